@@ -1,0 +1,156 @@
+// Bibliant - personal reference manager.
+// The main window's start-up, shutdown, log and title.
+#include "app/VELLOXDlg.h"
+
+#include "app/messages.h"
+#include "app/version.h"
+#include "app/vellox_lib.h"
+#include "platform/config_store.h"
+#include "platform/main_thread.h"
+#include "platform/notify.h"
+#include "platform/system.h"
+#include "platform/ui.h"
+#include "platform/worker.h"
+#include "styles/string_tools.h"
+
+namespace vellox {
+namespace {
+
+constexpr int kShutdownWaitMs = 2000;
+
+// The file name of a library path: the text after the last separator.
+std::u16string LibraryFileName(const std::u16string& path) {
+    size_t slash = path.find_last_of(u"/\\");
+    return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+CVELLOXDlg::CVELLOXDlg(Cvellox_libApp& app, Ui& ui, MainThread& mainThread,
+                       std::u16string commandLine)
+    : m_app(app), m_ui(ui), m_mainThread(mainThread), m_commandLine(std::move(commandLine)),
+      m_loader(std::make_unique<WorkerSlot>(mainThread)),
+      m_bulkMove(std::make_unique<WorkerSlot>(mainThread)),
+      m_bulkDelete(std::make_unique<WorkerSlot>(mainThread)),
+      m_feed(std::make_unique<WorkerSlot>(mainThread)) {
+    // Reports from code below the application layer land in this window's log, on the main
+    // thread whichever thread they come from.
+    SetLogSink([this](std::u16string_view text) {
+        std::u16string copy(text);
+        if (m_mainThread.IsMainThread()) {
+            WriteLog(copy, true);
+        } else {
+            std::weak_ptr<bool> alive = m_alive;
+            m_mainThread.Post([this, alive, copy] {
+                if (alive.lock()) {
+                    WriteLog(copy, true);
+                }
+            });
+        }
+    });
+}
+
+CVELLOXDlg::~CVELLOXDlg() {
+    SetLogSink({});
+    m_alive.reset();
+    for (WorkerSlot* slot : {m_loader.get(), m_bulkMove.get(), m_bulkDelete.get(), m_feed.get()}) {
+        slot->RequestCancel();
+    }
+    // The slots join their threads as they are destroyed; posted log tasks that refer to this
+    // window are run before it goes.
+    m_loader.reset();
+    m_bulkMove.reset();
+    m_bulkDelete.reset();
+    m_feed.reset();
+}
+
+void CVELLOXDlg::WriteLog(std::u16string_view text, bool toLog) {
+    std::u16string clean = CleanLogText(text);
+    if (!toLog) {
+        m_status.Set(std::move(clean));
+        return;
+    }
+    ShowStatusBalloon(clean);
+    m_log.Add(FormatLogEntry(TimeStamp(u':'), clean));
+}
+
+bool CVELLOXDlg::LoadPreferences() {
+    ConfigStore store;
+    bool loaded = vellox::LoadPreferences(m_preferences, store);
+    if (!store.LastError().empty()) {
+        WriteLog(store.LastError(), true);
+    }
+    return loaded;
+}
+
+bool CVELLOXDlg::SavePreferences() {
+    m_preferences.libraryPath = m_libraryOpen ? m_preferences.libraryPath : std::u16string();
+    ConfigStore store;
+    std::u16string error;
+    if (!vellox::SavePreferences(m_preferences, store, error)) {
+        m_ui.ShowMessage(error, MessageKind::Error);
+        return false;
+    }
+    return true;
+}
+
+void CVELLOXDlg::OnInitDialog() {
+    ShowStatusBalloon(text::kWelcome);
+    LoadPreferences();
+    TitleChanged();
+    if (m_preferences.firstRun != 0 || m_preferences.libraryPath.empty()) {
+        if (runStartupWizard) {
+            runStartupWizard();
+        }
+    } else if (!openLibrary || !openLibrary(m_preferences.libraryPath)) {
+        WriteLog(FormatMessage(text::kLibraryNotLoaded, {MakeTitleCase(m_preferences.libraryPath)}),
+                 true);
+    }
+    m_preferences.firstRun = 0;
+    ShowStatusBalloon(u"");
+}
+
+void CVELLOXDlg::Shutdown(bool endSession) {
+    WorkerSlot* slots[] = {m_loader.get(), m_bulkMove.get(), m_bulkDelete.get(), m_feed.get()};
+    for (WorkerSlot* slot : slots) {
+        slot->RequestCancel();
+    }
+    SavePreferences();
+    for (WorkerSlot* slot : slots) {
+        WaitForWorker(slot->Done(), kShutdownWaitMs, m_ui, m_mainThread);
+    }
+    if (!endSession) {
+        m_closed = true;
+    }
+}
+
+std::u16string CVELLOXDlg::WindowTitle() const {
+    std::u16string title = text::kProductName;
+    title += kReleaseTag;
+    if (!m_styleName.empty()) {
+        title += u" - " + m_styleName;
+    }
+    if (m_libraryOpen) {
+        title += u" - " + MakeTitleCase(LibraryFileName(m_preferences.libraryPath));
+    }
+    return title;
+}
+
+void CVELLOXDlg::SetChosenStyleName(std::u16string name) {
+    m_styleName = std::move(name);
+    TitleChanged();
+}
+
+void CVELLOXDlg::SetLibraryOpen(bool open, std::u16string path) {
+    m_libraryOpen = open;
+    m_preferences.libraryPath = std::move(path);
+    TitleChanged();
+}
+
+void CVELLOXDlg::TitleChanged() {
+    if (onTitleChanged) {
+        onTitleChanged(WindowTitle());
+    }
+}
+
+} // namespace vellox

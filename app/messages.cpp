@@ -1,0 +1,64 @@
+// Bibliant - personal reference manager.
+// The numbered message texts.
+#include "app/messages.h"
+
+#include <map>
+#include <string>
+
+namespace vellox {
+namespace {
+
+const std::map<int, std::u16string>& Table() {
+    static const std::map<int, std::u16string> table = {
+        {102, u"Could not initialize OLE libraries."},
+        {134, u"There was a memory allocation or access fault."},
+        {135, u"There was a communication problem with the Windows registry."},
+        {136, u"Could not save the user preferences."},
+        {152, u"There was an error creating a Windows font."},
+        {157, u"There was an error creating a Windows thread."},
+        {173, u"Please wait while background processes complete."},
+        {209, u"Please enter at least a surname and an initial (e.g. Vedizide F, or F Vedizide, "
+              u"or Vedizide, F. or F. Vedizide, etc..)"},
+    };
+    return table;
+}
+
+} // namespace
+
+const std::u16string& Message(int number) {
+    static const std::u16string empty;
+    const auto& table = Table();
+    auto it = table.find(number);
+    return it == table.end() ? empty : it->second;
+}
+
+std::u16string FromNumber(long long number) {
+    std::string digits = std::to_string(number);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+std::u16string FormatMessage(std::u16string_view pattern,
+                             std::initializer_list<std::u16string_view> args) {
+    std::u16string out;
+    auto next = args.begin();
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        char16_t c = pattern[i];
+        if (c == u'%' && i + 1 < pattern.size()) {
+            char16_t spec = pattern[i + 1];
+            if (spec == u'%') {
+                out += u'%';
+                ++i;
+                continue;
+            }
+            if ((spec == u's' || spec == u'd') && next != args.end()) {
+                out += *next++;
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+} // namespace vellox

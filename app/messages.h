@@ -1,0 +1,65 @@
+// Bibliant - personal reference manager.
+// The message table: every text the program shows, in one place. Numbered texts are looked
+// up by their number; the others are named constants. Texts are kept exactly as the program
+// has always shown them, spelling included, because users and scripts recognise them.
+#pragma once
+
+#include <string>
+
+namespace vellox {
+
+// The numbered text, or an empty text for a number not in the table.
+const std::u16string& Message(int number);
+
+// Numbered texts in use.
+enum MessageNumber : int {
+    kMsgOleInitFailed = 102,
+    kMsgMemoryFault = 134,
+    kMsgRegistryProblem = 135,
+    kMsgCouldNotSavePreferences = 136,
+    kMsgFontError = 152,
+    kMsgThreadError = 157,
+    kMsgWaitForBackground = 173,
+    kMsgEnterSurnameAndInitial = 209,
+};
+
+// Texts without a number.
+namespace text {
+inline constexpr char16_t kProductName[] = u"Bibliant";
+inline constexpr char16_t kCouldNotSaveColors[] = u"Could not save colors file.";
+inline constexpr char16_t kLogEntry[] = u"entry";
+inline constexpr char16_t kLogEntries[] = u"entries";
+inline constexpr char16_t kLogLinkCaption[] = u"%d log %s";
+inline constexpr char16_t kLogLinkTip[] = u"Click here to see the log %s";
+inline constexpr char16_t kCloseLog[] = u"Close Log";
+inline constexpr char16_t kCloseLogTip[] = u"Click here to close the log";
+inline constexpr char16_t kClearLog[] = u"Clear Log";
+inline constexpr char16_t kWelcome[] = u"Welcome";
+inline constexpr char16_t kLoadingBibliant[] = u"Loading Bibliant";
+inline constexpr char16_t kLibraryNotLoaded[] = u"The library %s could not be loaded.";
+inline constexpr char16_t kTitleOrAuthorRequired[] = u"At least a title or an author name is required.";
+inline constexpr char16_t kSpecifyTitle[] = u"Please specify the Title.";
+inline constexpr char16_t kAuthorNotUnderstood[] = u"The author field was not understood.";
+inline constexpr char16_t kYearNotUnderstood[] = u"The year of publication was not understood.";
+inline constexpr char16_t kNoIeeeAddress[] =
+    u"This computer does not have an ethernet/token ring (IEEE 802.x) address.";
+inline constexpr char16_t kNoHardwareAddress[] =
+    u"Could get Ethernet or token-ring hardware address for this computer.";
+inline constexpr char16_t kUuidError[] = u"There was an error getting a new Windows UUID.";
+inline constexpr char16_t kTitleCaseException[] = u"Exception at MakeTitleCase()\n";
+inline constexpr char16_t kUnstanError[] = u"ERROR in UNSTAN2White";
+inline constexpr char16_t kModulePathError[] = u"Unable to obtain the module path name\n";
+inline constexpr char16_t kModulePathNotUnderstood[] = u"Unable to understand the module path name\n";
+inline constexpr char16_t kHostStartError[] = u"Unable to run the host Vellox application\n";
+inline constexpr char16_t kConfigDamaged[] = u"The configuration file %s is damaged; the values that could be read are kept.";
+inline constexpr char16_t kConfigWriteError[] = u"The configuration file %s could not be written.";
+} // namespace text
+
+// A number in decimal.
+std::u16string FromNumber(long long number);
+
+// printf-style "%s" and "%d" substitution for the table's texts, in order of appearance.
+std::u16string FormatMessage(std::u16string_view pattern,
+                             std::initializer_list<std::u16string_view> args);
+
+} // namespace vellox

@@ -1,0 +1,60 @@
+// Bibliant - personal reference manager.
+// The application object.
+#include "app/vellox_lib.h"
+
+#include "app/messages.h"
+#include "platform/main_thread.h"
+#include "platform/notify.h"
+#include "platform/system.h"
+#include "platform/ui.h"
+
+namespace vellox {
+
+Cvellox_libApp::Cvellox_libApp(Ui& ui, MainThread& mainThread) : m_ui(ui), m_mainThread(mainThread) {}
+
+Cvellox_libApp::~Cvellox_libApp() { End(); }
+
+void Cvellox_libApp::Start() {
+    m_programFolder = ProgramFolder();
+    m_userName = UserName();
+    LoadColours(ColoursFile(), m_colours);
+    // Balloons may be asked for from any thread; the Ui is touched on the main thread only.
+    SetBalloonSink([this](std::u16string_view text) {
+        std::u16string shown = BalloonText(std::u16string(text));
+        if (m_mainThread.IsMainThread()) {
+            return m_ui.ShowBalloon(shown);
+        }
+        bool shownOk = false;
+        m_mainThread.Send([&] { shownOk = m_ui.ShowBalloon(shown); });
+        return shownOk;
+    });
+    m_started = true;
+}
+
+void Cvellox_libApp::End() {
+    if (!m_started) {
+        return;
+    }
+    SetBalloonSink({});
+    m_started = false;
+}
+
+std::filesystem::path Cvellox_libApp::ColoursFile() const {
+    return ColoursFilePath(UserDataFolder(), m_userName);
+}
+
+bool Cvellox_libApp::ChooseColour(uint32_t& colour) {
+    std::optional<uint32_t> chosen = m_ui.ChooseColour(colour, m_colours.custom);
+    if (!chosen) {
+        return false;
+    }
+    m_colours.last = *chosen;
+    std::u16string error;
+    if (!SaveColours(ColoursFile(), m_colours, error)) {
+        ShowStatusBalloon(std::u16string(text::kCouldNotSaveColors) + u"\n" + error);
+    }
+    colour = *chosen;
+    return true;
+}
+
+} // namespace vellox

@@ -1,0 +1,148 @@
+// Bibliant - personal reference manager.
+// The table of subcommands and their help texts.
+#include "cli/command_table.h"
+
+#include <array>
+
+namespace vellox::cli {
+namespace {
+
+const std::array kCommands = {
+    Command{"text", "normalise text: title case, names, author lists, years",
+            "usage: bibliant text OPERATION [--json] TEXT...\n"
+            "\n"
+            "Operations:\n"
+            "  title-case TEXT         title case that keeps acronyms (\"the role of DNA\")\n"
+            "  name TEXT               one person's name in canonical form (\"Smith, J. A.\")\n"
+            "  authors [--reverse] TEXT  a free-text author list, one canonical name a line\n"
+            "  surname NAME            the citation surname of a canonical name\n"
+            "  year TEXT               the year of a date text (\"15/03/2001\" gives 2001)\n"
+            "  ordinal NUMBER          the number with its suffix (21st)\n"
+            "  flatten TEXT            rich text to one line\n"
+            "  decode TEXT             XML/HTML entities decoded\n"
+            "\n"
+            "With --json the result is a JSON value (an array for authors).\n"
+            "Exit status: 0 on success, 1 when the text cannot be understood, 2 on misuse.\n",
+            RunText},
+    Command{"record", "build a title record in memory and show it",
+            "usage: bibliant record new --kind KIND [--field \"Name=value\"]... [--add \"Name=value\"]... [--json|--record-text]\n"
+            "       bibliant record parse [--json] < RECORD_TEXT\n"
+            "       bibliant record kinds [--json]\n"
+            "       bibliant record fields --kind KIND [--short] [--json]\n"
+            "\n"
+            "KIND is a type keyword (article, book, thesis, confpro, traport, data, title) or a\n"
+            "display name (\"Journal Article\"). Field names are display names such as \"Title\",\n"
+            "\"Authors\", \"Journal\"; values are normalised as the library stores them.\n"
+            "--field values are set in order, then --add \"Name=value\" values are appended.\n"
+            "Without --json the record is shown as its display text.\n",
+            RunRecord},
+    Command{"config", "read and write the per-user settings",
+            "usage: bibliant config get [--subkey KEY] NAME\n"
+            "       bibliant config set [--subkey KEY] NAME VALUE\n"
+            "       bibliant config list [--subkey KEY] [--json]\n"
+            "\n"
+            "Values live under \"Software\\Bibliant\\Configuration\" or its subkey KEY, in the\n"
+            "file HKCU.conf of $XDG_CONFIG_HOME/Bibliant (BIBLIANT_CONFIG_DIR overrides).\n"
+            "Exit status 1 when the value does not exist or cannot be written.\n",
+            RunConfig},
+    Command{"uuid", "print a new record identifier",
+            "usage: bibliant uuid [COUNT]\n\nPrints COUNT (default 1) new identifiers, one a line.\n",
+            RunUuid},
+    Command{"library", "create, open, close a library and show its statistics (planned)",
+            "usage: bibliant library create PATH | open PATH | stats | close\n"
+            "\nNot available in this version yet.\n",
+            RunPlanned},
+    Command{"folder", "create, rename and delete library folders (planned)",
+            "usage: bibliant folder create NAME [--parent F] | rename F NAME | delete F\n"
+            "\nNot available in this version yet.\n",
+            RunPlanned},
+    Command{"add", "store a new title in the library (planned)",
+            "usage: bibliant add --kind KIND --field \"Name=value\"... [--folder F]\n"
+            "\nNot available in this version yet.\n",
+            RunPlanned},
+    Command{"edit", "change fields of a stored title (planned)",
+            "usage: bibliant edit UUID --field \"Name=value\"...\n\nNot available in this version yet.\n",
+            RunPlanned},
+    Command{"show", "show one stored title (planned)",
+            "usage: bibliant show UUID [--json]\n\nNot available in this version yet.\n", RunPlanned},
+    Command{"list", "list the titles of the library (planned)",
+            "usage: bibliant list [--folder F] [--json]\n\nNot available in this version yet.\n",
+            RunPlanned},
+    Command{"delete", "delete titles (planned)",
+            "usage: bibliant delete UUID...\n\nNot available in this version yet.\n", RunPlanned},
+    Command{"move", "move titles to another folder (planned)",
+            "usage: bibliant move UUID... --to FOLDER\n\nNot available in this version yet.\n",
+            RunPlanned},
+    Command{"styles", "list the citation styles (planned)",
+            "usage: bibliant styles [--json]\n\nNot available in this version yet.\n", RunPlanned},
+    Command{"style", "show one citation style (planned)",
+            "usage: bibliant style show NAME\n\nNot available in this version yet.\n", RunPlanned},
+    Command{"format", "format a reference list (planned)",
+            "usage: bibliant format [--style NAME] [UUID...] [--text|--rtf|--html]\n"
+            "\nNot available in this version yet.\n",
+            RunPlanned},
+    Command{"cite", "format an in-text citation (planned)",
+            "usage: bibliant cite [--style NAME] [--inline] [--rtf] UUID...\n"
+            "\nNot available in this version yet.\n",
+            RunPlanned},
+    Command{"import", "import references from other programs' files (planned)",
+            "usage: bibliant import --format FORMAT FILE...\n\nNot available in this version yet.\n",
+            RunPlanned},
+    Command{"search", "search the library (planned)",
+            "usage: bibliant search QUERY [--json]\n\nNot available in this version yet.\n",
+            RunPlanned},
+    Command{"hot-terms", "the library's most frequent terms (planned)",
+            "usage: bibliant hot-terms [--json]\n\nNot available in this version yet.\n", RunPlanned},
+    Command{"online", "search PubMed, PMC, OMIM, Google Scholar, PLoS and catalogues (planned)",
+            "usage: bibliant online SERVICE QUERY [--json]\n\nNot available in this version yet.\n",
+            RunPlanned},
+    Command{"feeds", "subscribe to and check RSS feeds (planned)",
+            "usage: bibliant feeds list | add URL | check\n\nNot available in this version yet.\n",
+            RunPlanned},
+    Command{"doc", "cite into and update word-processor documents (planned)",
+            "usage: bibliant doc cite|update|edit FILE.docx ...\n\nNot available in this version yet.\n",
+            RunPlanned},
+};
+
+} // namespace
+
+std::span<const Command> Commands() { return kCommands; }
+
+const Command* FindCommand(const std::string& name) {
+    for (const Command& command : kCommands) {
+        if (name == command.name) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+int Fail(Context& context, const std::string& message, int code) {
+    std::fprintf(context.err, "bibliant: %s\n", message.c_str());
+    return code;
+}
+
+bool RejectLeftovers(Context& context, const Arguments& arguments, int& code) {
+    if (!arguments.Error().empty()) {
+        code = Fail(context, arguments.Error(), kExitUsage);
+        return true;
+    }
+    if (auto option = arguments.UnknownOption()) {
+        code = Fail(context, "unknown option " + *option + " (see bibliant " + context.command + " --help)",
+                    kExitUsage);
+        return true;
+    }
+    if (!arguments.Rest().empty()) {
+        code = Fail(context, "unexpected argument " + arguments.Rest().front() + " (see bibliant " +
+                                 context.command + " --help)",
+                    kExitUsage);
+        return true;
+    }
+    return false;
+}
+
+int RunPlanned(Context& context, Arguments&) {
+    return Fail(context, "'" + context.command + "' is not available in this version yet");
+}
+
+} // namespace vellox::cli

@@ -1,0 +1,47 @@
+// Bibliant - personal reference manager.
+// The subcommands of bibliant: one table that the entry, the help and the tests read.
+#pragma once
+
+#include "cli/arguments.h"
+
+#include <cstdio>
+#include <span>
+#include <string>
+
+namespace vellox::cli {
+
+struct Context {
+    bool json = false;       // --json: machine-readable output
+    bool assumeYes = false;  // --yes: questions are answered OK
+    bool verbose = false;    // --verbose: balloons and progress on standard error
+    std::string library;     // --library PATH
+    std::string command;     // the subcommand being run
+    FILE* out = stdout;
+    FILE* err = stderr;
+};
+
+enum ExitCode : int { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
+
+struct Command {
+    const char* name;
+    const char* summary;  // one line for the command list
+    const char* help;     // the command's own --help text
+    int (*run)(Context& context, Arguments& arguments);
+};
+
+std::span<const Command> Commands();
+const Command* FindCommand(const std::string& name);
+
+// Prints "bibliant: <message>" on standard error and returns `code`.
+int Fail(Context& context, const std::string& message, int code = kExitFailure);
+// Fails with kExitUsage when an unexpected option or argument remains.
+bool RejectLeftovers(Context& context, const Arguments& arguments, int& code);
+
+// The command groups, defined in their own files.
+int RunText(Context& context, Arguments& arguments);
+int RunConfig(Context& context, Arguments& arguments);
+int RunRecord(Context& context, Arguments& arguments);
+int RunUuid(Context& context, Arguments& arguments);
+int RunPlanned(Context& context, Arguments& arguments);
+
+} // namespace vellox::cli

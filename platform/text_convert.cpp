@@ -1,0 +1,43 @@
+// Bibliant - personal reference manager.
+// UTF-8 <-> UTF-16 with ICU; malformed input becomes U+FFFD.
+#include "platform/text_convert.h"
+
+#include <unicode/ustring.h>
+
+namespace vellox {
+
+std::u16string FromUtf8(std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    std::u16string out(text.size(), u'\0');
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+                         &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
+                         &status);
+    if (U_FAILURE(status)) {
+        return {};
+    }
+    out.resize(static_cast<size_t>(length));
+    return out;
+}
+
+std::string ToUtf8(std::u16string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    std::string out(text.size() * 3, '\0');
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length,
+                       reinterpret_cast<const UChar*>(text.data()),
+                       static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status)) {
+        return {};
+    }
+    out.resize(static_cast<size_t>(length));
+    return out;
+}
+
+} // namespace vellox

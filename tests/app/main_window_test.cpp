@@ -1,0 +1,132 @@
+// Bibliant - personal reference manager.
+// The main window's start-up, shutdown, log and title, run headless.
+#include "app/VELLOXDlg.h"
+
+#include "app/messages.h"
+#include "app/vellox_lib.h"
+#include "platform/config_store.h"
+#include "platform/main_thread.h"
+#include "platform/notify.h"
+#include "platform/scripted_ui.h"
+#include "platform/worker.h"
+#include "styles/string_tools.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace vellox;
+using namespace vellox::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Each test starts without preferences.
+        ConfigStore().DeleteKey(u"Software\\Bibliant");
+        app.Start();
+    }
+    ManualLoop loop;
+    ScriptedUi ui;
+    Cvellox_libApp app{ui, loop};
+};
+
+TEST_F(MainWindowTest, FirstStartRunsTheWizardAndSavesFirstRunZero) {
+    CVELLOXDlg dlg(app, ui, loop, u"");
+    int wizardRuns = 0;
+    dlg.runStartupWizard = [&] { ++wizardRuns; };
+    dlg.openLibrary = [](const std::u16string&) -> bool { ADD_FAILURE() << "no library to open"; return false; };
+    dlg.OnInitDialog();
+    EXPECT_EQ(wizardRuns, 1);
+    EXPECT_EQ(ui.Texts("balloon").front(), u"Welcome");
+    dlg.Shutdown();
+    EXPECT_TRUE(dlg.IsClosed());
+    std::u16string value;
+    ASSERT_TRUE(ReadConfigValue(u"", u"FIRST_RUN", value));
+    EXPECT_EQ(value, u"0");
+    ASSERT_TRUE(ReadConfigValue(u"", u"LAST_TYPE_ADDED", value));
+    EXPECT_EQ(value, u"32828");
+    ASSERT_TRUE(ReadConfigValue(u"", u"LIB_NAME", value));
+    EXPECT_EQ(value, u"");
+}
+
+TEST_F(MainWindowTest, LaterStartOpensTheLastLibraryAndLogsAFailure) {
+    ASSERT_TRUE(WriteConfigValue(u"", u"FIRST_RUN", u"0"));
+    ASSERT_TRUE(WriteConfigValue(u"", u"LIB_NAME", u"/home/ann/my papers.library"));
+    CVELLOXDlg dlg(app, ui, loop, u"--cmd");
+    std::u16string opened;
+    dlg.runStartupWizard = [] { ADD_FAILURE() << "the wizard is for the first run"; };
+    dlg.openLibrary = [&](const std::u16string& path) {
+        opened = path;
+        return false;
+    };
+    dlg.OnInitDialog();
+    EXPECT_EQ(opened, u"/home/ann/my papers.library");
+    ASSERT_EQ(dlg.Log().Count(), 1u);
+    std::u16string expected = FormatMessage(u"The library %s could not be loaded.",
+                                            {MakeTitleCase(u"/home/ann/my papers.library")});
+    EXPECT_NE(dlg.Log().Entries().front().find(u" - " + expected), std::u16string::npos);
+    EXPECT_EQ(dlg.CommandLine(), u"--cmd");
+}
+
+TEST_F(MainWindowTest, WriteLogGoesToTheLogWithABalloonOrToTheStatusLine) {
+    CVELLOXDlg dlg(app, ui, loop, u"");
+    dlg.WriteLog(u"Imported\n12 titles\x01", true);
+    ASSERT_EQ(dlg.Log().Count(), 1u);
+    const std::u16string& entry = dlg.Log().Entries().front();
+    EXPECT_EQ(entry.substr(entry.size() - std::u16string(u" - Imported - 12 titles").size()),
+              u" - Imported - 12 titles");
+    EXPECT_EQ(ui.Texts("balloon").back(), u"Imported - 12 titles");
+
+    dlg.WriteLog(u"Searching...", false);
+    EXPECT_EQ(dlg.Status().Text(), u"Searching...");
+    EXPECT_EQ(dlg.Log().Count(), 1u);
+}
+
+TEST_F(MainWindowTest, ReportsFromWorkersReachTheLogOnTheMainThread) {
+    CVELLOXDlg dlg(app, ui, loop, u"");
+    std::thread worker([] { ReportToLog(u"from a worker"); });
+    worker.join();
+    EXPECT_EQ(dlg.Log().Count(), 0u); // not before the main thread runs it
+    loop.RunPending();
+    ASSERT_EQ(dlg.Log().Count(), 1u);
+    EXPECT_NE(dlg.Log().Entries().front().find(u"from a worker"), std::u16string::npos);
+}
+
+TEST_F(MainWindowTest, BalloonsShowAtMost255Characters) {
+    std::u16string text(300, u'x');
+    EXPECT_TRUE(ShowStatusBalloon(text));
+    EXPECT_EQ(ui.Texts("balloon").back(), std::u16string(255, u'x'));
+}
+
+TEST_F(MainWindowTest, WindowTitleNamesStyleAndLibrary) {
+    CVELLOXDlg dlg(app, ui, loop, u"");
+    std::vector<std::u16string> titles;
+    dlg.onTitleChanged = [&](const std::u16string& title) { titles.push_back(title); };
+    EXPECT_EQ(dlg.WindowTitle(), u"Bibliant R503");
+    dlg.SetChosenStyleName(u"APA");
+    EXPECT_EQ(dlg.WindowTitle(), u"Bibliant R503 - APA");
+    dlg.SetLibraryOpen(true, u"/home/ann/cardiology.library");
+    EXPECT_EQ(dlg.WindowTitle(), u"Bibliant R503 - APA - " + MakeTitleCase(u"cardiology.library"));
+    EXPECT_EQ(titles.size(), 2u);
+}
+
+TEST_F(MainWindowTest, ShutdownCancelsWorkersAndWaitsForThem) {
+    CVELLOXDlg dlg(app, ui, loop, u"");
+    std::atomic<int> items{0};
+    ASSERT_TRUE(dlg.BulkMoveSlot().Start("Vellox_MOVE", [&](WorkerSlot& slot) {
+        while (!slot.CancelRequested()) {
+            loop.Send([&] { ++items; });
+            std::this_thread::sleep_for(2ms);
+        }
+    }));
+    std::this_thread::sleep_for(20ms);
+    dlg.Shutdown();
+    EXPECT_TRUE(dlg.BulkMoveSlot().Done().IsSet());
+    EXPECT_FALSE(dlg.BulkMoveSlot().IsRunning());
+    EXPECT_FALSE(ui.HasUnscripted());
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+// Bibliant - personal reference manager.
+// The bibliant command line, run as a separate process: exit codes, output, help texts.
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vellox::test;
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string out, err;
+};
+
+// Runs bibliant with `args` (no shell), standard input from `input`.
+Outcome Bibliant(std::vector<std::string> args, const std::string& input = "") {
+    TempDir io;
+    WriteFile(io.path() / "in", input);
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        std::string binary = BIBLIANT_BINARY;
+        argv.push_back(binary.data());
+        for (auto& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        freopen((io.path() / "in").c_str(), "r", stdin);
+        freopen((io.path() / "out").c_str(), "w", stdout);
+        freopen((io.path() / "err").c_str(), "w", stderr);
+        execv(binary.c_str(), argv.data());
+        _exit(127);
+    }
+    Outcome run;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadFile(io.path() / "out");
+    run.err = ReadFile(io.path() / "err");
+    return run;
+}
+
+TEST(Cli, HelpVersionAndMisuse) {
+    Outcome help = Bibliant({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("Commands:"), std::string::npos);
+    EXPECT_NE(help.out.find("library"), std::string::npos);
+
+    Outcome version = Bibliant({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out.rfind("bibliant ", 0), 0u);
+
+    Outcome unknown = Bibliant({"frobnicate"});
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_NE(unknown.err.find("unknown command"), std::string::npos);
+    EXPECT_TRUE(unknown.out.empty());
+
+    EXPECT_EQ(Bibliant({}).code, 2);
+    EXPECT_EQ(Bibliant({"text", "title-case", "--bogus", "x"}).code, 2);
+}
+
+TEST(Cli, EveryCommandHasItsOwnHelp) {
+    for (const char* command : {"text", "record", "config", "uuid", "library", "folder", "add", "edit",
+                                "show", "list", "delete", "move", "styles", "style", "format", "cite",
+                                "import", "search", "hot-terms", "online", "feeds", "doc"}) {
+        SCOPED_TRACE(command);
+        Outcome run = Bibliant({command, "--help"});
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.out.rfind("usage: bibliant " + std::string(command), 0), 0u);
+    }
+    Outcome planned = Bibliant({"library", "create", "/tmp/x.library"});
+    EXPECT_EQ(planned.code, 1);
+    EXPECT_NE(planned.err.find("not available"), std::string::npos);
+}
+
+TEST(Cli, TextOperations) {
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"text", "title-case", "the role of DNA in mice"}, "The Role of DNA in Mice\n"},
+        {{"text", "name", "John A Smith"}, "Smith, J. A.\n"},
+        {{"text", "--json", "authors", "Smith J, Jones AB and Brown C"},
+         "[\"Smith, J.\",\"Jones, A. B.\",\"Brown, C.\"]\n"},
+        {{"text", "year", "15/03/2001"}, "2001\n"},
+        {{"text", "ordinal", "112"}, "112th\n"},
+        {{"text", "surname", "van Dyke, J."}, "van Dyke\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        Outcome run = Bibliant(c.args);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.out, c.out);
+    }
+    Outcome bad = Bibliant({"text", "name", "Smith"});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_FALSE(bad.err.empty());
+}
+
+TEST(Cli, RecordNewNormalisesFieldsAndRoundTripsItsRecordText) {
+    Outcome json = Bibliant({"record", "new", "--kind", "article", "--json", "--field", "Title=heart failure",
+                         "--field", "Authors=Smith J, Jones AB", "--field",
+                         "Journal=Br J Surg 1995; 82(3): 345-51"});
+    ASSERT_EQ(json.code, 0) << json.err;
+    EXPECT_NE(json.out.find("\"kind\":\"Journal Article\""), std::string::npos);
+    EXPECT_NE(json.out.find("\"Authors\":[\"Smith, J.\",\"Jones, A. B.\"]"), std::string::npos);
+    EXPECT_NE(json.out.find("\"Year\":\"1995\""), std::string::npos);
+    EXPECT_NE(json.out.find("\"Pages\":\"345-351\""), std::string::npos);
+
+    Outcome text = Bibliant({"record", "new", "--kind", "Book", "--record-text", "--field", "Title=A: b?",
+                         "--field", "Authors=Vedizide F"});
+    ASSERT_EQ(text.code, 0) << text.err;
+    EXPECT_EQ(text.out.rfind("Book\n", 0), 0u);
+    Outcome parsed = Bibliant({"record", "parse", "--json"}, text.out);
+    ASSERT_EQ(parsed.code, 0) << parsed.err;
+    EXPECT_NE(parsed.out.find("\"Title\":\"A: b?\""), std::string::npos);
+
+    Outcome badYear = Bibliant({"record", "new", "--kind", "title", "--field", "Title=x", "--field", "Year=31"});
+    EXPECT_EQ(badYear.code, 1);
+    EXPECT_NE(badYear.err.find("Year"), std::string::npos);
+    Outcome empty = Bibliant({"record", "new", "--kind", "title"});
+    EXPECT_EQ(empty.code, 1);
+    EXPECT_NE(empty.err.find("At least a title or an author name is required."), std::string::npos);
+    EXPECT_EQ(Bibliant({"record", "new", "--kind", "poem"}).code, 2);
+}
+
+TEST(Cli, ConfigSetGetList) {
+    // The test main points BIBLIANT_CONFIG_DIR at a temporary folder, inherited by the child.
+    ASSERT_EQ(Bibliant({"config", "set", "--subkey", "OnDB", "DB_ID", "17"}).code, 0);
+    Outcome get = Bibliant({"config", "get", "--subkey", "ondb", "db_id"});
+    EXPECT_EQ(get.code, 0);
+    EXPECT_EQ(get.out, "17\n");
+    Outcome list = Bibliant({"--json", "config", "list", "--subkey", "OnDB"});
+    EXPECT_EQ(list.out, "{\"DB_ID\":\"17\"}\n");
+    EXPECT_EQ(Bibliant({"config", "get", "missing"}).code, 1);
+}
+
+TEST(Cli, UuidPrintsFreshIdentifiers) {
+    Outcome run = Bibliant({"uuid", "3"});
+    ASSERT_EQ(run.code, 0);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3);
+    EXPECT_EQ(run.out.size(), 3u * 39);
+    EXPECT_EQ(Bibliant({"uuid", "zero"}).code, 2);
+}
+
+} // namespace
