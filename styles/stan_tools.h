@@ -14,7 +14,8 @@ namespace vellox {
 bool StandardiseName(std::u16string_view name, std::u16string& result);
 
 // A free-text list of authors ("Smith J, Jones AB and Brown C", "Smith, J.; Jones, A. B.")
-// to canonical names. `reverseOrder` reads "John Smith" pieces first-name-first.
+// to canonical names. `reverseOrder` says that names without a comma are written surname
+// first ("Smith John"): their first word is moved to the end before the name is read.
 // False with `error` filled when no name could be understood; an empty text gives an empty
 // list and true.
 bool StandardiseAuthorList(std::u16string_view text, bool reverseOrder,

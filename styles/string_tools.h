@@ -110,8 +110,8 @@ bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix);
 bool StartsWith(std::u16string_view text, std::u16string_view prefix);
 bool EndsWithNoCase(std::u16string_view text, std::u16string_view suffix);
 bool StartsWithChar(std::u16string_view text, char16_t c);
-// Without leading and trailing characters that are not name letters, non-printable
-// characters, or decimal digits.
+// Without leading and trailing non-word characters (anything but name letters and digits:
+// "(e1234)." gives "e1234"), non-printable characters, or decimal digits.
 std::u16string TrimToLetters(std::u16string_view text);
 std::u16string TrimToPrintable(std::u16string_view text);
 std::u16string TrimDigits(std::u16string_view text);

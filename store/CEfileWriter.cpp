@@ -1,0 +1,300 @@
+// Bibliant - personal reference manager.
+// Writing and reading the scrambled text container.
+#include "store/CEfileWriter.h"
+
+#include "app/messages.h"
+#include "platform/system.h"
+#include "platform/text_convert.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vellox {
+namespace {
+
+constexpr size_t kBufferSize = 64 * 1024;
+
+void PutLittleEndian(unsigned char* out, uint32_t value, size_t bytes) {
+    for (size_t i = 0; i < bytes; ++i) {
+        out[i] = static_cast<unsigned char>(value >> (8 * i));
+    }
+}
+
+bool WriteAll(int fd, const unsigned char* data, size_t size) {
+    while (size > 0) {
+        ssize_t written = write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+std::u16string DisplayFileName(const std::filesystem::path& path) {
+    std::u16string text = FromUtf8(path.string());
+    size_t cut = text.find_last_of(u"/\\");
+    if (cut == std::u16string::npos) {
+        cut = text.find_last_of(u':');
+    }
+    return cut == std::u16string::npos ? text : text.substr(cut + 1);
+}
+
+// ---- Writer -----------------------------------------------------------------------------
+
+CEfileWriter::CEfileWriter(int version)
+    : m_version(version),
+      m_generator(static_cast<std::mt19937::result_type>(
+          std::chrono::steady_clock::now().time_since_epoch().count() ^ std::random_device{}())) {}
+
+CEfileWriter::~CEfileWriter() { Close(); }
+
+bool CEfileWriter::Create(const std::filesystem::path& path, std::u16string& error) {
+    error.clear();
+    Close();
+    m_fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (m_fd < 0) {
+        error = SystemErrorText(errno);
+        return false;
+    }
+    m_check = 0;
+    m_length = 0;
+    m_failed = false;
+    m_error.clear();
+    m_buffer.assign(kContainerHeaderSize, 0);
+    m_buffer.reserve(kBufferSize);
+    PutLittleEndian(m_buffer.data(), kContainerFormatBase + static_cast<uint32_t>(m_version), 4);
+    return true;
+}
+
+uint16_t CEfileWriter::Draw() {
+    if (m_random) {
+        return m_random();
+    }
+    return static_cast<uint16_t>(m_generator() & 0xFFFF);
+}
+
+void CEfileWriter::Put(uint16_t word) {
+    m_buffer.push_back(static_cast<unsigned char>(word & 0xFF));
+    m_buffer.push_back(static_cast<unsigned char>(word >> 8));
+}
+
+void CEfileWriter::Fail(int errorNumber) {
+    if (!m_failed) {
+        m_failed = true;
+        m_error = SystemErrorText(errorNumber ? errorNumber : EIO);
+    }
+}
+
+bool CEfileWriter::Flush() {
+    if (m_failed) {
+        return false;
+    }
+    if (!m_buffer.empty() && !WriteAll(m_fd, m_buffer.data(), m_buffer.size())) {
+        Fail(errno);
+        return false;
+    }
+    m_buffer.clear();
+    return true;
+}
+
+bool CEfileWriter::WriteString(std::u16string_view text) {
+    if (m_fd < 0) {
+        return false;
+    }
+    for (char16_t c : text) {
+        uint32_t groupBytes = 2;
+        if (m_version > 1) {
+            uint16_t base = Draw();
+            uint16_t fillers = static_cast<uint16_t>(Draw() % 5);
+            Put(base);
+            Put(static_cast<uint16_t>(base + fillers));
+            for (uint16_t i = 0; i < fillers; ++i) {
+                Put(Draw());
+            }
+            groupBytes += 4 + 2u * fillers;
+        }
+        uint16_t key = kContainerKey;
+        if (m_version > 0) {
+            key = Draw();
+            Put(key);
+            groupBytes += 2;
+        }
+        uint16_t stored = static_cast<uint16_t>(c + key);
+        Put(stored);
+        m_check ^= stored;
+        m_length += groupBytes;
+        if (m_buffer.size() >= kBufferSize) {
+            Flush();
+        }
+    }
+    return !m_failed;
+}
+
+bool CEfileWriter::Close() {
+    if (m_fd < 0) {
+        return !m_failed;
+    }
+    Flush();
+    if (!m_failed) {
+        unsigned char fields[6];
+        PutLittleEndian(fields, m_check, 2);
+        PutLittleEndian(fields + 2, m_length, 4);
+        if (pwrite(m_fd, fields, sizeof fields, 4) != static_cast<ssize_t>(sizeof fields)) {
+            Fail(errno);
+        } else if (fsync(m_fd) != 0) {
+            Fail(errno);
+        }
+    }
+    if (close(m_fd) != 0) {
+        Fail(errno);
+    }
+    m_fd = -1;
+    return !m_failed;
+}
+
+bool CEfileWriter::Close(std::u16string& error) {
+    bool ok = Close();
+    error = ok ? std::u16string() : m_error;
+    return ok;
+}
+
+// ---- Reader -----------------------------------------------------------------------------
+
+CEfileReader::~CEfileReader() { Close(); }
+
+void CEfileReader::Close() {
+    if (m_fd >= 0) {
+        close(m_fd);
+        m_fd = -1;
+    }
+    m_buffer.clear();
+    m_position = m_available = 0;
+}
+
+bool CEfileReader::Fill() {
+    if (m_end) {
+        return false;
+    }
+    if (m_buffer.size() < kBufferSize) {
+        m_buffer.resize(kBufferSize);
+    }
+    // Keep an odd byte left over from the previous block.
+    size_t kept = m_available - m_position;
+    if (kept > 0) {
+        m_buffer[0] = m_buffer[m_position];
+    }
+    m_position = 0;
+    m_available = kept;
+    while (m_available < 2) {
+        ssize_t got = read(m_fd, m_buffer.data() + m_available, m_buffer.size() - m_available);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            m_end = true;
+            return false;
+        }
+        m_available += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool CEfileReader::ReadWord(uint16_t& word) {
+    if (m_available - m_position < 2 && !Fill()) {
+        return false;
+    }
+    word = static_cast<uint16_t>(m_buffer[m_position] | (m_buffer[m_position + 1] << 8));
+    m_position += 2;
+    return true;
+}
+
+bool CEfileReader::Open(const std::filesystem::path& path, std::u16string& error) {
+    error.clear();
+    Close();
+    m_end = false;
+    if (path.empty()) {
+        return false;
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        error = FormatMessage(u"File %s could not be found.", {DisplayFileName(path)});
+        return false;
+    }
+    m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0) {
+        error = SystemErrorText(errno);
+        return false;
+    }
+    uint16_t low = 0, high = 0, check = 0, lengthLow = 0, lengthHigh = 0;
+    bool ok = ReadWord(low) && ReadWord(high);
+    uint32_t format = static_cast<uint32_t>(low) | static_cast<uint32_t>(high) << 16;
+    ok = ok && format >= kContainerFormatBase && format <= kContainerFormatBase + 2;
+    ok = ok && ReadWord(check) && ReadWord(lengthLow) && ReadWord(lengthHigh);
+    if (!ok) {
+        Close();
+        error = FormatMessage(u"File %s has invalid format", {DisplayFileName(path)});
+        return false;
+    }
+    m_version = static_cast<int>(format - kContainerFormatBase);
+    m_check = check;
+    m_length = static_cast<uint32_t>(lengthLow) | static_cast<uint32_t>(lengthHigh) << 16;
+    return true;
+}
+
+bool CEfileReader::ReadLine(std::u16string& line) {
+    line.clear();
+    if (m_fd < 0) {
+        return false;
+    }
+    size_t decoded = 0;
+    while (true) {
+        if (m_version > 1) {
+            uint16_t base = 0, withCount = 0, filler = 0;
+            if (!ReadWord(base) || !ReadWord(withCount)) {
+                break;
+            }
+            uint16_t fillers = static_cast<uint16_t>(withCount - base);
+            bool complete = true;
+            for (uint16_t i = 0; i < fillers && complete; ++i) {
+                complete = ReadWord(filler);
+            }
+            if (!complete) {
+                break;
+            }
+        }
+        uint16_t key = kContainerKey;
+        if (m_version >= 1 && !ReadWord(key)) {
+            break;
+        }
+        uint16_t stored = 0;
+        if (!ReadWord(stored)) {
+            break;
+        }
+        ++decoded;
+        char16_t c = static_cast<char16_t>(stored - key);
+        if (c == u'\r') {
+            continue;
+        }
+        if (c == u'\n') {
+            return true;
+        }
+        line += c;
+    }
+    return decoded > 0;
+}
+
+} // namespace vellox

@@ -1,0 +1,296 @@
+// Bibliant - personal reference manager.
+// Title case with the process-wide technical-words list.
+#include "app/messages.h"
+#include "platform/notify.h"
+#include "styles/string_tools.h"
+
+#include <array>
+#include <mutex>
+#include <unordered_map>
+
+namespace vellox {
+
+namespace {
+
+constexpr std::array<std::u16string_view, 23> kInitialTechnicalWords = {
+    u"Britain", u"UK",       u"Turkey",      u"USA",       u"France",    u"Italy",
+    u"China",   u"Russia",   u"Bulgaria",    u"Brazil",    u"Argentina", u"Cuba",
+    u"Canada",  u"Slovakia", u"Egypt",       u"Iraq",      u"Iran",      u"Syria",
+    u"Saudi",   u"Arabia",   u"Phillipines", u"Australia", u"Japan"};
+
+constexpr std::array<std::u16string_view, 19> kSmallWords = {
+    u"of",   u"the",     u"for", u"on", u"in", u"out", u"a",  u"an",  u"and", u"or",
+    u"with", u"without", u"via", u"de", u"da", u"di",  u"un", u"fur", u"der"};
+
+// The one table shared between threads: the main thread and the import worker both title-case.
+// Learned words stay until the next library change (ResetTechnicalWords). The index maps the
+// folded spelling to the position in `words`, so a lookup does not walk a list that grows
+// with every acronym of a large import.
+class TechnicalWordList {
+public:
+    TechnicalWordList() { ResetLocked(); }
+
+    void Reset() {
+        std::lock_guard lock(m_mutex);
+        ResetLocked();
+    }
+
+    // The stored spelling of `word` (compared without regard to case), or false.
+    bool Find(std::u16string_view word, std::u16string& spelling) {
+        const std::u16string key = FoldCase(word);
+        std::lock_guard lock(m_mutex);
+        const auto found = m_index.find(key);
+        if (found == m_index.end()) {
+            return false;
+        }
+        spelling = m_words[found->second];
+        return true;
+    }
+
+    // Appends `word` unless an equal word (without regard to case) is there already. Throws
+    // std::bad_alloc with the list unchanged.
+    void Learn(std::u16string_view word) {
+        std::u16string key = FoldCase(word);
+        std::lock_guard lock(m_mutex);
+        if (m_index.count(key) != 0) {
+            return;
+        }
+        m_words.emplace_back(word);
+        try {
+            m_index.emplace(std::move(key), m_words.size() - 1);
+        } catch (...) {
+            m_words.pop_back();
+            throw;
+        }
+    }
+
+    std::vector<std::u16string> Copy() {
+        std::lock_guard lock(m_mutex);
+        return m_words;
+    }
+
+private:
+    void ResetLocked() {
+        m_words.assign(kInitialTechnicalWords.begin(), kInitialTechnicalWords.end());
+        m_index.clear();
+        for (size_t i = 0; i < m_words.size(); ++i) {
+            m_index.emplace(FoldCase(m_words[i]), i);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::vector<std::u16string> m_words;
+    std::unordered_map<std::u16string, size_t> m_index;
+};
+
+TechnicalWordList& TechnicalWordTable() {
+    static TechnicalWordList table;
+    return table;
+}
+
+// A word that cannot be remembered is only reported: the title is still converted.
+void LearnTechnicalWord(std::u16string_view word) {
+    try {
+        TechnicalWordTable().Learn(word);
+    } catch (const std::bad_alloc& failure) {
+        std::u16string message = Message(kMsgMemoryFault) + u"\n";
+        for (const char* c = failure.what(); *c != '\0'; ++c) {
+            message.push_back(static_cast<unsigned char>(*c));
+        }
+        ShowStatusBalloon(message);
+    }
+}
+
+bool IsSmallWord(std::u16string_view word) {
+    for (std::u16string_view small : kSmallWords) {
+        if (EqualsNoCase(word, small)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsDigitsOnly(std::u16string_view word) {
+    for (char16_t c : word) {
+        if (!IsDecimalDigit(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HasNameLetter(std::u16string_view word) {
+    for (char16_t c : word) {
+        if (IsNameLetter(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// `wholeTextUpper` is worked out once per text by the caller, so that capitalising every word
+// of a long text stays linear.
+void Capitalise(std::u16string& word, bool wholeTextUpper) {
+    if (word.empty() || IsDecimalDigit(word[0])) {
+        return;
+    }
+    if (IsUpperCaseWord(word) && !wholeTextUpper) {
+        return;
+    }
+    word = ToLower(word);
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (!IsNameLetter(word[i])) {
+            continue;
+        }
+        const bool m = word[i] == u'm';
+        word[i] = ToUpperChar(word[i]);
+        if (m && i + 2 < word.size() && word[i + 1] == u'c') {
+            word[i + 2] = ToUpperChar(word[i + 2]);
+        }
+        return;
+    }
+}
+
+struct Token {
+    size_t start = 0;
+    size_t length = 0;
+    bool word = false;
+};
+
+// Alternating runs of word characters and of other characters; a hyphen between two word
+// characters is part of the word ("cross-linked").
+std::vector<Token> Tokenise(std::u16string_view text) {
+    const auto inWord = [&](size_t i) {
+        if (IsWordChar(text[i])) {
+            return true;
+        }
+        return text[i] == u'-' && i > 0 && i + 1 < text.size() && IsWordChar(text[i - 1]) &&
+               IsWordChar(text[i + 1]);
+    };
+    std::vector<Token> tokens;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool word = inWord(i);
+        if (tokens.empty() || tokens.back().word != word) {
+            tokens.push_back({i, 0, word});
+        }
+        ++tokens.back().length;
+    }
+    return tokens;
+}
+
+// The converted form of word `j` of `words`.
+std::u16string ConvertWord(const std::vector<std::u16string_view>& words, size_t j,
+                           bool wholeTextUpper) {
+    const std::u16string_view word = words[j];
+    std::u16string out(word);
+    const bool several = words.size() > 1;
+    const std::u16string_view* before = j > 0 ? &words[j - 1] : nullptr;
+    const std::u16string_view* after = j + 1 < words.size() ? &words[j + 1] : nullptr;
+    std::u16string spelling;
+
+    if (IsDigitsOnly(word)) {
+        return out;
+    }
+    if (word.size() == 1) {
+        if (j == 0) {
+            out[0] = ToUpperChar(out[0]);
+        }
+        return out;
+    }
+    if (IsSmallWord(word)) {
+        if (j == 0) {
+            Capitalise(out, wholeTextUpper);
+        } else {
+            out = ToLower(word);
+        }
+        return out;
+    }
+    if (!HasNameLetter(word)) {
+        return out; // digits joined by hyphens: nothing to case
+    }
+    if (IsLowerCaseWord(word)) {
+        if (TechnicalWordTable().Find(word, spelling)) {
+            return spelling;
+        }
+        Capitalise(out, wholeTextUpper);
+        return out;
+    }
+    if (IsUpperCaseWord(word)) {
+        if (TechnicalWordTable().Find(word, spelling)) {
+            return spelling;
+        }
+        const auto shouting = [](const std::u16string_view* n) {
+            return n && n->size() > 1 && IsUpperCaseWord(*n);
+        };
+        if (several && (shouting(before) || shouting(after))) {
+            Capitalise(out, wholeTextUpper);
+        } else {
+            LearnTechnicalWord(word); // an acronym
+        }
+        return out;
+    }
+    if (IsLowerCaseWord(word.substr(1)) || IsUpperCaseWord(word.substr(0, 1))) {
+        return out; // Smith, McDonald, DNase
+    }
+    // Mixed case starting in lower case (mRNA, iPhone): kept when a neighbour shows the text
+    // is in ordinary case, otherwise taken as a word of a text in odd case.
+    const auto plain = [](const std::u16string_view* n) {
+        return n && (IsUpperCaseWord(*n) || IsLowerCaseWord(*n));
+    };
+    if (TechnicalWordTable().Find(word, spelling)) {
+        return spelling;
+    }
+    if (several && !plain(before) && !plain(after)) {
+        Capitalise(out, wholeTextUpper);
+    } else {
+        LearnTechnicalWord(word);
+    }
+    return out;
+}
+
+} // namespace
+
+void ResetTechnicalWords() {
+    TechnicalWordTable().Reset();
+}
+
+std::vector<std::u16string> TechnicalWords() {
+    return TechnicalWordTable().Copy();
+}
+
+void CapitaliseWord(std::u16string& word, std::u16string_view wholeText) {
+    Capitalise(word, IsUpperCaseWord(wholeText));
+}
+
+std::u16string ConvertCase(std::u16string_view text, int mode) {
+    return mode == 1 ? std::u16string(text) : MakeTitleCase(text);
+}
+
+std::u16string MakeTitleCase(std::u16string_view text) {
+    try {
+        const std::vector<Token> tokens = Tokenise(text);
+        std::vector<std::u16string_view> words;
+        for (const Token& token : tokens) {
+            if (token.word) {
+                words.push_back(text.substr(token.start, token.length));
+            }
+        }
+        const bool wholeTextUpper = IsUpperCaseWord(text);
+        std::u16string out;
+        out.reserve(text.size());
+        size_t j = 0;
+        for (const Token& token : tokens) {
+            if (token.word) {
+                out += ConvertWord(words, j++, wholeTextUpper);
+            } else {
+                out += text.substr(token.start, token.length);
+            }
+        }
+        return out;
+    } catch (...) {
+        DebugOutput(text::kTitleCaseException);
+        return std::u16string(text);
+    }
+}
+
+} // namespace vellox

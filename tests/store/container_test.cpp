@@ -1,0 +1,169 @@
+// Bibliant - personal reference manager.
+// The scrambled text container: header checks, the three versions, line ends, write failures.
+#include "store/CEfileWriter.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace vellox;
+using namespace vellox::test;
+
+namespace {
+
+std::vector<std::u16string> ReadAllLines(const std::filesystem::path& path) {
+    CEfileReader reader;
+    std::u16string error;
+    EXPECT_TRUE(reader.Open(path, error)) << Utf8(error);
+    std::vector<std::u16string> lines;
+    std::u16string line;
+    while (reader.ReadLine(line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+void WriteContainer(const std::filesystem::path& path, int version, std::u16string_view text,
+                    std::function<uint16_t()> random = {}) {
+    CEfileWriter writer(version);
+    if (random) {
+        writer.SetRandomSource(std::move(random));
+    }
+    std::u16string error;
+    ASSERT_TRUE(writer.Create(path, error)) << Utf8(error);
+    ASSERT_TRUE(writer.WriteString(text));
+    ASSERT_TRUE(writer.Close(error)) << Utf8(error);
+}
+
+std::string Header(uint32_t format, uint16_t check, uint32_t length) {
+    std::string bytes;
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(format >> (8 * i));
+    for (int i = 0; i < 2; ++i) bytes += static_cast<char>(check >> (8 * i));
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(length >> (8 * i));
+    return bytes;
+}
+
+TEST(Container, Version0LayoutAndCheckWord) {
+    TempDir dir;
+    WriteContainer(dir.path() / "ab.e", 0, u"AB\n");
+    std::string bytes = ReadFile(dir.path() / "ab.e");
+    ASSERT_EQ(bytes.size(), 16u);
+    auto word = [&](size_t offset) {
+        return static_cast<uint16_t>(static_cast<unsigned char>(bytes[offset]) |
+                                     static_cast<unsigned char>(bytes[offset + 1]) << 8);
+    };
+    EXPECT_EQ(word(0) | word(2) << 16, 64517u);
+    EXPECT_EQ(word(6) | word(8) << 16, 6u);
+    uint16_t a = word(10), b = word(12), lf = word(14);
+    EXPECT_EQ(a, static_cast<uint16_t>(u'A' + kContainerKey));
+    EXPECT_EQ(lf, static_cast<uint16_t>(u'\n' + kContainerKey));
+    EXPECT_EQ(word(4), static_cast<uint16_t>(a ^ b ^ lf));
+    EXPECT_EQ(ReadAllLines(dir.path() / "ab.e"), std::vector<std::u16string>{u"AB"});
+}
+
+TEST(Container, EveryVersionReadsBackTheSameText) {
+    TempDir dir;
+    const std::u16string text = u"Title line\nΨυχή 心理学 \U0001F600\n\nlast line without feed";
+    const std::vector<std::u16string> expected = {u"Title line", u"Ψυχή 心理学 \U0001F600", u"",
+                                                  u"last line without feed"};
+    for (int version : {0, 1, 2}) {
+        SCOPED_TRACE(version);
+        auto path = dir.path() / ("v" + std::to_string(version) + ".e");
+        WriteContainer(path, version, text);
+        EXPECT_EQ(ReadAllLines(path), expected);
+        CEfileReader reader;
+        std::u16string error;
+        ASSERT_TRUE(reader.Open(path, error));
+        EXPECT_EQ(reader.Version(), version);
+    }
+}
+
+TEST(Container, Version2ReadsEveryFillerCount) {
+    TempDir dir;
+    // A random source that walks the filler count through 0..4 (the count is drawn second).
+    uint16_t next = 0;
+    int draws = 0;
+    auto random = [&]() -> uint16_t {
+        ++draws;
+        return static_cast<uint16_t>(next++ * 7919u);
+    };
+    std::u16string text(200, u'x');
+    for (size_t i = 0; i < text.size(); ++i) {
+        text[i] = static_cast<char16_t>(u'a' + i % 26);
+    }
+    WriteContainer(dir.path() / "v2.e", 2, text, random);
+    EXPECT_EQ(ReadAllLines(dir.path() / "v2.e"), std::vector<std::u16string>{text});
+    EXPECT_GT(draws, 600);
+}
+
+TEST(Container, LineEndsAndEmptyBodies) {
+    TempDir dir;
+    const struct {
+        std::u16string text;
+        std::vector<std::u16string> lines;
+    } cases[] = {
+        {u"a\r\nb\r\n", {u"a", u"b"}},
+        {u"a\rb\nc", {u"ab", u"c"}},
+        {u"one\n", {u"one"}},
+        {u"\n", {u""}},
+        {u"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.text));
+        WriteContainer(dir.path() / "l.e", 0, c.text);
+        EXPECT_EQ(ReadAllLines(dir.path() / "l.e"), c.lines);
+    }
+}
+
+TEST(Container, RejectsBadHeadersNamingOnlyTheFile) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"low.e", Header(64516, 0, 0)},
+        {"high.e", Header(64520, 0, 0)},
+        {"short.e", Header(64517, 0, 0).substr(0, 9)},
+        {"empty.e", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir.path() / c.name, c.bytes);
+        CEfileReader reader;
+        std::u16string error;
+        EXPECT_FALSE(reader.Open(dir.path() / c.name, error));
+        EXPECT_EQ(error, u"File " + U16(c.name) + u" has invalid format");
+        EXPECT_FALSE(reader.IsOpen());
+    }
+    CEfileReader reader;
+    std::u16string error;
+    EXPECT_FALSE(reader.Open(dir.path() / "missing.library", error));
+    EXPECT_EQ(error, u"File missing.library could not be found.");
+
+    // A valid header with a body cut inside a group drops the partial group.
+    WriteFile(dir.path() / "cut.e", Header(64518, 0, 8) + std::string("\x01\x00\x42\x00\x05", 5));
+    EXPECT_EQ(ReadAllLines(dir.path() / "cut.e"), std::vector<std::u16string>{u"A"});
+}
+
+TEST(Container, AWriteFailureIsReported) {
+    // /dev/full accepts the open and fails every write with "No space left on device".
+    CEfileWriter writer(0);
+    std::u16string error;
+    ASSERT_TRUE(writer.Create("/dev/full", error));
+    writer.WriteString(std::u16string(100000, u'x')); // more than one buffer
+    EXPECT_FALSE(writer.WriteString(u"more"));
+    EXPECT_FALSE(writer.Close(error));
+    EXPECT_FALSE(error.empty());
+
+    CEfileWriter small(0);
+    ASSERT_TRUE(small.Create("/dev/full", error));
+    EXPECT_TRUE(small.WriteString(u"fits in the buffer"));
+    EXPECT_FALSE(small.Close(error)); // the failure shows when the buffer is written
+    EXPECT_FALSE(error.empty());
+
+    CEfileWriter nowhere(0);
+    EXPECT_FALSE(nowhere.Create("/nonexistent-folder/x.e", error));
+    EXPECT_FALSE(error.empty());
+}
+
+} // namespace

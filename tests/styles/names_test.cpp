@@ -1,0 +1,140 @@
+// Bibliant - personal reference manager.
+// Person names: canonical names, author lists, citation surnames.
+#include "styles/stan_tools.h"
+#include "styles/string_tools.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace vellox;
+
+namespace {
+
+using Names = std::vector<std::u16string>;
+
+std::string Show(const Names& names) {
+    std::string out;
+    for (const std::u16string& name : names) {
+        out += "[" + test::Utf8(name) + "]";
+    }
+    return out;
+}
+
+class NameTools : public ::testing::Test {
+protected:
+    void SetUp() override { ResetTechnicalWords(); }
+    void TearDown() override { ResetTechnicalWords(); }
+};
+
+TEST_F(NameTools, StandardiseName) {
+    const struct {
+        std::u16string name;
+        bool ok;
+        std::u16string result;
+    } cases[] = {
+        {u"Smith, John Adam", true, u"Smith, J. A."},
+        {u"Smith JA", true, u"Smith, J. A."},
+        {u"JA Smith", true, u"Smith, J. A."},
+        {u"John A Smith", true, u"Smith, J. A."},
+        {u"John Smith", true, u"Smith, J."},
+        {u"J. R. R. Tolkien", true, u"Tolkien, J. R. R."},
+        {u"Ludwig van Beethoven", true, u"Van Beethoven, L."}, // particles stay in the surname
+        {u"Smith-Jones, Mary-Ann", true, u"Smith-Jones, M."},
+        {u"Smith, J, Jones", true, u"Smith, J."}, // nothing after a second comma is read
+        {u"brevik, i", true, u"Brevik, I."},
+        {u"Smith - J", true, u"Smith, J."}, // a piece without letters takes no part
+        {u"\"World Health Organization\"", true, u"World Health Organization"},
+        {u"Smith", false, u""},
+        {u"Smith,", false, u""},
+        {u"S, John", false, u""}, // a one-letter surname word is not kept
+        {u", J", false, u""},
+        {u"J Smith A", false, u""}, // initials on both sides of the surname
+        {u"", false, u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(test::Utf8(c.name));
+        std::u16string result = u"stale";
+        EXPECT_EQ(StandardiseName(c.name, result), c.ok);
+        EXPECT_EQ(result, c.result);
+    }
+}
+
+TEST_F(NameTools, CitationSurname) {
+    const struct {
+        std::u16string name, surname;
+    } cases[] = {
+        {u"Smith, J. A.", u"Smith"},
+        {u"van Dyke, J.", u"van Dyke"},
+        {u"\"World Health Organization\"", u"World Health Organization"},
+        {u" ,. ", u""},
+        {u"", u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(test::Utf8(c.name));
+        EXPECT_EQ(CitationSurname(c.name), c.surname);
+    }
+}
+
+TEST_F(NameTools, Unstan2WhiteGivesTheSurnameOrThrows) {
+    EXPECT_EQ(UNSTAN2White(u"John Smith"), u"Smith");
+    EXPECT_EQ(UNSTAN2White(u"\"WHO\""), u"WHO");
+    try {
+        UNSTAN2White(u"Smith");
+        ADD_FAILURE() << "no exception";
+    } catch (const UnstanError& error) {
+        EXPECT_STREQ(error.what(), "ERROR in UNSTAN2White");
+    }
+}
+
+TEST_F(NameTools, StandardiseAuthorList) {
+    const struct {
+        std::u16string text;
+        bool reverseOrder;
+        Names names;
+    } cases[] = {
+        // Blocks of initials written in capitals survive the case normalisation.
+        {u"Smith J, Jones AB and Brown C", false, {u"Smith, J.", u"Jones, A. B.", u"Brown, C."}},
+        {u"Shahtalebi MA", false, {u"Shahtalebi, M. A."}},
+        // A block of initials before the first comma: the comma separates authors.
+        {u"Shahtalebi MA, Smith J", false, {u"Shahtalebi, M. A.", u"Smith, J."}},
+        {u"Smith J, Jones AB", false, {u"Smith, J.", u"Jones, A. B."}},
+        {u"Gyeke, MDP", false, {u"Gyeke, M. D. P."}},
+        {u"Gyeke, MDP; Asampong, E", false, {u"Gyeke, M. D. P.", u"Asampong, E."}},
+        {u"BREVIK, I; ASAMPONG, E", false, {u"Brevik, I.", u"Asampong, E."}},
+        // Surname first: pieces that already have a comma stay as they are.
+        {u"Asampong, E; Gyeke, MDP", true, {u"Asampong, E.", u"Gyeke, M. D. P."}},
+        {u"Smith John; Jones AB", true, {u"Smith, J.", u"Jones, A. B."}},
+        {u"John Smith and Mary Jones", false, {u"Smith, J.", u"Jones, M."}},
+        {u"Smith J & Jones K / Brown L", false, {u"Smith, J.", u"Jones, K.", u"Brown, L."}},
+        {u"\"World Health Organization\", Smith J",
+         false,
+         {u"\"World Health Organization\"", u"Smith, J."}},
+        {u"Acme Corp (Firm); Jones K", false, {u"Jones, K."}},
+        {u"Smith J; SMITH J", false, {u"Smith, J."}},
+        // Equal scores: the comma-split list is taken.
+        {u"Müller H, Øre K", false, {u"Müller, H.", u"Øre, K."}},
+        {u"", false, {}},
+        {u" \r\n and ", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(test::Utf8(c.text) + (c.reverseOrder ? " (surname first)" : ""));
+        Names names{u"stale"};
+        std::u16string error = u"stale";
+        EXPECT_TRUE(StandardiseAuthorList(c.text, c.reverseOrder, names, error));
+        EXPECT_EQ(Show(names), Show(c.names));
+        EXPECT_EQ(error, u"");
+    }
+}
+
+TEST_F(NameTools, StandardiseAuthorListRefusesTextWithoutNames) {
+    for (std::u16string text : {u"Smith", u"12345", u"Acme (firm)"}) {
+        SCOPED_TRACE(test::Utf8(text));
+        Names names{u"stale"};
+        std::u16string error;
+        EXPECT_FALSE(StandardiseAuthorList(text, false, names, error));
+        EXPECT_TRUE(names.empty());
+        EXPECT_EQ(error, u"The author field was not understood.");
+    }
+}
+
+} // namespace
