@@ -11,6 +11,10 @@ namespace {
 const std::map<int, std::u16string>& Table() {
     static const std::map<int, std::u16string> table = {
         {102, u"Could not initialize OLE libraries."},
+        {108, u"The file %s already exists. I will not overwrite it."},
+        {124, u"Cannot save a blank title."},
+        {127, u"File \"%s\" could not be found."},
+        {128, u"File \"%s\" could not be read. This file may be corrupt."},
         {134, u"There was a memory allocation or access fault."},
         {135, u"There was a communication problem with the Windows registry."},
         {136, u"Could not save the user preferences."},

@@ -14,6 +14,10 @@ const std::u16string& Message(int number);
 // Numbered texts in use.
 enum MessageNumber : int {
     kMsgOleInitFailed = 102,
+    kMsgFileExists = 108,
+    kMsgBlankTitle = 124,
+    kMsgFileNotFound = 127,
+    kMsgFileCorrupt = 128,
     kMsgMemoryFault = 134,
     kMsgRegistryProblem = 135,
     kMsgCouldNotSavePreferences = 136,
@@ -51,6 +55,9 @@ inline constexpr char16_t kUnstanError[] = u"ERROR in UNSTAN2White";
 inline constexpr char16_t kModulePathError[] = u"Unable to obtain the module path name\n";
 inline constexpr char16_t kModulePathNotUnderstood[] = u"Unable to understand the module path name\n";
 inline constexpr char16_t kHostStartError[] = u"Unable to run the host Vellox application\n";
+inline constexpr char16_t kCannotCreateFolder[] = u"The system was not able to create the folder %s";
+inline constexpr char16_t kContainerNotFound[] = u"File %s could not be found.";
+inline constexpr char16_t kContainerInvalid[] = u"File %s has invalid format";
 inline constexpr char16_t kConfigDamaged[] = u"The configuration file %s is damaged; the values that could be read are kept.";
 inline constexpr char16_t kConfigWriteError[] = u"The configuration file %s could not be written.";
 } // namespace text

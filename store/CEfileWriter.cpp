@@ -231,7 +231,7 @@ bool CEfileReader::Open(const std::filesystem::path& path, std::u16string& error
     }
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
-        error = FormatMessage(u"File %s could not be found.", {DisplayFileName(path)});
+        error = FormatMessage(text::kContainerNotFound, {DisplayFileName(path)});
         return false;
     }
     m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -246,7 +246,7 @@ bool CEfileReader::Open(const std::filesystem::path& path, std::u16string& error
     ok = ok && ReadWord(check) && ReadWord(lengthLow) && ReadWord(lengthHigh);
     if (!ok) {
         Close();
-        error = FormatMessage(u"File %s has invalid format", {DisplayFileName(path)});
+        error = FormatMessage(text::kContainerInvalid, {DisplayFileName(path)});
         return false;
     }
     m_version = static_cast<int>(format - kContainerFormatBase);

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -94,6 +95,15 @@ public:
     // (a corporate author would be read as a person's name, punctuation would be taken out
     // of journal names).
     bool FromRecordText(std::u16string_view text);
+
+    // ---- Title files (store/title_file.h) -----------------------------------------------------
+
+    // Writes a new title file below `filesRoot` (the library's files folder).
+    bool Save(const std::filesystem::path& filesRoot, std::u16string& error, bool& hasError) const;
+    // Reads the title file at `path`, which lies below `filesRoot`.
+    bool Load(const std::filesystem::path& filesRoot, const std::filesystem::path& path,
+              std::u16string& error);
+    std::u16string MakeTitleFileName() const;
 
     // ---- Stored members, for the title file and the record text ------------------------------
     // These bypass normalisation: what is set is what is stored.

@@ -1,0 +1,239 @@
+// Bibliant - personal reference manager.
+// The title collection.
+#include "store/TitleMan.h"
+
+#include "app/messages.h"
+#include "store/CTitle.h"
+#include "store/field_table.h"
+#include "styles/string_tools.h"
+
+#include <algorithm>
+#include <new>
+
+namespace vellox {
+namespace {
+
+constexpr char16_t kSortPrefix[] = u"SORT_BY_";
+constexpr int kYearKind = 3;
+
+// A year as a number the way a C runtime reads it: leading digits, anything else is 0.
+long long YearNumber(std::u16string_view text) {
+    size_t i = 0;
+    while (i < text.size() && IsSpaceChar(text[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    long long number = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        if (number < 1'000'000'000'000LL) {
+            number = number * 10 + (text[i] - u'0');
+        }
+    }
+    return negative ? -number : number;
+}
+
+int CompareNoCase(const std::u16string& a, const std::u16string& b) {
+    const std::u16string fa = FoldCase(a);
+    const std::u16string fb = FoldCase(b);
+    return fa < fb ? -1 : (fb < fa ? 1 : 0);
+}
+
+} // namespace
+
+TitleMan::TitleMan(std::u16string_view sortKey) : m_sortKey(Trim(sortKey)) {
+    m_sorted = StartsWithNoCase(m_sortKey, kSortPrefix);
+    if (!m_sorted) {
+        return;
+    }
+    std::u16string_view rest = std::u16string_view(m_sortKey).substr(std::size(kSortPrefix) - 1);
+    for (const std::u16string& piece : SplitAny(rest, u"_")) {
+        Piece parsed;
+        size_t open = piece.find(u'[');
+        if (open == std::u16string::npos) {
+            parsed.field = Trim(piece);
+        } else {
+            parsed.field = Trim(std::u16string_view(piece).substr(0, open));
+            size_t close = piece.find(u']', open);
+            parsed.fallback = Trim(std::u16string_view(piece).substr(
+                open + 1, close == std::u16string::npos ? std::u16string::npos : close - open - 1));
+        }
+        if (parsed.field.empty()) {
+            continue;
+        }
+        parsed.year = FieldKind(parsed.field) == kYearKind;
+        parsed.fallbackYear = !parsed.fallback.empty() && FieldKind(parsed.fallback) == kYearKind;
+        m_pieces.push_back(std::move(parsed));
+    }
+}
+
+TitleMan::~TitleMan() = default;
+
+int TitleMan::Compare(const CTitle& a, const CTitle& b) const {
+    for (const Piece& piece : m_pieces) {
+        auto valueOf = [&piece](const CTitle& title, bool& year) {
+            std::u16string value = title.GetField(piece.field);
+            year = piece.year;
+            if (value.empty() && !piece.fallback.empty()) {
+                value = title.GetField(piece.fallback);
+                year = piece.fallbackYear;
+            }
+            return value;
+        };
+        bool yearA = false, yearB = false;
+        std::u16string va = valueOf(a, yearA);
+        std::u16string vb = valueOf(b, yearB);
+        int result = 0;
+        if (yearA && yearB) {
+            long long na = YearNumber(va), nb = YearNumber(vb);
+            result = na < nb ? -1 : (na > nb ? 1 : 0);
+        } else {
+            result = CompareNoCase(va, vb);
+        }
+        if (result != 0) {
+            return result;
+        }
+    }
+    return 0;
+}
+
+void TitleMan::InsertSorted(int index) {
+    const CTitle& title = *m_titles[static_cast<size_t>(index)];
+    size_t low = 0, high = m_order.size();
+    while (low < high) {
+        size_t middle = low + (high - low) / 2;
+        int result = Compare(title, *m_titles[static_cast<size_t>(m_order[middle])]);
+        if (result == 0) {
+            low = middle; // directly before the equal entry the search meets
+            break;
+        }
+        if (result < 0) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(low), index);
+    m_positionsValid = false;
+}
+
+void TitleMan::EraseSorted(int index) {
+    auto it = std::find(m_order.begin(), m_order.end(), index);
+    if (it != m_order.end()) {
+        m_order.erase(it);
+        m_positionsValid = false;
+    }
+}
+
+int TitleMan::Add(std::unique_ptr<CTitle>& title, std::u16string& error) {
+    error.clear();
+    if (!title) {
+        return -1;
+    }
+    try {
+        m_titles.push_back(std::move(title));
+        const int index = static_cast<int>(m_titles.size()) - 1;
+        if (m_sorted) {
+            try {
+                InsertSorted(index);
+            } catch (...) {
+                title = std::move(m_titles.back());
+                m_titles.pop_back();
+                throw;
+            }
+        }
+        m_positionsValid = false;
+        return index;
+    } catch (const std::bad_alloc& failure) {
+        error = Message(kMsgMemoryFault);
+        return -1;
+    }
+}
+
+int TitleMan::Add(std::unique_ptr<CTitle> title) {
+    std::u16string error;
+    return Add(title, error);
+}
+
+bool TitleMan::RemoveAt(int index) {
+    if (index < 0 || index >= GetCount() || !m_titles[static_cast<size_t>(index)]) {
+        return false;
+    }
+    m_titles[static_cast<size_t>(index)].reset();
+    if (m_sorted) {
+        EraseSorted(index);
+    }
+    return true;
+}
+
+bool TitleMan::ReplaceAt(int index, std::unique_ptr<CTitle> title) {
+    if (index < 0 || index >= GetCount() || !title) {
+        return false;
+    }
+    m_titles[static_cast<size_t>(index)] = std::move(title);
+    if (m_sorted) {
+        EraseSorted(index);
+        InsertSorted(index);
+    }
+    return true;
+}
+
+void TitleMan::RemoveAll() {
+    m_titles.clear();
+    m_order.clear();
+    m_positions.clear();
+    m_positionsValid = false;
+}
+
+CTitle* TitleMan::GetAt(int index) const {
+    if (index < 0 || index >= GetCount()) {
+        return nullptr;
+    }
+    return m_titles[static_cast<size_t>(index)].get();
+}
+
+int TitleMan::FindByUuid(std::u16string_view uuid) const {
+    if (uuid.empty()) {
+        return -1;
+    }
+    for (size_t i = 0; i < m_titles.size(); ++i) {
+        if (m_titles[i] && EqualsNoCase(m_titles[i]->Uuid(), uuid)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int TitleMan::GetSortedIndex(int position) const {
+    if (position < 0 || position >= GetSortedCount()) {
+        return -1;
+    }
+    return m_order[static_cast<size_t>(position)];
+}
+
+int TitleMan::GetSortedPosition(int index) const {
+    if (index < 0 || index >= GetCount()) {
+        return -1;
+    }
+    if (!m_positionsValid) {
+        m_positions.assign(m_titles.size(), -1);
+        for (size_t position = 0; position < m_order.size(); ++position) {
+            m_positions[static_cast<size_t>(m_order[position])] = static_cast<int>(position);
+        }
+        m_positionsValid = true;
+    }
+    return m_positions[static_cast<size_t>(index)];
+}
+
+int TitleMan::GetCitationNumber(int index) const {
+    if (!m_sorted) {
+        return index + 1;
+    }
+    int position = GetSortedPosition(index);
+    return position < 0 ? 1 : position + 1;
+}
+
+} // namespace vellox

@@ -1,0 +1,406 @@
+// Bibliant - personal reference manager.
+// Writing and reading title files.
+#include "store/title_file.h"
+
+#include "app/messages.h"
+#include "platform/system.h"
+#include "platform/text_convert.h"
+#include "store/CEfileWriter.h"
+#include "store/CTitle.h"
+#include "styles/string_tools.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vellox {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Line items of a title file after the header.
+constexpr char16_t kNamesBlock[] = u"<names>";
+constexpr char16_t kColourLine[] = u"<colour>";
+constexpr char16_t kExtraData[] = u"<extra>";
+
+struct Layout {
+    std::u16string_view keyword;
+    std::vector<std::u16string_view> items; // field names or the markers above; end line follows
+};
+
+const std::vector<Layout>& Layouts() {
+    static const std::vector<Layout> layouts = {
+        {u"title",
+         {u"Uuid", u"Title", kNamesBlock, u"Year", u"Correspondence Address/Affiliations", u"Notes",
+          u"Pdf", kColourLine}},
+        {u"article",
+         {u"Uuid", u"Title", kNamesBlock, u"Journal", u"Journal Abbreviation", u"ISSN", u"Year",
+          u"Volume", u"Issue", u"Pages", u"Correspondence Address/Affiliations", u"Notes", u"Pdf",
+          u"Abstract", kColourLine}},
+        {u"book",
+         {u"Uuid", u"Title", kNamesBlock, u"Year", u"Publisher", u"Edition", u"Volume",
+          u"Page Count", u"City", u"ISBN", u"Correspondence Address/Affiliations", u"Notes", u"Pdf",
+          kColourLine}},
+        {u"thesis",
+         {u"Uuid", u"Title", kNamesBlock, u"Year", u"Institution", u"Department", u"Degree",
+          u"City", u"Page Count", u"Correspondence Address/Affiliations", u"Notes", u"Pdf",
+          kColourLine}},
+        {u"confpro",
+         {u"Uuid", u"Title", kNamesBlock, u"Year", u"Conference", u"Conference Location",
+          u"Series Title", u"Pages", u"City", u"Publisher", u"Correspondence Address/Affiliations",
+          u"Notes", u"Pdf", u"Abstract", kColourLine}},
+        {u"traport",
+         {u"Uuid", u"Title", kNamesBlock, u"Year", u"Subject Area", u"Training Centre",
+          u"Page Count", u"Correspondence Address/Affiliations", u"Notes", u"Pdf", kColourLine}},
+        {u"data",
+         {u"Uuid", u"Title", kNamesBlock, u"Year", kExtraData,
+          u"Correspondence Address/Affiliations", u"Notes", u"Pdf", kColourLine}},
+    };
+    return layouts;
+}
+
+const Layout* LayoutOf(const CTitle& title) {
+    const std::u16string keyword = title.GetTypeKeyword();
+    for (const Layout& layout : Layouts()) {
+        if (layout.keyword == keyword) {
+            return &layout;
+        }
+    }
+    return nullptr;
+}
+
+std::u16string HeaderLine(std::u16string_view keyword) {
+    return u"Vellox ." + std::u16string(keyword) + u" File Specification 1.0";
+}
+
+std::u16string ExtraOf(const CTitle& title) {
+    const auto* data = dynamic_cast<const CData*>(&title);
+    return data ? data->ExtraData() : std::u16string();
+}
+
+// Fields that name the file: the full field list without long texts, Pdf, Journal
+// Abbreviation, Pages and the affiliations.
+std::vector<std::u16string> NamingFields(const CTitle& title) {
+    std::vector<std::u16string> fields;
+    for (const std::u16string& name : title.GetFieldNames(false)) {
+        if (FieldKind(name) == 2 || EqualsNoCase(name, u"Pdf") ||
+            EqualsNoCase(name, u"Journal Abbreviation") || EqualsNoCase(name, u"Pages") ||
+            EqualsNoCase(name, u"Correspondence Address/Affiliations")) {
+            continue;
+        }
+        fields.push_back(name);
+    }
+    return fields;
+}
+
+// Characters of `name` that fit a Linux file name of 255 bytes together with `extension`;
+// a surrogate pair is never split.
+void FitFileSystem(std::u16string& name, size_t extensionBytes) {
+    while (!name.empty() && ToUtf8(name).size() + extensionBytes > 255) {
+        name.pop_back();
+        if (!name.empty() && name.back() >= 0xD800 && name.back() <= 0xDBFF) {
+            name.pop_back();
+        }
+    }
+}
+
+std::u16string Decimal(long long number) { return FromNumber(number); }
+
+bool ParseNumber(std::u16string_view text, long long& value) {
+    std::u16string trimmed = Trim(text);
+    if (trimmed.empty() || trimmed.size() > 18) {
+        return false;
+    }
+    size_t i = 0;
+    bool negative = false;
+    if (trimmed[0] == u'-' || trimmed[0] == u'+') {
+        negative = trimmed[0] == u'-';
+        i = 1;
+    }
+    if (i == trimmed.size()) {
+        return false;
+    }
+    long long number = 0;
+    for (; i < trimmed.size(); ++i) {
+        if (trimmed[i] < u'0' || trimmed[i] > u'9') {
+            return false;
+        }
+        number = number * 10 + (trimmed[i] - u'0');
+    }
+    value = negative ? -number : number;
+    return true;
+}
+
+std::u16string FileNamePart(const fs::path& path) { return DisplayFileName(path); }
+
+// Gives the written temporary file its final name unless that name is taken.
+bool RenameNoReplace(const fs::path& from, const fs::path& to, int& errorNumber) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        errorNumber = errno;
+        return false;
+    }
+    // File systems without the flag: a hard link also refuses a taken name.
+    if (link(from.c_str(), to.c_str()) != 0) {
+        errorNumber = errno;
+        return false;
+    }
+    unlink(from.c_str());
+    return true;
+}
+
+void SyncFolder(const fs::path& folder) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+} // namespace
+
+fs::path FolderToPath(std::u16string_view folder) {
+    std::u16string text(folder);
+    for (char16_t& c : text) {
+        if (c == u'\\') {
+            c = u'/';
+        }
+    }
+    return fs::path(ToUtf8(text));
+}
+
+std::u16string MakeTitleFileName(const CTitle& title) {
+    const std::vector<std::u16string> fields = NamingFields(title);
+    const long long n = static_cast<long long>(fields.size());
+    if (n == 0) {
+        return {};
+    }
+    const std::u16string extension = u"." + title.GetTypeKeyword();
+    const long long room = 254 - static_cast<long long>(extension.size()) - 5 * n;
+    const long long share = n == 1 ? room : (room - n + 1) / n;
+    std::u16string joined;
+    for (long long i = 0; i < n; ++i) {
+        if (i > 0) {
+            joined += u'_';
+        }
+        std::u16string value = title.GetField(fields[static_cast<size_t>(i)]);
+        if (share > 0) {
+            joined += value.substr(0, static_cast<size_t>(share));
+        }
+    }
+    std::u16string name = ToUpper(joined);
+    ReplaceAll(name, u"\n", u";");
+    name = EscapeFieldText(name);
+    const size_t limit = 254 - extension.size();
+    if (name.size() > limit) {
+        name.resize(limit);
+    }
+    FitFileSystem(name, ToUtf8(extension).size());
+    return name + extension;
+}
+
+bool SaveTitleFile(const CTitle& title, const fs::path& filesRoot, std::u16string& error,
+                   bool& hasError) {
+    error.clear();
+    hasError = false;
+    auto fail = [&](std::u16string text) {
+        error = std::move(text);
+        hasError = true;
+        return false;
+    };
+    const Layout* layout = LayoutOf(title);
+    if (!layout) {
+        return fail(Message(kMsgMemoryFault));
+    }
+    if (title.IsBlank()) {
+        return fail(Message(kMsgBlankTitle));
+    }
+    const std::u16string name = MakeTitleFileName(title);
+    const fs::path folder = filesRoot / FolderToPath(title.Folder());
+    const fs::path full = folder / ToUtf8(name);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(full, ec))) {
+        return fail(FormatMessage(Message(kMsgFileExists), {title.Folder() + name}));
+    }
+    if (!fs::is_directory(folder, ec)) {
+        fs::create_directories(folder, ec);
+        if (ec || !fs::is_directory(folder)) {
+            return fail(FormatMessage(text::kCannotCreateFolder, {FromUtf8(folder.string())}));
+        }
+    }
+
+    std::u16string body = HeaderLine(layout->keyword) + u"\n";
+    for (std::u16string_view item : layout->items) {
+        if (item == kNamesBlock) {
+            for (const auto* names : {&title.Authors(), &title.Editors()}) {
+                body += Decimal(static_cast<long long>(names->size())) + u"\n";
+                for (const std::u16string& person : *names) {
+                    body += EscapeFieldText(person) + u"\n";
+                }
+            }
+        } else if (item == kColourLine) {
+            const uint32_t colour = title.Colour();
+            body += Decimal(colour & 0xFF) + u"," + Decimal((colour >> 8) & 0xFF) + u"," +
+                    Decimal((colour >> 16) & 0xFF) + u"\n";
+        } else if (item == kExtraData) {
+            body += EscapeFieldText(ExtraOf(title)) + u"\n";
+        } else {
+            body += EscapeFieldText(title.StoredText(item)) + u"\n";
+        }
+    }
+    body += Decimal(kTitleFileEndValue);
+
+    std::string temporary = (folder / (std::string(kSavingPrefix) + "XXXXXX")).string();
+    int reserved = mkstemp(temporary.data());
+    if (reserved < 0) {
+        return fail(SystemErrorText(errno));
+    }
+    close(reserved);
+    CEfileWriter writer(0);
+    std::u16string writeError;
+    bool written = writer.Create(temporary, writeError) && writer.WriteString(body) &&
+                   writer.Close(writeError);
+    if (!written) {
+        writer.Close();
+        unlink(temporary.c_str());
+        return fail(writeError.empty() ? writer.Error() : writeError);
+    }
+    int errorNumber = 0;
+    if (!RenameNoReplace(temporary, full, errorNumber)) {
+        unlink(temporary.c_str());
+        if (errorNumber == EEXIST) {
+            return fail(FormatMessage(Message(kMsgFileExists), {title.Folder() + name}));
+        }
+        return fail(SystemErrorText(errorNumber));
+    }
+    SyncFolder(folder);
+    return true;
+}
+
+bool LoadTitleFile(CTitle& title, const fs::path& filesRoot, const fs::path& path,
+                   std::u16string& error) {
+    error.clear();
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        error = FormatMessage(Message(kMsgFileNotFound), {FromUtf8(path.string())});
+        return false;
+    }
+    CEfileReader reader;
+    if (!reader.Open(path, error)) {
+        return false;
+    }
+    const Layout* layout = LayoutOf(title);
+    title.Clear();
+    title.SetUuid({});
+
+    // The chain: every step must succeed for the next to run.
+    auto read = [&](std::u16string& line) { return reader.ReadLine(line); };
+    bool ok = layout != nullptr;
+    std::u16string line;
+    ok = ok && read(line) && line == HeaderLine(layout->keyword);
+
+    std::u16string folder;
+    if (ok) {
+        std::u16string root = FromUtf8(filesRoot.string());
+        if (!root.empty() && root.back() != u'/') {
+            root += u'/';
+        }
+        const std::u16string full = FromUtf8(path.string());
+        ok = full.size() > root.size() && StartsWithNoCase(full, root);
+        if (ok) {
+            std::u16string rest = full.substr(root.size());
+            size_t slash = rest.find_last_of(u'/');
+            folder = slash == std::u16string::npos ? std::u16string() : rest.substr(0, slash + 1);
+            for (char16_t& c : folder) {
+                if (c == u'/') {
+                    c = u'\\';
+                }
+            }
+        }
+    }
+
+    for (size_t i = 0; ok && layout && i < layout->items.size(); ++i) {
+        std::u16string_view item = layout->items[i];
+        if (item == kNamesBlock) {
+            for (int list = 0; ok && list < 2; ++list) {
+                long long count = 0;
+                ok = read(line) && ParseNumber(line, count) && count >= 0;
+                std::vector<std::u16string> names;
+                for (long long k = 0; ok && k < count; ++k) {
+                    ok = read(line);
+                    names.push_back(UnescapeFieldText(line));
+                }
+                if (ok) {
+                    (list == 0 ? static_cast<void>(title.SetAuthors(std::move(names)))
+                               : static_cast<void>(title.SetEditors(std::move(names))));
+                }
+            }
+        } else if (item == kColourLine) {
+            ok = read(line);
+            std::vector<std::u16string> parts;
+            if (ok) {
+                size_t start = 0;
+                while (true) {
+                    size_t comma = line.find(u',', start);
+                    parts.push_back(line.substr(start, comma == std::u16string::npos ? std::u16string::npos : comma - start));
+                    if (comma == std::u16string::npos) {
+                        break;
+                    }
+                    start = comma + 1;
+                }
+            }
+            long long red = 0, green = 0, blue = 0;
+            ok = ok && parts.size() == 3 && ParseNumber(parts[0], red) && ParseNumber(parts[1], green) &&
+                 ParseNumber(parts[2], blue);
+            if (ok) {
+                title.SetColour(static_cast<uint32_t>(red & 0xFF) | static_cast<uint32_t>(green & 0xFF) << 8 |
+                                static_cast<uint32_t>(blue & 0xFF) << 16);
+            }
+        } else if (item == kExtraData) {
+            ok = read(line);
+            if (ok) {
+                if (auto* data = dynamic_cast<CData*>(&title)) {
+                    data->SetExtraData(UnescapeFieldText(line));
+                }
+            }
+        } else {
+            ok = read(line);
+            if (ok) {
+                std::u16string value = UnescapeFieldText(line);
+                if (item == u"Uuid") {
+                    title.SetUuid(std::move(value));
+                } else {
+                    title.SetStoredText(item, value);
+                }
+            }
+        }
+    }
+    long long end = 0;
+    ok = ok && read(line) && ParseNumber(line, end) && end == kTitleFileEndValue;
+    reader.Close();
+    if (!ok) {
+        title.Clear();
+        title.SetUuid({});
+        error = FormatMessage(Message(kMsgFileCorrupt), {ShortenWithEllipsis(FileNamePart(path), 40)});
+        return false;
+    }
+    title.SetFolder(std::move(folder));
+    title.SetFileName(FileNamePart(path));
+    return true;
+}
+
+bool CTitle::Save(const fs::path& filesRoot, std::u16string& error, bool& hasError) const {
+    return SaveTitleFile(*this, filesRoot, error, hasError);
+}
+
+bool CTitle::Load(const fs::path& filesRoot, const fs::path& path, std::u16string& error) {
+    return LoadTitleFile(*this, filesRoot, path, error);
+}
+
+std::u16string CTitle::MakeTitleFileName() const { return vellox::MakeTitleFileName(*this); }
+
+} // namespace vellox

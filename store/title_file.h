@@ -1,0 +1,40 @@
+// Bibliant - personal reference manager.
+// Title files: one scrambled container per title, named after the title's own field values,
+// in the folder of the library it is filed under. Layout: the header line "Vellox .<keyword>
+// File Specification 1.0", then one escaped field value a line in the kind's order, the names
+// block (count, names; count, names), the colour line "r,g,b" and the end line "117".
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace vellox {
+
+class CTitle;
+
+inline constexpr int kTitleFileEndValue = 117;
+
+// The title file name: the kind's naming fields cut to their shares, joined by "_", in upper
+// case, escaped, cut to fit, and the kind's extension.
+std::u16string MakeTitleFileName(const CTitle& title);
+
+// Writes a new title file at filesRoot + folder + file name. Never replaces a file: a taken
+// name fails with "The file %s already exists. I will not overwrite it.". The file is written
+// under a temporary name, flushed and only then given its name, so a crash or a full disk
+// never leaves a partial title file. False with `error` and `hasError` on failure.
+bool SaveTitleFile(const CTitle& title, const std::filesystem::path& filesRoot,
+                   std::u16string& error, bool& hasError);
+
+// Fills `title` (of the file's kind) from the file at `path` below `filesRoot`. Any deviation
+// from the layout refuses the whole file with "File "%s" could not be read. This file may be
+// corrupt."; the record is then left cleared.
+bool LoadTitleFile(CTitle& title, const std::filesystem::path& filesRoot,
+                   const std::filesystem::path& path, std::u16string& error);
+
+// A folder member in the library's form ("Reviews\2001\") as a relative file-system path.
+std::filesystem::path FolderToPath(std::u16string_view folder);
+
+// The prefix that marks files being written; the library loader skips them.
+inline constexpr char kSavingPrefix[] = ".vellox-saving-";
+
+} // namespace vellox
