@@ -7,6 +7,7 @@
 #include "platform/text_convert.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@ namespace vellox {
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kFirstBufferSize = 4 * 1024;
 
 void PutLittleEndian(unsigned char* out, uint32_t value, size_t bytes) {
     for (size_t i = 0; i < bytes; ++i) {
@@ -55,10 +57,19 @@ std::u16string DisplayFileName(const std::filesystem::path& path) {
 
 // ---- Writer -----------------------------------------------------------------------------
 
-CEfileWriter::CEfileWriter(int version)
-    : m_version(version),
-      m_generator(static_cast<std::mt19937::result_type>(
-          std::chrono::steady_clock::now().time_since_epoch().count() ^ std::random_device{}())) {}
+namespace {
+
+// Seeds for the generators of versions 1 and 2: drawn once per thread, then stepped, since
+// opening the system's random device for every file costs more than writing a title.
+std::mt19937::result_type NextSeed() {
+    thread_local std::mt19937 seeder(static_cast<std::mt19937::result_type>(
+        std::chrono::steady_clock::now().time_since_epoch().count() ^ std::random_device{}()));
+    return seeder();
+}
+
+} // namespace
+
+CEfileWriter::CEfileWriter(int version) : m_version(version), m_generator(NextSeed()) {}
 
 CEfileWriter::~CEfileWriter() { Close(); }
 
@@ -181,7 +192,8 @@ void CEfileReader::Close() {
         close(m_fd);
         m_fd = -1;
     }
-    m_buffer.clear();
+    m_buffer.reset();
+    m_capacity = 0;
     m_position = m_available = 0;
 }
 
@@ -189,18 +201,20 @@ bool CEfileReader::Fill() {
     if (m_end) {
         return false;
     }
-    if (m_buffer.size() < kBufferSize) {
-        m_buffer.resize(kBufferSize);
-    }
     // Keep an odd byte left over from the previous block.
     size_t kept = m_available - m_position;
+    unsigned char odd = kept > 0 ? m_buffer[m_position] : 0;
+    if (m_available > 0 && m_capacity < kBufferSize) {
+        m_capacity = kBufferSize;
+        m_buffer.reset(new unsigned char[m_capacity]);
+    }
     if (kept > 0) {
-        m_buffer[0] = m_buffer[m_position];
+        m_buffer[0] = odd;
     }
     m_position = 0;
     m_available = kept;
     while (m_available < 2) {
-        ssize_t got = read(m_fd, m_buffer.data() + m_available, m_buffer.size() - m_available);
+        ssize_t got = read(m_fd, m_buffer.get() + m_available, m_capacity - m_available);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -229,16 +243,17 @@ bool CEfileReader::Open(const std::filesystem::path& path, std::u16string& error
     if (path.empty()) {
         return false;
     }
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        error = FormatMessage(text::kContainerNotFound, {DisplayFileName(path)});
-        return false;
-    }
+    m_notFound = false;
     m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) {
-        error = SystemErrorText(errno);
+        m_notFound = errno == ENOENT || errno == ENOTDIR;
+        error = m_notFound ? FormatMessage(text::kContainerNotFound, {DisplayFileName(path)})
+                           : SystemErrorText(errno);
         return false;
     }
+    // Title files fit a small first buffer; long files get a full block from the second fill.
+    m_capacity = kFirstBufferSize;
+    m_buffer.reset(new unsigned char[m_capacity]);
     uint16_t low = 0, high = 0, check = 0, lengthLow = 0, lengthHigh = 0;
     bool ok = ReadWord(low) && ReadWord(high);
     uint32_t format = static_cast<uint32_t>(low) | static_cast<uint32_t>(high) << 16;
@@ -261,6 +276,37 @@ bool CEfileReader::ReadLine(std::u16string& line) {
         return false;
     }
     size_t decoded = 0;
+    if (m_version == 0) {
+        // One word a character: find the line feed in the buffer, then decode the run.
+        constexpr uint16_t kStoredLineFeed = static_cast<uint16_t>(u'\n' + kContainerKey);
+        while (true) {
+            if (m_available - m_position < 2 && !Fill()) {
+                return decoded > 0;
+            }
+            const unsigned char* bytes = m_buffer.get();
+            const size_t end = m_position + ((m_available - m_position) & ~size_t{1});
+            size_t stop = m_position;
+            while (stop < end && (bytes[stop] | bytes[stop + 1] << 8) != kStoredLineFeed) {
+                stop += 2;
+            }
+            decoded += 1; // at least one group is in the buffer
+            const size_t start = line.size();
+            line.resize(start + (stop - m_position) / 2);
+            char16_t* out = line.data() + start;
+            for (; m_position < stop; m_position += 2) {
+                char16_t c = static_cast<char16_t>(
+                    (bytes[m_position] | bytes[m_position + 1] << 8) - kContainerKey);
+                if (c != u'\r') {
+                    *out++ = c;
+                }
+            }
+            line.resize(static_cast<size_t>(out - line.data()));
+            if (stop < end) {
+                m_position = stop + 2; // past the line feed
+                return true;
+            }
+        }
+    }
     while (true) {
         if (m_version > 1) {
             uint16_t base = 0, withCount = 0, filler = 0;

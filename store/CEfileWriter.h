@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -83,6 +84,8 @@ public:
     void Close();
 
     bool IsOpen() const { return m_fd >= 0; }
+    // True when the last Open failed because the file does not exist.
+    bool NotFound() const { return m_notFound; }
     int Version() const { return m_version; }
     uint16_t StoredCheckWord() const { return m_check; }
     uint32_t StoredBodyLength() const { return m_length; }
@@ -95,10 +98,12 @@ private:
     int m_version = 0;
     uint16_t m_check = 0;
     uint32_t m_length = 0;
-    std::vector<unsigned char> m_buffer;
+    std::unique_ptr<unsigned char[]> m_buffer; // not zero-filled: most files are read once
+    size_t m_capacity = 0;
     size_t m_position = 0;
     size_t m_available = 0;
     bool m_end = false;
+    bool m_notFound = false;
 };
 
 // The file name part of a path as messages show it.

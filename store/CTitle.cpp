@@ -353,33 +353,46 @@ std::u16string CTitle::StoredText(std::u16string_view name) const {
     return own ? *own : std::u16string();
 }
 
-bool CTitle::SetStoredText(std::u16string_view name, std::u16string_view value) {
-    std::u16string* target = nullptr;
+std::u16string* CTitle::StoredSlot(std::u16string_view name) {
     if (Is(name, field::kUuid)) {
-        target = &m_uuid;
-    } else if (Is(name, field::kTitle)) {
-        target = &m_title;
-    } else if (Is(name, field::kAuthors)) {
+        return &m_uuid;
+    }
+    if (Is(name, field::kTitle)) {
+        return &m_title;
+    }
+    if (Is(name, field::kYear)) {
+        return &m_year;
+    }
+    if (Is(name, field::kAffiliations)) {
+        return &m_affiliations;
+    }
+    if (Is(name, field::kNotes)) {
+        return &m_notes;
+    }
+    if (Is(name, field::kPdf)) {
+        return &m_pdf;
+    }
+    return FindOwnField(name);
+}
+
+bool CTitle::SetStoredText(std::u16string_view name, std::u16string_view value) {
+    return TakeStoredText(name, std::u16string(value));
+}
+
+bool CTitle::TakeStoredText(std::u16string_view name, std::u16string&& value) {
+    if (Is(name, field::kAuthors)) {
         m_authors = SplitNames(value);
         return true;
-    } else if (Is(name, field::kEditors)) {
+    }
+    if (Is(name, field::kEditors)) {
         m_editors = SplitNames(value);
         return true;
-    } else if (Is(name, field::kYear)) {
-        target = &m_year;
-    } else if (Is(name, field::kAffiliations)) {
-        target = &m_affiliations;
-    } else if (Is(name, field::kNotes)) {
-        target = &m_notes;
-    } else if (Is(name, field::kPdf)) {
-        target = &m_pdf;
-    } else {
-        target = FindOwnField(name);
     }
+    std::u16string* target = StoredSlot(name);
     if (!target) {
         return false;
     }
-    target->assign(value);
+    *target = std::move(value);
     return true;
 }
 

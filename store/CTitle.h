@@ -114,6 +114,8 @@ public:
     // Stores `value` into the named field as it is; Authors and Editors take names separated
     // by "\n" (empty entries dropped). False when the kind has no such field.
     bool SetStoredText(std::u16string_view name, std::u16string_view value);
+    // The same, taking over `value` (the title file loader's path).
+    bool TakeStoredText(std::u16string_view name, std::u16string&& value);
 
     // Record identifier "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", set when the record is saved
     // into a library (see NewUuid in platform/system.h).
@@ -148,6 +150,9 @@ protected:
     virtual const std::u16string* OwnFieldAt(std::size_t index, std::u16string_view* name) const;
     std::u16string* MutableOwnFieldAt(std::size_t index, std::u16string_view* name);
     std::u16string* FindOwnField(std::u16string_view name);
+    // The member of a single-text field by display name (not Authors or Editors); nullptr for
+    // names the kind does not have.
+    std::u16string* StoredSlot(std::u16string_view name);
     const std::u16string* FindOwnField(std::u16string_view name) const;
 
     // Sets one of the kind's own fields (entities already decoded). The default stores the

@@ -55,6 +55,9 @@ std::u16string EscapeFieldText(std::u16string_view text) {
 }
 
 std::u16string UnescapeFieldText(std::u16string_view text) {
+    if (text.find(u'@') == std::u16string_view::npos) {
+        return std::u16string(text); // most values hold no escape
+    }
     std::u16string out;
     out.reserve(text.size());
     std::size_t i = 0;

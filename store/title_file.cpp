@@ -133,7 +133,37 @@ bool ParseNumber(std::u16string_view text, long long& value) {
     return true;
 }
 
-std::u16string FileNamePart(const fs::path& path) { return DisplayFileName(path); }
+std::u16string FileNamePart(const fs::path& path) { return FromUtf8(path.filename().string()); }
+
+// The folder member of a file below `filesRoot`: the rest of the path up to and including its
+// last separator, in the library's form ("A\B\"). False when `path` does not lie below the
+// root (compared without regard to case).
+bool FolderBelow(const fs::path& filesRoot, const fs::path& path, std::u16string& folder) {
+    std::string root = filesRoot.string();
+    if (!root.empty() && root.back() != '/') {
+        root += '/';
+    }
+    const std::string& full = path.native();
+    std::string rest;
+    if (full.size() > root.size() && full.compare(0, root.size(), root) == 0) {
+        rest = full.substr(root.size());
+    } else {
+        const std::u16string root16 = FromUtf8(root);
+        const std::u16string full16 = FromUtf8(full);
+        if (full16.size() <= root16.size() || !StartsWithNoCase(full16, root16)) {
+            return false;
+        }
+        rest = ToUtf8(std::u16string_view(full16).substr(root16.size()));
+    }
+    const size_t slash = rest.find_last_of('/');
+    folder = slash == std::string::npos ? std::u16string() : FromUtf8(rest.substr(0, slash + 1));
+    for (char16_t& c : folder) {
+        if (c == u'/') {
+            c = u'\\';
+        }
+    }
+    return true;
+}
 
 // Gives the written temporary file its final name unless that name is taken.
 bool RenameNoReplace(const fs::path& from, const fs::path& to, int& errorNumber) {
@@ -284,13 +314,11 @@ bool SaveTitleFile(const CTitle& title, const fs::path& filesRoot, std::u16strin
 bool LoadTitleFile(CTitle& title, const fs::path& filesRoot, const fs::path& path,
                    std::u16string& error) {
     error.clear();
-    std::error_code ec;
-    if (!fs::exists(path, ec)) {
-        error = FormatMessage(Message(kMsgFileNotFound), {FromUtf8(path.string())});
-        return false;
-    }
     CEfileReader reader;
     if (!reader.Open(path, error)) {
+        if (reader.NotFound()) {
+            error = FormatMessage(Message(kMsgFileNotFound), {FromUtf8(path.string())});
+        }
         return false;
     }
     const Layout* layout = LayoutOf(title);
@@ -304,24 +332,7 @@ bool LoadTitleFile(CTitle& title, const fs::path& filesRoot, const fs::path& pat
     ok = ok && read(line) && line == HeaderLine(layout->keyword);
 
     std::u16string folder;
-    if (ok) {
-        std::u16string root = FromUtf8(filesRoot.string());
-        if (!root.empty() && root.back() != u'/') {
-            root += u'/';
-        }
-        const std::u16string full = FromUtf8(path.string());
-        ok = full.size() > root.size() && StartsWithNoCase(full, root);
-        if (ok) {
-            std::u16string rest = full.substr(root.size());
-            size_t slash = rest.find_last_of(u'/');
-            folder = slash == std::u16string::npos ? std::u16string() : rest.substr(0, slash + 1);
-            for (char16_t& c : folder) {
-                if (c == u'/') {
-                    c = u'\\';
-                }
-            }
-        }
-    }
+    ok = ok && FolderBelow(filesRoot, path, folder);
 
     for (size_t i = 0; ok && layout && i < layout->items.size(); ++i) {
         std::u16string_view item = layout->items[i];
@@ -374,7 +385,7 @@ bool LoadTitleFile(CTitle& title, const fs::path& filesRoot, const fs::path& pat
                 if (item == u"Uuid") {
                     title.SetUuid(std::move(value));
                 } else {
-                    title.SetStoredText(item, value);
+                    title.TakeStoredText(item, std::move(value));
                 }
             }
         }

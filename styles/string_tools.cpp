@@ -26,6 +26,9 @@ char16_t Narrow(UChar32 mapped, char16_t original) {
 }
 
 char16_t FoldChar(char16_t c) {
+    if (c < 0x80) { // field names, keywords and most text: no table lookup
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    }
     return Narrow(u_foldCase(c, U_FOLD_CASE_DEFAULT), c);
 }
 
@@ -78,6 +81,9 @@ int ReplaceInto(std::u16string& text, std::u16string_view haystack, std::u16stri
 // ---- Character classes ---------------------------------------------------------------------
 
 bool IsNameLetter(char16_t c) {
+    if (c < 0x80) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    }
     return u_isalpha(c) || kExtraNameLetters.find(c) != std::u16string_view::npos;
 }
 
@@ -116,6 +122,9 @@ char16_t MatchingBracket(char16_t opening) {
 
 // Surrogate halves count as printable: they are half of a character that is.
 bool IsPrintable(char16_t c) {
+    if (c < 0x80) {
+        return c >= 0x20 && c != 0x7F;
+    }
     return !u_iscntrl(c);
 }
 

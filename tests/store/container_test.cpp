@@ -78,6 +78,22 @@ TEST(Container, EveryVersionReadsBackTheSameText) {
     }
 }
 
+TEST(Container, LongTextsCrossBufferBoundaries) {
+    TempDir dir;
+    std::u16string text;
+    std::vector<std::u16string> lines;
+    for (int i = 0; i < 3000; ++i) {
+        lines.push_back(std::u16string(static_cast<size_t>(i % 97), static_cast<char16_t>(u'a' + i % 26)) + u"\r");
+        text += lines.back() + u"\n";
+        lines.back().pop_back(); // the carriage return is dropped on reading
+    }
+    for (int version : {0, 1, 2}) {
+        SCOPED_TRACE(version);
+        WriteContainer(dir.path() / "long.e", version, text);
+        EXPECT_EQ(ReadAllLines(dir.path() / "long.e"), lines);
+    }
+}
+
 TEST(Container, Version2ReadsEveryFillerCount) {
     TempDir dir;
     // A random source that walks the filler count through 0..4 (the count is drawn second).
