@@ -109,25 +109,30 @@ void FitFileSystem(std::u16string& name, size_t extensionBytes) {
 std::u16string Decimal(long long number) { return FromNumber(number); }
 
 bool ParseNumber(std::u16string_view text, long long& value) {
-    std::u16string trimmed = Trim(text);
-    if (trimmed.empty() || trimmed.size() > 18) {
+    while (!text.empty() && IsSpaceChar(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsSpaceChar(text.back())) {
+        text.remove_suffix(1);
+    }
+    if (text.empty() || text.size() > 18) {
         return false;
     }
     size_t i = 0;
     bool negative = false;
-    if (trimmed[0] == u'-' || trimmed[0] == u'+') {
-        negative = trimmed[0] == u'-';
+    if (text[0] == u'-' || text[0] == u'+') {
+        negative = text[0] == u'-';
         i = 1;
     }
-    if (i == trimmed.size()) {
+    if (i == text.size()) {
         return false;
     }
     long long number = 0;
-    for (; i < trimmed.size(); ++i) {
-        if (trimmed[i] < u'0' || trimmed[i] > u'9') {
+    for (; i < text.size(); ++i) {
+        if (text[i] < u'0' || text[i] > u'9') {
             return false;
         }
-        number = number * 10 + (trimmed[i] - u'0');
+        number = number * 10 + (text[i] - u'0');
     }
     value = negative ? -number : number;
     return true;
@@ -345,27 +350,28 @@ bool LoadTitleFile(CTitle& title, const fs::path& filesRoot, const fs::path& pat
                     ok = read(line);
                     names.push_back(UnescapeFieldText(line));
                 }
-                if (ok) {
-                    (list == 0 ? static_cast<void>(title.SetAuthors(std::move(names)))
-                               : static_cast<void>(title.SetEditors(std::move(names))));
+                if (ok && list == 0) {
+                    title.SetAuthors(std::move(names));
+                } else if (ok) {
+                    title.SetEditors(std::move(names));
                 }
             }
         } else if (item == kColourLine) {
             ok = read(line);
-            std::vector<std::u16string> parts;
-            if (ok) {
-                size_t start = 0;
-                while (true) {
-                    size_t comma = line.find(u',', start);
-                    parts.push_back(line.substr(start, comma == std::u16string::npos ? std::u16string::npos : comma - start));
-                    if (comma == std::u16string::npos) {
-                        break;
-                    }
-                    start = comma + 1;
+            std::u16string_view rest = line;
+            std::u16string_view parts[3];
+            size_t count = 0;
+            while (ok && count < 3) {
+                size_t comma = rest.find(u',');
+                parts[count++] = rest.substr(0, comma);
+                if (comma == std::u16string_view::npos) {
+                    break;
                 }
+                rest.remove_prefix(comma + 1);
+                ok = count < 3; // a fourth value is one too many
             }
             long long red = 0, green = 0, blue = 0;
-            ok = ok && parts.size() == 3 && ParseNumber(parts[0], red) && ParseNumber(parts[1], green) &&
+            ok = ok && count == 3 && ParseNumber(parts[0], red) && ParseNumber(parts[1], green) &&
                  ParseNumber(parts[2], blue);
             if (ok) {
                 title.SetColour(static_cast<uint32_t>(red & 0xFF) | static_cast<uint32_t>(green & 0xFF) << 8 |
