@@ -1,0 +1,1 @@
+set(VELLOX_FORMATTER_SOURCES formatter.cpp)

@@ -1,0 +1,1 @@
+set(VELLOX_RTF_SOURCES rtf.cpp)

@@ -1,0 +1,1 @@
+set(VELLOX_STYLE_SOURCES Style.cpp StyleMan.cpp)
