@@ -48,13 +48,13 @@ std::u16string FormatMessage(std::u16string_view pattern,
     for (size_t i = 0; i < pattern.size(); ++i) {
         char16_t c = pattern[i];
         if (c == u'%' && i + 1 < pattern.size()) {
-            char16_t spec = pattern[i + 1];
-            if (spec == u'%') {
+            char16_t conversion = pattern[i + 1];
+            if (conversion == u'%') {
                 out += u'%';
                 ++i;
                 continue;
             }
-            if ((spec == u's' || spec == u'd') && next != args.end()) {
+            if ((conversion == u's' || conversion == u'd') && next != args.end()) {
                 out += *next++;
                 ++i;
                 continue;

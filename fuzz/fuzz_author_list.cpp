@@ -2,23 +2,12 @@
 // Fuzz target: author lists and single names. The input is read as UTF-16 code units (two
 // bytes each, little-endian) so that every 16-bit value, lone surrogates included, reaches
 // the parsers.
+#include "fuzz/fuzz_input.h"
 #include "styles/stan_tools.h"
 #include "styles/string_tools.h"
 
 #include <cstddef>
 #include <cstdint>
-
-namespace {
-
-std::u16string Units(const uint8_t* data, size_t size) {
-    std::u16string text(size / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        text[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
-    }
-    return text;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Title casing learns words into a process-wide list; a library change resets it, and so
@@ -27,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (++runs % 1000 == 0) {
         vellox::ResetTechnicalWords();
     }
-    const std::u16string text = Units(data, size);
+    const std::u16string text = vellox::fuzz::Utf16Units(data, size);
     for (bool reverseOrder : {false, true}) {
         std::vector<std::u16string> names;
         std::u16string error;

@@ -3,6 +3,7 @@
 // UTF-16 code units (two bytes each, little-endian). Besides the input as it is, each kind
 // also reads a record text built from it with the kind's header and the right number of
 // lines (input lines, padded or cut), so the reading path is reached on most runs.
+#include "fuzz/fuzz_input.h"
 #include "store/CTitle.h"
 #include "store/field_escape.h"
 #include "styles/string_tools.h"
@@ -11,14 +12,6 @@
 #include <cstdint>
 
 namespace {
-
-std::u16string Units(const uint8_t* data, size_t size) {
-    std::u16string text(size / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        text[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
-    }
-    return text;
-}
 
 void Check(bool condition) {
     if (!condition) {
@@ -68,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (++runs % 1000 == 0) {
         vellox::ResetTechnicalWords();
     }
-    const std::u16string text = Units(data, size);
+    const std::u16string text = vellox::fuzz::Utf16Units(data, size);
 
     vellox::UnescapeFieldText(text);
     const std::u16string escaped = vellox::EscapeFieldText(text);

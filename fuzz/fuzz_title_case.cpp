@@ -2,22 +2,11 @@
 // Fuzz target: title case and the other text tools that rewrite whole texts. The input is
 // read as UTF-16 code units (two bytes each, little-endian); the first unit, when there is
 // one, also gives the limit for truncation.
+#include "fuzz/fuzz_input.h"
 #include "styles/string_tools.h"
 
 #include <cstddef>
 #include <cstdint>
-
-namespace {
-
-std::u16string Units(const uint8_t* data, size_t size) {
-    std::u16string text(size / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        text[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
-    }
-    return text;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The technical-words list grows with every acronym; reset it as a library change would.
@@ -25,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (++runs % 1000 == 0) {
         vellox::ResetTechnicalWords();
     }
-    const std::u16string text = Units(data, size);
+    const std::u16string text = vellox::fuzz::Utf16Units(data, size);
     const int limit = text.empty() ? 0 : static_cast<int16_t>(text[0]);
 
     const std::u16string title = vellox::MakeTitleCase(text);

@@ -2,6 +2,7 @@
 // Fuzz target: loading title files. The input's first byte picks the kind; the rest, read as
 // UTF-16 code units, is the file's text (so the fuzzer works on the line grammar rather than
 // the scrambling). A file that loads must save and load again to the same record.
+#include "fuzz/fuzz_input.h"
 #include "store/CEfileWriter.h"
 #include "store/CTitle.h"
 #include "store/title_file.h"
@@ -28,10 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const auto kinds = TitleKinds();
     const auto& kind = kinds[data[0] % kinds.size()];
-    std::u16string text;
-    for (size_t i = 1; i + 1 < size; i += 2) {
-        text.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
-    }
+    const std::u16string text = vellox::fuzz::Utf16Units(data + 1, size - 1);
     fs::remove_all(root);
     fs::create_directories(root / "in");
     const fs::path path = root / "in" / ("x." + std::string(kind.keyword.begin(), kind.keyword.end()));
