@@ -97,6 +97,9 @@ bool CVELLOXDlg::SavePreferences() {
 void CVELLOXDlg::OnInitDialog() {
     ShowStatusBalloon(text::kWelcome);
     LoadPreferences();
+    if (const std::u16string& style = m_app.Styles().DefaultStyle().Name(); !style.empty()) {
+        m_styleName = style;
+    }
     TitleChanged();
     if (m_preferences.firstRun != 0 || m_preferences.libraryPath.empty()) {
         if (runStartupWizard) {

@@ -19,6 +19,7 @@ const std::map<int, std::u16string>& Table() {
         {135, u"There was a communication problem with the Windows registry."},
         {136, u"Could not save the user preferences."},
         {152, u"There was an error creating a Windows font."},
+        {156, u"There was an error while loading the journal list file."},
         {157, u"There was an error creating a Windows thread."},
         {173, u"Please wait while background processes complete."},
         {209, u"Please enter at least a surname and an initial (e.g. Vedizide F, or F Vedizide, "

@@ -22,6 +22,7 @@ enum MessageNumber : int {
     kMsgRegistryProblem = 135,
     kMsgCouldNotSavePreferences = 136,
     kMsgFontError = 152,
+    kMsgJournalListError = 156,
     kMsgThreadError = 157,
     kMsgWaitForBackground = 173,
     kMsgEnterSurnameAndInitial = 209,
@@ -60,6 +61,17 @@ inline constexpr char16_t kContainerNotFound[] = u"File %s could not be found.";
 inline constexpr char16_t kContainerInvalid[] = u"File %s has invalid format";
 inline constexpr char16_t kConfigDamaged[] = u"The configuration file %s is damaged; the values that could be read are kept.";
 inline constexpr char16_t kConfigWriteError[] = u"The configuration file %s could not be written.";
+inline constexpr char16_t kStyleDataError[] = u"There was an error while loading the style data.";
+inline constexpr char16_t kDefaultStyleLoadError[] = u"There was an error loading the default style.";
+inline constexpr char16_t kDefaultStyleSaveError[] = u"There was an error saving the default style.";
+inline constexpr char16_t kSelectStyle[] = u"Please select the style you would like to use.";
+inline constexpr char16_t kBlankTitleEntry[] = u"BLANK TITLE";
+inline constexpr char16_t kTemplateNotSpecified[] =
+    u"%s style does specify a citation format for titles of type '%s'.";
+inline constexpr char16_t kJournalAbbreviationMissing[] =
+    u" style requires journal abbreviation to be used in citations. This title does not have the "
+    u"journal abbreviation specified. Currently using full journal name instead.";
+inline constexpr char16_t kCitationListError[] = u"There was an error getting the list of citations.";
 } // namespace text
 
 // A number in decimal.

@@ -7,16 +7,19 @@
 #include "platform/notify.h"
 #include "platform/system.h"
 #include "platform/ui.h"
+#include "store/journal_lookup.h"
 
 namespace vellox {
 
-Cvellox_libApp::Cvellox_libApp(Ui& ui, MainThread& mainThread) : m_ui(ui), m_mainThread(mainThread) {}
+Cvellox_libApp::Cvellox_libApp(Ui& ui, MainThread& mainThread)
+    : m_ui(ui), m_mainThread(mainThread),
+      m_styles(std::make_unique<StyleContext>(mainThread, ui)) {}
 
 Cvellox_libApp::~Cvellox_libApp() { End(); }
 
 void Cvellox_libApp::Start() {
     m_programFolder = ProgramFolder();
-    m_userName = UserName();
+    m_userName = vellox::UserName(); // the system's, not this object's accessor
     LoadColours(ColoursFile(), m_colours);
     // Balloons may be asked for from any thread; the Ui is touched on the main thread only.
     SetBalloonSink([this](std::u16string_view text) {
@@ -28,6 +31,10 @@ void Cvellox_libApp::Start() {
         m_mainThread.Send([&] { shownOk = m_ui.ShowBalloon(shown); });
         return shownOk;
     });
+    m_styles->Start();
+    InstallJournalLookup(m_journals);
+    m_journalLoader = std::make_unique<JournalListLoader>(m_journals, m_mainThread, m_ui, m_programFolder);
+    m_journalLoader->Start();
     m_started = true;
 }
 
@@ -35,6 +42,10 @@ void Cvellox_libApp::End() {
     if (!m_started) {
         return;
     }
+    // The lookup refers to this object's journal list: take it away before the list goes.
+    SetJournalLookup({});
+    m_journalLoader.reset();
+    m_styles->End();
     SetBalloonSink({});
     m_started = false;
 }

@@ -4,9 +4,12 @@
 #pragma once
 
 #include "app/colours.h"
+#include "search/Journal.h"
+#include "styles/default_style.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace vellox {
@@ -22,9 +25,10 @@ public:
     Cvellox_libApp& operator=(const Cvellox_libApp&) = delete;
 
     // Start: program folder, user name, the colours file (a damaged or missing file keeps the
-    // defaults silently), and the balloon sink that routes status balloons to the Ui.
+    // defaults silently), the balloon sink that routes status balloons to the Ui, the default
+    // style, and the timers that load the style list and the journal list in slices.
     void Start();
-    // End: releases what Start set up.
+    // End: stops the list loaders, saves the default style and releases what Start set up.
     void End();
 
     const std::filesystem::path& ProgramFolderPath() const { return m_programFolder; }
@@ -38,6 +42,12 @@ public:
     // save colors file." and the system's reason, and the choice stands all the same.
     bool ChooseColour(uint32_t& colour);
 
+    // The shipped styles, the default style and the style list's loader.
+    StyleContext& Styles() { return *m_styles; }
+    // The journal list; journal articles complete their journal fields from it.
+    CJournalMan& Journals() { return m_journals; }
+    JournalListLoader* JournalLoader() { return m_journalLoader.get(); }
+
     Ui& GetUi() { return m_ui; }
     MainThread& GetMainThread() { return m_mainThread; }
 
@@ -47,6 +57,9 @@ private:
     std::filesystem::path m_programFolder;
     std::u16string m_userName;
     ColourSettings m_colours;
+    std::unique_ptr<StyleContext> m_styles;
+    CJournalMan m_journals;
+    std::unique_ptr<JournalListLoader> m_journalLoader;
     bool m_started = false;
 };
 

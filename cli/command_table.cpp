@@ -73,10 +73,22 @@ const std::array kCommands = {
     Command{"move", "move titles to another folder (planned)",
             "usage: bibliant move UUID... --to FOLDER\n\nNot available in this version yet.\n",
             RunPlanned},
-    Command{"styles", "list the citation styles (planned)",
-            "usage: bibliant styles [--json]\n\nNot available in this version yet.\n", RunPlanned},
-    Command{"style", "show one citation style (planned)",
-            "usage: bibliant style show NAME\n\nNot available in this version yet.\n", RunPlanned},
+    Command{"styles", "list the citation styles",
+            "usage: bibliant styles [--json]\n"
+            "\n"
+            "Lists the citation styles shipped in Vxstyle.list.e (in the program folder;\n"
+            "BIBLIANT_PROGRAM_DIR overrides), in list order, one a line: the name, the group and\n"
+            "the description, separated by tabs. A style of the group \"Generic\" or \"General\"\n"
+            "has no group. With --json: an array of {\"name\", \"group\", \"description\"}.\n"
+            "Exit status 1 when the style list cannot be read.\n",
+            RunStyles},
+    Command{"style", "show one citation style",
+            "usage: bibliant style show NAME [--json]\n"
+            "\n"
+            "Shows the 25 fields of the style NAME (case ignored), numbered, each with its\n"
+            "meaning. With --json: {\"name\": NAME, \"fields\": [25 texts]}.\n"
+            "Exit status 1 when there is no style of that name or the style list cannot be read.\n",
+            RunStyle},
     Command{"format", "format a reference list (planned)",
             "usage: bibliant format [--style NAME] [UUID...] [--text|--rtf|--html]\n"
             "\nNot available in this version yet.\n",

@@ -42,6 +42,8 @@ int RunText(Context& context, Arguments& arguments);
 int RunConfig(Context& context, Arguments& arguments);
 int RunRecord(Context& context, Arguments& arguments);
 int RunUuid(Context& context, Arguments& arguments);
+int RunStyles(Context& context, Arguments& arguments);
+int RunStyle(Context& context, Arguments& arguments);
 int RunPlanned(Context& context, Arguments& arguments);
 
 } // namespace vellox::cli

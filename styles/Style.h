@@ -59,6 +59,11 @@ public:
     const std::u16string& Name() const;
     // Field 22 is "CIT_NUM" (trimmed, case ignored).
     bool IsNumbered() const;
+    // Field 13 trimmed when it is one of the four name forms (compared with case); empty for
+    // anything else, which means the names' stored form.
+    std::u16string NameForm() const;
+    // Field 2 trimmed; empty when it is "Generic" or "General" (case ignored): no group.
+    std::u16string Group() const;
 
     // The style file: a container whose first line is "Vellox .style file specification 1.0",
     // then one line per field (at most 25).
@@ -68,5 +73,12 @@ public:
 private:
     std::vector<std::u16string> m_fields;
 };
+
+// Line 1 of every style file.
+inline constexpr char16_t kStyleFileHeader[] = u"Vellox .style file specification 1.0";
+
+// A short description of field `index` for people ("reference template: Book"); empty
+// outside 0..24.
+std::u16string_view StyleFieldMeaning(int index);
 
 } // namespace vellox

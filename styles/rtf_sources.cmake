@@ -1,1 +1,1 @@
-set(VELLOX_RTF_SOURCES rtf.cpp)
+set(VELLOX_RTF_SOURCES rtf.cpp rtf_output.cpp)

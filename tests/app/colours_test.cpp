@@ -68,6 +68,8 @@ TEST(ChooseColour, OkRewritesTheFileWithTheNewLastColour) {
     ScriptedUi ui;
     Cvellox_libApp app(ui, loop);
     app.Start();
+    // The file is named after the logged-on user.
+    EXPECT_EQ(app.ColoursFile().filename(), Utf8(UserName()) + ".colors");
     ui.PushColour(0x00FF00u);
     uint32_t colour = 0xC0C0C0;
     ASSERT_TRUE(app.ChooseColour(colour));
@@ -99,6 +101,7 @@ TEST(ChooseColour, UnwritableFileShowsTheBalloonAndTheChoiceStands) {
     Cvellox_libApp app(ui, loop);
     app.Start();
     // A folder where the file should be makes the write fail, even for root.
+    std::filesystem::remove(app.ColoursFile());
     std::filesystem::create_directories(app.ColoursFile() / "blocker");
     ui.PushColour(0x0000FFu);
     uint32_t colour = 0;

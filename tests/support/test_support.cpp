@@ -45,8 +45,10 @@ IsolatedEnvironment::~IsolatedEnvironment() {
 
 std::filesystem::path SharedDir() {
     const char* dir = std::getenv("BIBLIANT_SHARED_DIR");
-    return dir ? std::filesystem::path(dir) : std::filesystem::path();
+    return dir ? std::filesystem::path(dir) : std::filesystem::path(VELLOX_SHARED_DIR);
 }
+
+std::filesystem::path SourceDir() { return VELLOX_SOURCE_DIR; }
 
 std::string Utf8(std::u16string_view text) { return ToUtf8(text); }
 std::u16string U16(std::string_view utf8) { return FromUtf8(utf8); }

@@ -36,8 +36,10 @@ private:
     TempDir m_dir;
 };
 
-// The shared sample files (BIBLIANT_SHARED_DIR), or an empty path when not set.
+// The shared sample files beside the clone (BIBLIANT_SHARED_DIR overrides).
 std::filesystem::path SharedDir();
+// The project's source folder.
+std::filesystem::path SourceDir();
 
 std::string Utf8(std::u16string_view text);
 std::u16string U16(std::string_view utf8);

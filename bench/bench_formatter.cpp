@@ -1,0 +1,362 @@
+// Bibliant - personal reference manager.
+// Reference lists: formats the list of N titles (mixed kinds, many titles sharing authors and
+// year so that year letters are in play) sorted by "SORT_BY_Authors_Year_Title" in an
+// APA-like style, for N = 1,000 and 10,000. Prints the time per list and the ratio
+// 10,000 / 1,000 (goal: at most 12, i.e. close to linear). When pandoc is on the PATH, the
+// same titles go to pandoc --citeproc as CSL JSON with a minimal APA-like CSL style, and the
+// ratio of our time to pandoc's is printed (goal: at most 0.05).
+//   bench_formatter [ROUNDS] [--no-pandoc]   (each list is formatted ROUNDS times, 5 by
+//                                            default, and the best round counts)
+#include "platform/text_convert.h"
+#include "store/CTitle.h"
+#include "store/TitleMan.h"
+#include "styles/Style.h"
+#include "styles/formatter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace vellox;
+using Clock = std::chrono::steady_clock;
+
+extern char** environ;
+
+namespace {
+
+double Seconds(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+const char* const kSurnames[] = {"Smith",      "Jones",  "Brown",  "van Dyke", "O'Neil",
+                                 "Shahtalebi", "Li",     "Garcia", "Müller",   "Nguyen",
+                                 "Kowalski",   "Dubois", "Rossi",  "Tanaka",   "Andersen",
+                                 "Okafor",     "Silva",  "Cohen"};
+const char* const kInitials[] = {"J.", "A. B.", "C.", "P. Q.", "M.", "R. T.", "S."};
+const char* const kWords[] = {"effect",    "of",     "ACE",        "inhibitors", "on",
+                              "mortality", "in",     "patients",   "with",       "heart",
+                              "failure",   "a",      "randomised", "trial",      "surgery",
+                              "outcomes",  "review", "the",        "children"};
+const char* const kJournals[] = {"british journal of surgery", "the lancet",
+                                 "journal of clinical oncology", "nature medicine"};
+
+struct Person {
+    std::string family;
+    std::string initials;
+};
+
+// One record, in the program's own form and as CSL JSON.
+struct BenchTitle {
+    std::string kind; // title keyword
+    std::vector<Person> authors;
+    int year = 0;
+    std::string title;
+    std::string journal;
+    std::string volume;
+    std::string issue;
+    std::string pages;
+};
+
+// Deterministic: authors come from a pool of N/8 lists and years from eight, so most
+// (authors, year) pairs are shared by a few titles.
+std::vector<BenchTitle> MakeTitles(size_t count) {
+    static const char* const kinds[] = {"article", "article", "article", "book",
+                                        "thesis",  "confpro", "title"};
+    std::vector<BenchTitle> titles;
+    titles.reserve(count);
+    const size_t pool = std::max<size_t>(count / 8, 1);
+    unsigned state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7FFF;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        BenchTitle t;
+        t.kind = kinds[i % 7];
+        const size_t list = (i * 7919) % pool;
+        const size_t names = 1 + list % 7;
+        for (size_t n = 0; n < names; ++n) {
+            t.authors.push_back({kSurnames[(list + n * 5) % 18], kInitials[(list + n) % 7]});
+        }
+        t.year = 1995 + static_cast<int>(next() % 8);
+        const size_t words = 5 + next() % 9;
+        for (size_t w = 0; w < words; ++w) {
+            t.title += (w ? " " : "") + std::string(kWords[next() % 19]);
+        }
+        t.journal = kJournals[next() % 4];
+        t.volume = std::to_string(1 + next() % 120);
+        t.issue = next() % 3 ? std::to_string(1 + next() % 12) : "";
+        const unsigned first = 1 + next() % 900;
+        t.pages = std::to_string(first) + "-" + std::to_string(first + next() % 30);
+        titles.push_back(std::move(t));
+    }
+    return titles;
+}
+
+std::unique_ptr<CTitle> ToRecord(const BenchTitle& t) {
+    auto record = CreateTitleByKeyword(FromUtf8(t.kind));
+    std::u16string authors;
+    for (const Person& p : t.authors) {
+        authors += (authors.empty() ? u"" : u"\n") + FromUtf8(p.family + ", " + p.initials);
+    }
+    record->SetStoredText(u"Authors", authors);
+    record->SetStoredText(u"Year", FromUtf8(std::to_string(t.year)));
+    record->SetStoredText(u"Title", FromUtf8(t.title));
+    record->SetStoredText(u"Journal", FromUtf8(t.journal));
+    record->SetStoredText(u"Conference", FromUtf8(t.journal));
+    record->SetStoredText(u"Volume", FromUtf8(t.volume));
+    record->SetStoredText(u"Issue", FromUtf8(t.issue));
+    record->SetStoredText(u"Pages", FromUtf8(t.pages));
+    record->SetStoredText(u"Publisher", u"Springer");
+    record->SetStoredText(u"City", u"New York");
+    record->SetStoredText(u"Institution", u"University of Leeds");
+    return record;
+}
+
+CStyle ApaLikeStyle() {
+    std::vector<std::u16string> fields(CStyle::kFieldCount);
+    fields[CStyle::kName] = u"APA";
+    fields[CStyle::kGenericTemplate] = u"AU (YEAR). I_TITLE.";
+    fields[CStyle::kArticleTemplate] = u"AU (YEAR). TITLE. ~I_JOUR~, B_VOLID~(ISS)~, P_FULL.";
+    fields[CStyle::kBookTemplate] = u"AU (YEAR). I_TITLE~ (Editionth ed.)~. CITY: PUBLISHER.";
+    fields[CStyle::kThesisTemplate] = u"AU (YEAR). I_TITLE. ~DEG~, INSTITUTION.";
+    fields[CStyle::kConfProTemplate] = u"AU (YEAR). TITLE. In ~I_CONF~ (pp. P_FULL). PUBLISHER.";
+    fields[CStyle::kTraPortTemplate] = u"AU (YEAR). TITLE.";
+    fields[CStyle::kEtAlFrom] = u"8";
+    fields[CStyle::kEtAlKeep] = u"6";
+    fields[CStyle::kNameForm] = u"WHITE, Q. Q.";
+    fields[CStyle::kNameSeparator] = u", ";
+    fields[CStyle::kLastNameSeparator] = u", & ";
+    fields[CStyle::kEtAlText] = u", et al.";
+    fields[CStyle::kSortKey] = u"SORT_BY_Authors_Year_Title";
+    fields[CStyle::kNoAuthor] = u"USE_TITLE_WHEN_NOAUTHOR";
+    return CStyle(std::move(fields));
+}
+
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+void WriteCslJson(const std::vector<BenchTitle>& titles, const fs::path& path) {
+    std::ofstream out(path);
+    out << "[\n";
+    for (size_t i = 0; i < titles.size(); ++i) {
+        const BenchTitle& t = titles[i];
+        const std::string type = t.kind == "article"   ? "article-journal"
+                                 : t.kind == "book"    ? "book"
+                                 : t.kind == "thesis"  ? "thesis"
+                                 : t.kind == "confpro" ? "paper-conference"
+                                                       : "document";
+        out << (i ? ",\n" : "") << "{\"id\":\"t" << i << "\",\"type\":\"" << type
+            << "\",\"author\":[";
+        for (size_t a = 0; a < t.authors.size(); ++a) {
+            out << (a ? "," : "") << "{\"family\":" << JsonString(t.authors[a].family)
+                << ",\"given\":" << JsonString(t.authors[a].initials) << "}";
+        }
+        out << "],\"issued\":{\"date-parts\":[[" << t.year
+            << "]]},\"title\":" << JsonString(t.title);
+        if (type == "article-journal" || type == "paper-conference") {
+            out << ",\"container-title\":" << JsonString(t.journal)
+                << ",\"page\":" << JsonString(t.pages);
+        }
+        if (type == "article-journal") {
+            out << ",\"volume\":" << JsonString(t.volume);
+            if (!t.issue.empty()) {
+                out << ",\"issue\":" << JsonString(t.issue);
+            }
+        } else {
+            out << ",\"publisher\":\"Springer\",\"publisher-place\":\"New York\"";
+        }
+        out << "}";
+    }
+    out << "\n]\n";
+}
+
+// A minimal author-date style in the manner of APA: sorted by author, year and title, year
+// suffixes for equal author-years, journal, volume, issue and pages.
+constexpr char kApaCsl[] = R"csl(<?xml version="1.0" encoding="utf-8"?>
+<style xmlns="http://purl.org/net/xbiblio/csl" class="in-text" version="1.0">
+  <info><title>Minimal APA-like</title><id>minimal-apa-like</id>
+    <updated>2024-01-01T00:00:00+00:00</updated></info>
+  <macro name="author">
+    <names variable="author">
+      <name name-as-sort-order="all" and="symbol" sort-separator=", " initialize-with=". "
+            delimiter=", " delimiter-precedes-last="always"/>
+      <substitute><text variable="title"/></substitute>
+    </names>
+  </macro>
+  <macro name="year"><date variable="issued"><date-part name="year"/></date></macro>
+  <citation disambiguate-add-year-suffix="true" et-al-min="6" et-al-use-first="1">
+    <layout prefix="(" suffix=")" delimiter="; ">
+      <group delimiter=", ">
+        <names variable="author"><name form="short" and="symbol" delimiter=", "/></names>
+        <text macro="year"/>
+      </group>
+    </layout>
+  </citation>
+  <bibliography et-al-min="8" et-al-use-first="6">
+    <sort><key macro="author"/><key macro="year"/><key variable="title"/></sort>
+    <layout suffix=".">
+      <group delimiter=" ">
+        <text macro="author"/>
+        <text macro="year" prefix="(" suffix=")."/>
+        <text variable="title" text-case="title" suffix="."/>
+        <group delimiter=", ">
+          <text variable="container-title" font-style="italic" text-case="title"/>
+          <group>
+            <text variable="volume" font-weight="bold"/>
+            <text variable="issue" prefix="(" suffix=")"/>
+          </group>
+          <text variable="page"/>
+        </group>
+        <group delimiter=": ">
+          <text variable="publisher-place"/>
+          <text variable="publisher"/>
+        </group>
+      </group>
+    </layout>
+  </bibliography>
+</style>
+)csl";
+
+bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    if (!path) {
+        return false;
+    }
+    std::string rest = path;
+    for (size_t start = 0; start <= rest.size();) {
+        size_t end = rest.find(':', start);
+        if (end == std::string::npos) {
+            end = rest.size();
+        }
+        const fs::path candidate = fs::path(rest.substr(start, end - start)) / program;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+// Runs a program with an argument vector (no shell), its output discarded; true on exit 0.
+bool Run(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        return false;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// One size: the titles, the sorted collection and the best times.
+struct Subject {
+    size_t count = 0;
+    std::vector<BenchTitle> titles;
+    std::unique_ptr<TitleMan> collection;
+    double ours = 1e30; // seconds per list, best round
+    double pandoc = 0;  // seconds per run, best round; 0 when not run
+    size_t characters = 0;
+};
+
+// Best of `rounds` pandoc runs on the subject's titles; 0 when pandoc fails.
+double TimePandoc(const Subject& subject, int rounds, const fs::path& folder) {
+    const fs::path json = folder / ("refs" + std::to_string(subject.count) + ".json");
+    const fs::path csl = folder / "apa-like.csl";
+    const fs::path doc = folder / "doc.md";
+    WriteCslJson(subject.titles, json);
+    std::ofstream(csl) << kApaCsl;
+    std::ofstream(doc) << "---\nnocite: '@*'\n---\n\n# References\n";
+    double best = 1e30;
+    for (int round = 0; round < rounds; ++round) {
+        const Clock::time_point start = Clock::now();
+        if (!Run({"pandoc", doc.string(), "--citeproc", "--bibliography", json.string(), "--csl",
+                  csl.string(), "-t", "rtf"})) {
+            std::printf("pandoc failed on %zu titles\n", subject.count);
+            return 0;
+        }
+        best = std::min(best, Seconds(start));
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const bool withPandoc =
+        OnPath("pandoc") && !(argc > 2 && std::string(argv[2]) == "--no-pandoc");
+    char pattern[] = "/tmp/bench-formatter-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path folder = pattern;
+    const CStyle style = ApaLikeStyle();
+    Subject subjects[2];
+    subjects[0].count = 1000;
+    subjects[1].count = 10000;
+    for (Subject& subject : subjects) {
+        subject.titles = MakeTitles(subject.count);
+        subject.collection = std::make_unique<TitleMan>(style.GetField(CStyle::kSortKey));
+        for (const BenchTitle& t : subject.titles) {
+            subject.collection->Add(ToRecord(t));
+        }
+    }
+    // Rounds of the two sizes alternate, so that both see the same load on a shared machine.
+    for (int round = 0; round < rounds; ++round) {
+        for (Subject& subject : subjects) {
+            const Clock::time_point start = Clock::now();
+            const std::u16string list = FormatReferenceList(*subject.collection, &style);
+            subject.ours = std::min(subject.ours, Seconds(start));
+            subject.characters = list.size();
+        }
+    }
+    for (const Subject& subject : subjects) {
+        std::printf("FormatReferenceList, %5zu titles: %8.2f ms per list (%zu characters)\n",
+                    subject.count, subject.ours * 1e3, subject.characters);
+    }
+    std::printf("ratio 10000/1000: %.2f (goal: at most 12)\n", subjects[1].ours / subjects[0].ours);
+    if (!withPandoc) {
+        std::printf("pandoc is not on the PATH (or --no-pandoc): comparison with pandoc "
+                    "--citeproc skipped\n");
+    }
+    for (Subject& subject : subjects) {
+        subject.pandoc = withPandoc ? TimePandoc(subject, std::min(rounds, 3), folder) : 0;
+        if (subject.pandoc > 0) {
+            std::printf("pandoc --citeproc, %5zu titles: %8.2f ms per run; ours / pandoc: %.4f "
+                        "(goal: at most 0.05)\n",
+                        subject.count, subject.pandoc * 1e3, subject.ours / subject.pandoc);
+        }
+    }
+    fs::remove_all(folder);
+    return 0;
+}
