@@ -84,6 +84,11 @@ std::u16string TidyPunctuation(std::u16string_view rtf) {
             }
         } else {
             keep(c);
+            // A closing bracket closes off the mark inside it, so "(2nd ed.)." keeps both
+            // full stops, as APA editions and many other layouts write them.
+            if (c == u')' || c == u']' || c == u'}' || c == u'>') {
+                mark = kNone;
+            }
         }
     }
     return out;

@@ -540,6 +540,8 @@ TEST_F(Formatter, PunctuationTidying) {
         {u"\\b Smith\\b0 , . 2001\\par ", u"\\b Smith\\b0 . 2001\\par "},
         {u"\\{ , x\\} \\\\ , y", u"\\{x\\} \\\\ , y"},
         {u"Smith  Jones", u"Smith Jones"},
+        // A mark inside brackets does not swallow the one after them.
+        {u"(2nd ed.). Harbor Press.", u"(2nd ed.). Harbor Press."},
     };
     for (const auto& [input, output] : cases) {
         EXPECT_EQ(Utf8(detail::TidyPunctuation(input)), Utf8(output)) << Utf8(input);

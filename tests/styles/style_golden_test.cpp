@@ -155,7 +155,7 @@ const std::vector<Golden> kGolden = {
     {u"APA", {
         u"Olmanti, K. (2022). *Guidelines for reference list hygiene*.",
         u"Vedizide, F. A., & Radez, P. (2019). Thermal drift in archival paper: a longitudinal study. *Journal of Archival Science*, *12*(3), 45-67.",
-        u"Radez, P. (2020). *Indexing the unindexed: methods for small libraries* (2nd ed.) Harbor Press.",
+        u"Radez, P. (2020). *Indexing the unindexed: methods for small libraries* (2nd ed.). Harbor Press.",
         u"Vedizide, F. A. (2018). *Citation networks in regional medical journals* [PhD thesis]. University of Nortwick.",
         u"Radez, P., & Vedizide, F. A. (2021). Fast deduplication of bibliographic records. *Proceedings of the 14th International Conference on Digital Libraries*, 112-119.",
         u"Olmanti, K. (2023). *Reference management workshop log* [Training portfolio]. Information Literacy. Nortwick Library School.",
@@ -165,7 +165,7 @@ const std::vector<Golden> kGolden = {
     {u"APA 6th", {
         u"Olmanti, K. (2022). *Guidelines for reference list hygiene*.",
         u"Vedizide, F. A., & Radez, P. (2019). Thermal drift in archival paper: a longitudinal study. *Journal of Archival Science*, *12*(3), 45-67.",
-        u"Radez, P. (2020). *Indexing the unindexed: methods for small libraries* (2nd ed.) Boston: Harbor Press.",
+        u"Radez, P. (2020). *Indexing the unindexed: methods for small libraries* (2nd ed.). Boston: Harbor Press.",
         u"Vedizide, F. A. (2018). *Citation networks in regional medical journals* (PhD thesis). University of Nortwick, Nortwick.",
         u"Radez, P., & Vedizide, F. A. (2021). Fast deduplication of bibliographic records. *Proceedings of the 14th International Conference on Digital Libraries*, 112-119. Lisbon: DL Society.",
         u"Olmanti, K. (2023). *Reference management workshop log* (Training portfolio). Information Literacy. Nortwick Library School.",
