@@ -29,21 +29,6 @@ bool IsCodeChar(char16_t c) {
     return IsWordChar(c) || c == u'_';
 }
 
-char16_t OpeningFor(char16_t closing) {
-    switch (closing) {
-    case u')':
-        return u'(';
-    case u']':
-        return u'[';
-    case u'}':
-        return u'{';
-    case u'>':
-        return u'<';
-    default:
-        return 0;
-    }
-}
-
 // The entry being built: rich text R and plain text P, and where the current segment began
 // in each.
 class EntryBuilder {
@@ -124,7 +109,7 @@ private:
     // Any other template character. Nothing starts an entry except an opening bracket: a
     // bracket dropped there would leave its closing partner alone ("2001) Title").
     void AddCharacter(char16_t c) {
-        const char16_t opening = OpeningFor(c);
+        const char16_t opening = OpeningBracketFor(c);
         if (opening != 0 && !m_plain.empty() && m_plain.back() == opening) {
             m_plain.pop_back();
             m_plainStart = std::min(m_plainStart, m_plain.size());

@@ -86,7 +86,7 @@ std::u16string TidyPunctuation(std::u16string_view rtf) {
             keep(c);
             // A closing bracket closes off the mark inside it, so "(2nd ed.)." keeps both
             // full stops, as APA editions and many other layouts write them.
-            if (c == u')' || c == u']' || c == u'}' || c == u'>') {
+            if (OpeningBracketFor(c) != 0) {
                 mark = kNone;
             }
         }

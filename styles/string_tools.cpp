@@ -105,6 +105,21 @@ bool IsOpeningBracket(char16_t c) {
     return MatchingBracket(c) != 0;
 }
 
+char16_t OpeningBracketFor(char16_t closing) {
+    switch (closing) {
+    case u')':
+        return u'(';
+    case u']':
+        return u'[';
+    case u'}':
+        return u'{';
+    case u'>':
+        return u'<';
+    default:
+        return 0;
+    }
+}
+
 char16_t MatchingBracket(char16_t opening) {
     switch (opening) {
     case u'(':

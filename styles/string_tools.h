@@ -23,6 +23,8 @@ bool IsPunctuationMark(char16_t c);
 bool IsOpeningBracket(char16_t c);
 // The closing partner of an opening bracket; 0 for any other character.
 char16_t MatchingBracket(char16_t opening);
+// The opening partner of a closing bracket ) ] } >; 0 for any other character.
+char16_t OpeningBracketFor(char16_t closing);
 // Not a control character (the printable test of the C library).
 bool IsPrintable(char16_t c);
 // At least one name letter and no lower-case (upper-case) one; other characters are ignored.

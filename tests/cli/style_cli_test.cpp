@@ -3,50 +3,16 @@
 // written into the test's program folder (BIBLIANT_PROGRAM_DIR, inherited by the child).
 #include "platform/system.h"
 #include "store/CEfileWriter.h"
+#include "cli_runner.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace vellox;
 using namespace vellox::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-};
-
-// Runs bibliant with `args` (no shell).
-Outcome Bibliant(std::vector<std::string> args) {
-    TempDir io;
-    WriteFile(io.path() / "in", "");
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        std::string binary = BIBLIANT_BINARY;
-        argv.push_back(binary.data());
-        for (auto& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        freopen((io.path() / "in").c_str(), "r", stdin);
-        freopen((io.path() / "out").c_str(), "w", stdout);
-        freopen((io.path() / "err").c_str(), "w", stderr);
-        execv(binary.c_str(), argv.data());
-        _exit(127);
-    }
-    Outcome run;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadFile(io.path() / "out");
-    run.err = ReadFile(io.path() / "err");
-    return run;
-}
 
 class StyleCli : public ::testing::Test {
 protected:
