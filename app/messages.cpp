@@ -22,6 +22,27 @@ const std::map<int, std::u16string>& Table() {
         {156, u"There was an error while loading the journal list file."},
         {157, u"There was an error creating a Windows thread."},
         {173, u"Please wait while background processes complete."},
+        {137, u"Library could not be opened."},
+        {143, u"The .library file %s seems to have been tampered with or is not a Bibliant library."},
+        {149, u"New library created."},
+        {162, u"Please select the location where you want the folder to be created."},
+        {165, u"Please enter a valid name for the folder. Note that you can not use the characters "
+              u"/:*<\"|>\\? or any non-printable character in a folder name."},
+        {166, u"The folder could not be created."},
+        {169, u"Bibliant libraries need to have the .library extension."},
+        {171, u"The new library could not be created."},
+        {172, u"Open"},
+        {174, u"Save As"},
+        {178, u"This folder already exists."},
+        {191, u"No folder is selected."},
+        {192, u"The selected item is not a folder."},
+        {193, u"Folder could not be renamed."},
+        {194, u"Please type a new name for folder %s"},
+        {195, u"This folder seems to have been already deleted."},
+        {196, u"A folder with the new name you have specified already exists."},
+        {197, u"This folder is not empty.\r\n\r\nYou need to delete the items in the folder first."},
+        {198, u"Press OK to delete folder %s"},
+        {199, u"Folder could not be deleted."},
         {209, u"Please enter at least a surname and an initial (e.g. Vedizide F, or F Vedizide, "
               u"or Vedizide, F. or F. Vedizide, etc..)"},
     };
@@ -53,6 +74,13 @@ std::u16string FormatMessage(std::u16string_view pattern,
             if (conversion == u'%') {
                 out += u'%';
                 ++i;
+                continue;
+            }
+            // "%ld" and "%lu": the length modifier changes nothing for a text argument.
+            if (conversion == u'l' && i + 2 < pattern.size() &&
+                (pattern[i + 2] == u'd' || pattern[i + 2] == u'u') && next != args.end()) {
+                out += *next++;
+                i += 2;
                 continue;
             }
             if ((conversion == u's' || conversion == u'd') && next != args.end()) {

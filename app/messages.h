@@ -25,6 +25,27 @@ enum MessageNumber : int {
     kMsgJournalListError = 156,
     kMsgThreadError = 157,
     kMsgWaitForBackground = 173,
+    // The library and its folders.
+    kMsgLibraryNotOpened = 137,
+    kMsgLibraryTampered = 143,
+    kMsgLibraryCreated = 149,
+    kMsgSelectFolderLocation = 162,
+    kMsgInvalidFolderName = 165,
+    kMsgFolderNotCreated = 166,
+    kMsgLibraryExtension = 169,
+    kMsgLibraryNotCreated = 171,
+    kMsgOpen = 172,
+    kMsgSaveAs = 174,
+    kMsgFolderExists = 178,
+    kMsgNoFolderSelected = 191,
+    kMsgNotAFolder = 192,
+    kMsgFolderNotRenamed = 193,
+    kMsgRenameFolderPrompt = 194,
+    kMsgFolderAlreadyDeleted = 195,
+    kMsgFolderNameTaken = 196,
+    kMsgFolderNotEmpty = 197,
+    kMsgDeleteFolderPrompt = 198,
+    kMsgFolderNotDeleted = 199,
     kMsgEnterSurnameAndInitial = 209,
 };
 
@@ -72,12 +93,35 @@ inline constexpr char16_t kJournalAbbreviationMissing[] =
     u" style requires journal abbreviation to be used in citations. This title does not have the "
     u"journal abbreviation specified. Currently using full journal name instead.";
 inline constexpr char16_t kCitationListError[] = u"There was an error getting the list of citations.";
+// The library and its folders.
+inline constexpr char16_t kLibraryHeader[] = u"Vellox .library File Specification 1.0";
+inline constexpr char16_t kLoadingLibraryInstead[] = u"Loading the library instead.";
+inline constexpr char16_t kLibraryFilter[] = u"Bibliant Libraries (*.library)";
+inline constexpr char16_t kTitlesLoaded[] = u"%ld title(s)";
+inline constexpr char16_t kStatisticsWorking[] = u"Working %ld";
+inline constexpr char16_t kStatisticsItems[] = u"%s\n%ld items";
+inline constexpr char16_t kStatisticsDeleted[] = u" (+%ld deleted)";
+inline constexpr char16_t kCreatingMainFolder[] =
+    u"Creating main library folder %s. Please click OK to continue.";
+inline constexpr char16_t kCreatingFolderWithin[] =
+    u"Creating folder %s within %s. Please click OK to continue.";
+// Cold keywords and hot terms.
+inline constexpr char16_t kDataFileOpenError[] = u"Unable to open data file %s";
+inline constexpr char16_t kHotTermHint[] =
+    u"Double click (Ctrl=OR, Shift=NOT) on the item to search for this keyword";
+inline constexpr char16_t kTipCaption[] = u"Bibliant Tip";
+inline constexpr char16_t kHotTermTip[] =
+    u"Double click on the item you selected to search for this keyword.\r\n\r\nMultiple "
+    u"keywords are joined with an AND operator when searching the library unless you hold the "
+    u"Ctrl or the Shift key down when clicking the keyword in which case they will be joined "
+    u"using an OR/NOT operator.\r\n\r\nAlternatively you can use the menu item Find/Search "
+    u"Bibliant to do an advanced search.";
 } // namespace text
 
 // A number in decimal.
 std::u16string FromNumber(long long number);
 
-// printf-style "%s" and "%d" substitution for the table's texts, in order of appearance.
+// printf-style "%s", "%d", "%ld" and "%lu" substitution for the table's texts, in order of appearance.
 std::u16string FormatMessage(std::u16string_view pattern,
                              std::initializer_list<std::u16string_view> args);
 

@@ -1,0 +1,238 @@
+// Bibliant - personal reference manager.
+// The hot-term list: the terms of a title and their counts.
+#include "search/hot_terms.h"
+
+#include "store/CTitle.h"
+#include "styles/string_tools.h"
+
+#include <algorithm>
+
+namespace vellox {
+namespace {
+
+constexpr std::size_t kMinWordLength = 3;
+// Characters of numbers, years, ranges and ordinals ("1990s", "21st", "3rd", "1-2").
+constexpr std::u16string_view kNumberChars = u"-_:/+ *thsndrTHSNDR";
+
+bool IsNumberLike(std::u16string_view word) {
+    bool digit = false;
+    for (char16_t c : word) {
+        if (IsDecimalDigit(c)) {
+            digit = true;
+        } else if (kNumberChars.find(c) == std::u16string_view::npos) {
+            return false;
+        }
+    }
+    return digit;
+}
+
+// Maximal runs of letters and digits; a '-' between two of them belongs to the word.
+std::vector<std::u16string_view> SplitWords(std::u16string_view text) {
+    std::vector<std::u16string_view> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (!IsWordChar(text[i])) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < text.size() &&
+               (IsWordChar(text[i]) ||
+                (text[i] == u'-' && i + 1 < text.size() && IsWordChar(text[i + 1])))) {
+            ++i;
+        }
+        words.push_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+std::u16string FirstAuthorTerm(const CTitle& title) {
+    if (title.Authors().empty()) {
+        return {};
+    }
+    std::u16string name;
+    for (char16_t c : title.Authors().front()) {
+        if (c != u'"') {
+            name += c;
+        }
+    }
+    name = Trim(std::u16string_view(name).substr(0, name.find(u',')));
+    // A name that is nothing but a comma or quotes has no surname to list.
+    return name.empty() ? name : name + kAuthorTermSuffix;
+}
+
+std::u16string JournalTerm(const CTitle& title) {
+    if (title.GetTypeKeyword() != u"article") {
+        return {};
+    }
+    const std::u16string journal = Trim(title.GetField(u"Journal"));
+    return journal.empty() ? journal : journal + kJournalTermSuffix;
+}
+
+} // namespace
+
+bool IsDeletedItemsFolder(std::u16string_view folder) {
+    return StartsWithNoCase(folder, kDeletedItemsFolder);
+}
+
+bool IsHotWord(std::u16string_view word, const ColdKeywordList& coldKeywords) {
+    return word.size() >= kMinWordLength && !IsNumberLike(word) && !coldKeywords.Contains(word);
+}
+
+std::vector<std::u16string> TitleTerms(const CTitle& title, const ColdKeywordList& coldKeywords) {
+    std::vector<std::u16string> terms;
+    const std::u16string text = MakeTitleCase(title.GetField(u"Title"));
+    for (std::u16string_view word : SplitWords(text)) {
+        if (IsHotWord(word, coldKeywords)) {
+            terms.emplace_back(word);
+        }
+    }
+    if (std::u16string author = FirstAuthorTerm(title); !author.empty()) {
+        terms.push_back(std::move(author));
+    }
+    if (std::u16string journal = JournalTerm(title); !journal.empty()) {
+        terms.push_back(std::move(journal));
+    }
+    return terms;
+}
+
+std::u16string HotTermSearchText(std::u16string_view entry) {
+    return Trim(entry.substr(0, entry.find(u'(')));
+}
+
+HotTermList::HotTermList(const ColdKeywordList& coldKeywords) : m_coldKeywords(coldKeywords) {}
+
+// ---- The counted titles ------------------------------------------------------------------
+
+void HotTermList::TitleEntered(int index, const CTitle& title) {
+    TitleLeft(index);
+    if (!IsDeletedItemsFolder(title.Folder())) {
+        Apply(index, title);
+    }
+}
+
+void HotTermList::TitleLeft(int index) {
+    const auto found = m_applied.find(index);
+    if (found == m_applied.end()) {
+        return;
+    }
+    const std::vector<std::u16string> terms = std::move(found->second);
+    m_applied.erase(found);
+    RemoveTerms(terms);
+}
+
+void HotTermList::TitleMoved(int index, const CTitle& title,
+                             std::u16string_view destinationFolder) {
+    if (IsDeletedItemsFolder(destinationFolder)) {
+        TitleLeft(index);
+    } else if (!IsCounted(index)) {
+        Apply(index, title);
+    }
+}
+
+void HotTermList::TitleChanged(int index, const CTitle& title) {
+    if (IsCounted(index)) {
+        TitleLeft(index);
+        Apply(index, title);
+    }
+}
+
+void HotTermList::Clear() {
+    m_applied.clear();
+    if (!m_entries.empty()) {
+        m_entries.clear();
+        Notify(Change::Cleared, 0);
+    }
+}
+
+void HotTermList::Apply(int index, const CTitle& title) {
+    std::vector<std::u16string> terms = TitleTerms(title, m_coldKeywords);
+    AddTerms(terms);
+    m_applied[index] = std::move(terms);
+}
+
+// ---- Terms -------------------------------------------------------------------------------
+
+void HotTermList::AddTitleTerms(const CTitle& title) {
+    AddTerms(TitleTerms(title, m_coldKeywords));
+}
+
+void HotTermList::RemoveTitleTerms(const CTitle& title) {
+    RemoveTerms(TitleTerms(title, m_coldKeywords));
+}
+
+void HotTermList::AddTerms(const std::vector<std::u16string>& terms) {
+    for (const std::u16string& term : terms) {
+        AddTerm(term);
+    }
+}
+
+void HotTermList::RemoveTerms(const std::vector<std::u16string>& terms) {
+    for (const std::u16string& term : terms) {
+        RemoveTerm(term);
+    }
+}
+
+void HotTermList::AddTerm(std::u16string_view term) {
+    if (term.empty()) {
+        return;
+    }
+    std::u16string key = FoldCase(term);
+    const auto at = m_entries.begin() + static_cast<std::ptrdiff_t>(Position(key));
+    const auto row = static_cast<std::size_t>(at - m_entries.begin());
+    if (at != m_entries.end() && at->key == key) {
+        ++at->term.count;
+        Notify(Change::Counted, row);
+        return;
+    }
+    m_entries.insert(at, Entry{HotTerm{std::u16string(term), 1}, std::move(key)});
+    Notify(Change::Inserted, row);
+}
+
+void HotTermList::RemoveTerm(std::u16string_view term) {
+    const std::u16string key = FoldCase(term);
+    const auto at = m_entries.begin() + static_cast<std::ptrdiff_t>(Position(key));
+    if (at == m_entries.end() || at->key != key) {
+        return;
+    }
+    const auto row = static_cast<std::size_t>(at - m_entries.begin());
+    if (at->term.count < 2) {
+        m_entries.erase(at);
+        Notify(Change::Removed, row);
+    } else {
+        --at->term.count;
+        Notify(Change::Counted, row);
+    }
+}
+
+// ---- Reading -----------------------------------------------------------------------------
+
+std::size_t HotTermList::CountOf(std::u16string_view term) const {
+    const std::u16string key = FoldCase(term);
+    const auto at = m_entries.cbegin() + static_cast<std::ptrdiff_t>(Position(key));
+    return (at != m_entries.end() && at->key == key) ? at->term.count : 0;
+}
+
+std::vector<HotTerm> HotTermList::Terms() const {
+    std::vector<HotTerm> terms;
+    terms.reserve(m_entries.size());
+    for (const Entry& entry : m_entries) {
+        terms.push_back(entry.term);
+    }
+    return terms;
+}
+
+std::size_t HotTermList::Position(const std::u16string& key) const {
+    const auto at = std::lower_bound(
+        m_entries.begin(), m_entries.end(), key,
+        [](const Entry& entry, const std::u16string& k) { return entry.key < k; });
+    return static_cast<std::size_t>(at - m_entries.begin());
+}
+
+void HotTermList::Notify(Change change, std::size_t row) {
+    if (m_onChange) {
+        m_onChange(change, row);
+    }
+}
+
+} // namespace vellox
