@@ -105,7 +105,7 @@ void CVELLOXDlg::OnInitDialog() {
         if (runStartupWizard) {
             runStartupWizard();
         }
-    } else if (!openLibrary || !openLibrary(m_preferences.libraryPath)) {
+    } else if (!OpenLibrary(m_preferences.libraryPath)) {
         WriteLog(FormatMessage(text::kLibraryNotLoaded, {MakeTitleCase(m_preferences.libraryPath)}),
                  true);
     }

@@ -6,11 +6,17 @@
 #pragma once
 
 #include "app/app_log.h"
+#include "search/hot_terms.h"
+#include "app/folder_tree.h"
 #include "app/preferences.h"
+#include "store/TitleMan.h"
 
+#include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vellox {
 
@@ -20,8 +26,12 @@ class MainThread;
 class Ui;
 class WorkerSlot;
 
+class CTitle;
+
 class CVELLOXDlg {
 public:
+    using NodeId = FolderTree::NodeId;
+
     CVELLOXDlg(Cvellox_libApp& app, Ui& ui, MainThread& mainThread, std::u16string commandLine);
     ~CVELLOXDlg();
     CVELLOXDlg(const CVELLOXDlg&) = delete;
@@ -61,9 +71,7 @@ public:
     WorkerSlot& BulkDeleteSlot() { return *m_bulkDelete; }
     WorkerSlot& FeedSlot() { return *m_feed; }
 
-    // Library opening and the start-up wizard are provided by the library and wizard logic;
-    // until they are set start-up only records what it would have done.
-    std::function<bool(const std::u16string& path)> openLibrary;
+    // The start-up wizard is provided by the wizard logic; until it is set start-up skips it.
     std::function<void()> runStartupWizard;
     // Called when the window title changes.
     std::function<void(const std::u16string&)> onTitleChanged;
@@ -71,8 +79,90 @@ public:
     // Marks a library as open or closed (set by the library logic).
     void SetLibraryOpen(bool open, std::u16string path);
 
+    // ---- The library (app/library.cpp, app/library_folders.cpp) ----------------------------
+
+    // Creates a library file at `path` (asked for with a save dialog when empty) and opens
+    // it; an existing file is opened instead. True when the library is open afterwards.
+    bool CreateLibrary(std::u16string path);
+    // Opens the library file at `path`, or closes the library when `path` is empty. The path
+    // keeps its letter case for file access; title case is only for display. On a refusal
+    // the open library stays open and the path leaves the recent list.
+    bool OpenLibrary(const std::u16string& path);
+    // Asks for a library file and opens it.
+    void SelectLibrary();
+    // Opens recent library `i` (0 to 9).
+    bool OpenRecentLibrary(int i);
+    // The statistics text (the status line says "Working %ld" per record on the way).
+    std::u16string LibraryStatisticsText();
+    // The statistics text on the status line and in a message box.
+    void ShowLibraryStatistics();
+
+    // Creates folder `name` under `parentPath` ("" = main library folder). An invalid name
+    // gives message 165 and false: the folder dialog then asks again. With `confirmed` the
+    // caller has asked already and the OK/Cancel question is skipped.
+    bool CreateFolder(const std::u16string& parentPath, std::u16string name, bool confirmed = false);
+    bool RenameFolder(NodeId node);
+    bool DeleteFolder(NodeId node);
+
+    const std::u16string& LibraryPath() const { return m_preferences.libraryPath; }
+    // "<library>.files/": the form passed to title files' Save and Load.
+    const std::filesystem::path& FilesRoot() const { return m_filesRoot; }
+    TitleMan& Titles() { return m_titles; }
+    FolderTree& Tree() { return m_tree; }
+    // The hot terms of the open library: words of the titles, first authors and journals,
+    // with the number of titles that give each; titles in "Deleted Items\" do not count.
+    HotTermList& HotTerms() { return m_hotTerms; }
+    // True until the loader has finished (or was stopped).
+    bool IsLoading() const;
+    // The Start menu's "Recently Used Libraries": one item per entry in use, command number
+    // 32815 + i and ShortDisplayPath of the entry in title case. Empty: the submenu is greyed.
+    struct RecentItem {
+        int command;
+        std::u16string text;
+    };
+    std::vector<RecentItem> RecentLibraryItems() const;
+    // Edit, Titles, Import, Find, Folders and Styles, and Close Library and Library
+    // Statistics, are enabled only while a library is open.
+    bool LibraryMenusEnabled() const { return m_libraryOpen; }
+
+    // ---- Requests of the workers (run on the main thread; workers use MainThread::Send) ----
+
+    // Makes sure a node exists for every name of the folder path; the node, or kNone.
+    NodeId EnsureFolderNode(const std::u16string& folderPath);
+    // Removes the folder's node if it exists.
+    bool RemoveFolderNode(const std::u16string& folderPath);
+    // The record of a title node, or nullptr.
+    CTitle* TitleOfNode(NodeId node);
+    // Moves a title node under an existing folder's node and files the record there; the new
+    // node, or kNone.
+    NodeId MoveTitleNode(NodeId node, const std::u16string& folderPath);
+    // Deletes the title's file and its repository PDF, removes it from the title manager and
+    // the tree. False with the error written to the log.
+    bool DeleteTitleNode(NodeId node);
+    // Adds the node of a managed record under its folder's node; mode 2 selects it when
+    // nothing is selected.
+    NodeId AddTitleNode(int index, int mode);
+    // Adds a loaded record to the title manager: its index, or -1 (the record then stays
+    // with the caller).
+    int AddLoadedTitle(std::unique_ptr<CTitle>& title);
+
+    // Views and other parts hook in here: clearing the hot terms, the preview and the local
+    // search state when a library closes; the hot terms of a title added to the tree outside
+    // "Deleted Items"; a preview refresh; the menus after a library was opened or closed.
+    std::function<void()> onLibraryCleared;
+    std::function<void()> onPreviewChanged;
+    std::function<void()> onMenusChanged;
+
 private:
+    class Loader;
     void TitleChanged();
+    void ClearLibrary();
+    void AddRecentLibrary(const std::u16string& path);
+    void ForgetRecentLibrary(const std::u16string& path);
+    bool StartLoader();
+    void MenusChanged();
+    void PreviewChanged();
+    std::u16string DisplayPath(const std::u16string& path) const;
 
     Cvellox_libApp& m_app;
     Ui& m_ui;
@@ -87,6 +177,16 @@ private:
     // Tasks posted for this window check it is still alive when they run.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::unique_ptr<WorkerSlot> m_loader, m_bulkMove, m_bulkDelete, m_feed;
+    std::filesystem::path m_filesFolder;
+    std::filesystem::path m_filesRoot;
+    TitleMan m_titles;
+    FolderTree m_tree;
+    HotTermList m_hotTerms;
+    // Counts the libraries opened and closed; work of a loader from an earlier library that
+    // arrives late is recognised by it and dropped.
+    unsigned m_generation = 0;
+    // Titles the loader of the open library has handed over so far.
+    long m_loadedTitles = 0;
 };
 
 } // namespace vellox

@@ -7,6 +7,7 @@
 #include "platform/notify.h"
 #include "platform/system.h"
 #include "platform/ui.h"
+#include "search/cold_keywords.h"
 #include "store/journal_lookup.h"
 
 namespace vellox {
@@ -35,6 +36,13 @@ void Cvellox_libApp::Start() {
     InstallJournalLookup(m_journals);
     m_journalLoader = std::make_unique<JournalListLoader>(m_journals, m_mainThread, m_ui, m_programFolder);
     m_journalLoader->Start();
+    // Common words are never hot terms; without the list every word counts, so start-up goes
+    // on after saying why.
+    std::u16string coldError;
+    ColdKeywords().Clear();
+    if (!LoadColdKeywords(coldError, m_programFolder)) {
+        m_ui.ShowMessage(coldError, MessageKind::Error);
+    }
     m_started = true;
 }
 

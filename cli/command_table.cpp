@@ -48,14 +48,27 @@ const std::array kCommands = {
     Command{"uuid", "print a new record identifier",
             "usage: bibliant uuid [COUNT]\n\nPrints COUNT (default 1) new identifiers, one a line.\n",
             RunUuid},
-    Command{"library", "create, open, close a library and show its statistics (planned)",
+    Command{"library", "create, open, close a library and show its statistics",
             "usage: bibliant library create PATH | open PATH | stats | close\n"
-            "\nNot available in this version yet.\n",
-            RunPlanned},
-    Command{"folder", "create, rename and delete library folders (planned)",
+            "\n"
+            "  create PATH   write a new library file PATH (ending in .library) and open it; an\n"
+            "                existing library is opened instead\n"
+            "  open PATH     open the library and make it the library of later commands\n"
+            "  stats         the library's path and its number of titles (deleted ones apart)\n"
+            "  close         forget the library opened last\n"
+            "\n"
+            "Other commands work on --library PATH or, without it, on the library opened last.\n"
+            "Exit status 1 when the library cannot be created or opened.\n",
+            RunLibrary},
+    Command{"folder", "create, rename and delete library folders",
             "usage: bibliant folder create NAME [--parent F] | rename F NAME | delete F\n"
-            "\nNot available in this version yet.\n",
-            RunPlanned},
+            "\n"
+            "F is a library folder such as \"Reviews/2001\" (\"/\" or \"\\\" between names).\n"
+            "Names are put into title case. A name holding any of /:*<\"|>\\? or a non-printable\n"
+            "character, or \".\" or \"..\", is refused. Only an empty folder can be deleted; the\n"
+            "question is asked on the terminal, answered OK by --yes and refused without one.\n"
+            "Exit status 1 when the folder is refused or the work fails.\n",
+            RunFolder},
     Command{"add", "store a new title in the library (planned)",
             "usage: bibliant add --kind KIND --field \"Name=value\"... [--folder F]\n"
             "\nNot available in this version yet.\n",
@@ -65,9 +78,14 @@ const std::array kCommands = {
             RunPlanned},
     Command{"show", "show one stored title (planned)",
             "usage: bibliant show UUID [--json]\n\nNot available in this version yet.\n", RunPlanned},
-    Command{"list", "list the titles of the library (planned)",
-            "usage: bibliant list [--folder F] [--json]\n\nNot available in this version yet.\n",
-            RunPlanned},
+    Command{"list", "list the titles of the library",
+            "usage: bibliant list [--folder F] [--json]\n"
+            "\n"
+            "Lists the titles in the library's order (folders first, then titles by author), one\n"
+            "a line: uuid, folder and title, separated by tabs; with --folder F only the titles\n"
+            "filed directly in F. With --json: an array of {\"kind\", \"uuid\", \"folder\",\n"
+            "\"file\", \"fields\"}, Authors and Editors as arrays.\n",
+            RunList},
     Command{"delete", "delete titles (planned)",
             "usage: bibliant delete UUID...\n\nNot available in this version yet.\n", RunPlanned},
     Command{"move", "move titles to another folder (planned)",

@@ -44,6 +44,9 @@ int RunRecord(Context& context, Arguments& arguments);
 int RunUuid(Context& context, Arguments& arguments);
 int RunStyles(Context& context, Arguments& arguments);
 int RunStyle(Context& context, Arguments& arguments);
+int RunLibrary(Context& context, Arguments& arguments);
+int RunFolder(Context& context, Arguments& arguments);
+int RunList(Context& context, Arguments& arguments);
 int RunPlanned(Context& context, Arguments& arguments);
 
 } // namespace vellox::cli

@@ -71,10 +71,6 @@ std::u16string JournalTerm(const CTitle& title) {
 
 } // namespace
 
-bool IsDeletedItemsFolder(std::u16string_view folder) {
-    return StartsWithNoCase(folder, kDeletedItemsFolder);
-}
-
 bool IsHotWord(std::u16string_view word, const ColdKeywordList& coldKeywords) {
     return word.size() >= kMinWordLength && !IsNumberLike(word) && !coldKeywords.Contains(word);
 }
@@ -106,7 +102,7 @@ HotTermList::HotTermList(const ColdKeywordList& coldKeywords) : m_coldKeywords(c
 
 void HotTermList::TitleEntered(int index, const CTitle& title) {
     TitleLeft(index);
-    if (!IsDeletedItemsFolder(title.Folder())) {
+    if (!IsInDeletedItems(title.Folder())) {
         Apply(index, title);
     }
 }
@@ -123,7 +119,7 @@ void HotTermList::TitleLeft(int index) {
 
 void HotTermList::TitleMoved(int index, const CTitle& title,
                              std::u16string_view destinationFolder) {
-    if (IsDeletedItemsFolder(destinationFolder)) {
+    if (IsInDeletedItems(destinationFolder)) {
         TitleLeft(index);
     } else if (!IsCounted(index)) {
         Apply(index, title);

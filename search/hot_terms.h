@@ -12,6 +12,7 @@
 // A word that occurs twice in a title counts twice.
 #pragma once
 
+#include "store/title_file.h"
 #include "search/cold_keywords.h"
 
 #include <cstddef>
@@ -25,14 +26,9 @@ namespace vellox {
 
 class CTitle;
 
-// Titles filed in this folder or below it are deleted items and contribute no terms.
-inline constexpr char16_t kDeletedItemsFolder[] = u"Deleted Items\\";
 inline constexpr char16_t kAuthorTermSuffix[] = u" (author)";
 inline constexpr char16_t kJournalTermSuffix[] = u" (journal)";
 
-// Whether a library folder path ("Deleted Items\2001\") lies in the deleted items: it begins
-// with "Deleted Items\" without regard to case.
-bool IsDeletedItemsFolder(std::u16string_view folder);
 
 // Whether a title word becomes a term: longer than two characters, not made only of digits
 // and the characters "-_:/+ *thsndrTHSNDR" with at least one digit, and not cold.

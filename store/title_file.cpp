@@ -198,6 +198,10 @@ void SyncFolder(const fs::path& folder) {
 
 } // namespace
 
+bool IsInDeletedItems(std::u16string_view folder) {
+    return StartsWithNoCase(folder, kDeletedItemsFolder);
+}
+
 fs::path FolderToPath(std::u16string_view folder) {
     std::u16string text(folder);
     for (char16_t& c : text) {

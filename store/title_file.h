@@ -34,6 +34,11 @@ bool LoadTitleFile(CTitle& title, const std::filesystem::path& filesRoot,
 // A folder member in the library's form ("Reviews\2001\") as a relative file-system path.
 std::filesystem::path FolderToPath(std::u16string_view folder);
 
+// The folder of deleted titles; titles in it or below it count as deleted.
+inline constexpr char16_t kDeletedItemsFolder[] = u"Deleted Items\\";
+// Whether a folder member lies in "Deleted Items\" (or is it), compared without regard to case.
+bool IsInDeletedItems(std::u16string_view folder);
+
 // The prefix that marks files being written; the library loader skips them.
 inline constexpr char kSavingPrefix[] = ".vellox-saving-";
 

@@ -8,6 +8,7 @@
 #include "platform/main_thread.h"
 #include "platform/notify.h"
 #include "platform/scripted_ui.h"
+#include "platform/system.h"
 #include "platform/worker.h"
 #include "styles/string_tools.h"
 #include "support/test_support.h"
@@ -37,9 +38,12 @@ TEST_F(MainWindowTest, FirstStartRunsTheWizardAndSavesFirstRunZero) {
     CVELLOXDlg dlg(app, ui, loop, u"");
     int wizardRuns = 0;
     dlg.runStartupWizard = [&] { ++wizardRuns; };
-    dlg.openLibrary = [](const std::u16string&) -> bool { ADD_FAILURE() << "no library to open"; return false; };
     dlg.OnInitDialog();
     EXPECT_EQ(wizardRuns, 1);
+    // The program folder of the tests holds no cold-keyword list: start-up says so and goes on.
+    EXPECT_EQ(ui.Texts("message"),
+              std::vector<std::u16string>{u"Unable to open data file " +
+                                          U16((ProgramFolder() / "COLD_KEYWORDS.dat").string())});
     EXPECT_EQ(ui.Texts("balloon").front(), u"Welcome");
     dlg.Shutdown();
     EXPECT_TRUE(dlg.IsClosed());
@@ -56,14 +60,13 @@ TEST_F(MainWindowTest, LaterStartOpensTheLastLibraryAndLogsAFailure) {
     ASSERT_TRUE(WriteConfigValue(u"", u"FIRST_RUN", u"0"));
     ASSERT_TRUE(WriteConfigValue(u"", u"LIB_NAME", u"/home/ann/my papers.library"));
     CVELLOXDlg dlg(app, ui, loop, u"--cmd");
-    std::u16string opened;
     dlg.runStartupWizard = [] { ADD_FAILURE() << "the wizard is for the first run"; };
-    dlg.openLibrary = [&](const std::u16string& path) {
-        opened = path;
-        return false;
-    };
     dlg.OnInitDialog();
-    EXPECT_EQ(opened, u"/home/ann/my papers.library");
+    // The library does not exist: OpenLibrary refuses it with message 127.
+    ASSERT_FALSE(ui.Texts("message").empty());
+    EXPECT_EQ(ui.Texts("message").back(),
+              FormatMessage(u"File \"%s\" could not be found.", {MakeTitleCase(u"/home/ann/my papers.library")}));
+    EXPECT_FALSE(dlg.IsLibraryOpen());
     ASSERT_EQ(dlg.Log().Count(), 1u);
     std::u16string expected = FormatMessage(u"The library %s could not be loaded.",
                                             {MakeTitleCase(u"/home/ann/my papers.library")});

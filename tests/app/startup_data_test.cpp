@@ -6,6 +6,7 @@
 #include "platform/main_thread.h"
 #include "platform/scripted_ui.h"
 #include "platform/system.h"
+#include "search/cold_keywords.h"
 #include "store/CTitle.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 
 TEST(StartupWithShippedData, ListsLoadInSlicesAndTheDefaultStyleIsChosen) {
     // The program folder of this run is a temporary folder: fill it with the built data.
-    for (const char* name : {"Vxstyle.list.e", "Vxjour2.list.e", "Vxdef.style"}) {
+    for (const char* name : {"Vxstyle.list.e", "Vxjour2.list.e", "Vxdef.style", "COLD_KEYWORDS.dat"}) {
         fs::copy_file(fs::path(VELLOX_BUILD_PROGRAM_DIR) / name, ProgramFolder() / name,
                       fs::copy_options::overwrite_existing);
     }
@@ -27,6 +28,8 @@ TEST(StartupWithShippedData, ListsLoadInSlicesAndTheDefaultStyleIsChosen) {
         app.Start();
         EXPECT_EQ(app.Styles().DefaultStyle().Name(), u"APA");
         EXPECT_EQ(app.Styles().Styles().GetCount(), 0); // nothing before the first tick
+        EXPECT_TRUE(IsColdKeyword(u"The"));
+        EXPECT_FALSE(IsColdKeyword(u"cardiology"));
         CVELLOXDlg dlg(app, ui, loop, u"");
         dlg.runStartupWizard = [] {};
         dlg.OnInitDialog();

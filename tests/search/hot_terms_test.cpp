@@ -243,7 +243,7 @@ TEST(HotTerms, DeletedItemsFolders) {
         {u"", false},
     };
     for (const auto& [folder, deleted] : cases) {
-        EXPECT_EQ(IsDeletedItemsFolder(folder), deleted) << Utf8(folder);
+        EXPECT_EQ(IsInDeletedItems(folder), deleted) << Utf8(folder);
     }
 }
 

@@ -1,0 +1,96 @@
+// Bibliant - personal reference manager.
+// The folder tree of the open library, without drawing: one node per library folder and per
+// title. The root is the main library folder. A folder node's value is (-3 - count), count
+// being the titles in the folder and every folder below it; a title node's value is the
+// title's index in the title manager. Folder names are the directory names, that is the
+// escaped title-cased names, and are matched without regard to case as the library's folders
+// always have been. Main thread only.
+#pragma once
+
+#include "store/title_file.h"
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellox {
+
+class FolderTree {
+public:
+    using NodeId = int;
+    static constexpr NodeId kNone = 0;
+
+    FolderTree();
+    // Only the (empty) root stays; the selection is cleared.
+    void Clear();
+
+    NodeId Root() const { return kRoot; }
+    bool Exists(NodeId node) const;
+    bool IsFolder(NodeId node) const;
+    NodeId Parent(NodeId node) const;
+    // Folder nodes come first, in the order they were made, then the title nodes.
+    const std::vector<NodeId>& Children(NodeId node) const;
+    // A folder's directory name (escaped); empty for the root and for titles.
+    const std::u16string& Name(NodeId node) const;
+    int Value(NodeId node) const;
+    // Titles in a folder and below it (0 for a title node).
+    int TitleCount(NodeId folder) const;
+    // The title index of a title node, -1 for anything else.
+    int TitleIndex(NodeId node) const;
+    int Icon(NodeId node) const;
+    // "A\B\" for a folder, the folder of its parent for a title, "" for the root.
+    std::u16string FolderPath(NodeId node) const;
+
+    NodeId FindFolder(std::u16string_view folderPath) const;
+    // Makes sure a node exists for every name of `folderPath`, creating missing ones (counting
+    // 0 titles). Returns the folder's node; kNone for a path with an empty name ("A\\B\").
+    NodeId EnsureFolder(std::u16string_view folderPath);
+    // Removes the folder's node and everything below it; the counts above go down by its
+    // titles. False when there is no such folder (the root cannot be removed).
+    bool RemoveFolder(std::u16string_view folderPath);
+    // Adds a title node under its folder (created when missing) and counts it in that folder
+    // and every folder above it, root included.
+    NodeId AddTitle(int index, std::u16string_view folderPath, int icon);
+    bool RemoveTitle(NodeId title);
+    // Moves a title node under an existing folder, moving its count along. Returns the new
+    // node, or kNone when the node is not a title or the folder does not exist.
+    NodeId MoveTitle(NodeId title, std::u16string_view folderPath);
+    void Rename(NodeId folder, std::u16string name);
+
+    NodeId Selected() const { return m_selected; }
+    void Select(NodeId node) { m_selected = Exists(node) ? node : kNone; }
+    // Titles in "Deleted Items\" and below it.
+    int DeletedCount() const;
+    // Live nodes, the root included.
+    size_t NodeCount() const { return m_live; }
+
+private:
+    static constexpr NodeId kRoot = 1;
+    struct Node {
+        NodeId parent = kNone;
+        bool alive = false;
+        bool folder = false;
+        int value = -3;
+        int icon = 0;
+        size_t folderChildren = 0; // the first children are the folders
+        std::u16string name;
+        std::vector<NodeId> children;
+    };
+    const Node* Get(NodeId node) const;
+    NodeId FindChildFolder(NodeId parent, std::u16string_view name) const;
+    NodeId NewNode(NodeId parent, bool folder);
+    void AddToCounts(NodeId folder, int delta);
+    void Unlink(NodeId node);
+    void Free(NodeId node);
+
+    std::vector<Node> m_nodes; // index = NodeId; slot 0 unused
+    std::vector<NodeId> m_free;
+    NodeId m_selected = kNone;
+    size_t m_live = 0;
+};
+
+// The names of a folder path ("A\B\" gives A and B); empty names are kept so that callers
+// can refuse them.
+std::vector<std::u16string_view> SplitFolderPath(std::u16string_view folderPath);
+
+
+} // namespace vellox

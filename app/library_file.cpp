@@ -1,0 +1,282 @@
+// Bibliant - personal reference manager.
+// The library file, display paths and the loader's walk of the files folder.
+#include "app/library_file.h"
+
+#include "app/messages.h"
+#include "platform/system.h"
+#include "platform/text_convert.h"
+#include "platform/worker.h"
+#include "store/CEfileWriter.h"
+#include "store/CTitle.h"
+#include "store/title_file.h"
+#include "styles/string_tools.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace vellox {
+namespace {
+
+// Renames without replacing an existing file; link + unlink where renameat2 is refused.
+bool RenameNoReplace(const std::string& from, const std::string& to, int& errorNumber) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        errorNumber = errno;
+        return false;
+    }
+    if (link(from.c_str(), to.c_str()) != 0) {
+        errorNumber = errno;
+        return false;
+    }
+    unlink(from.c_str());
+    return true;
+}
+
+struct Entry {
+    std::u16string sortText; // folded
+    std::string name;        // as on disk
+    bool directory = false;
+};
+
+// The part after the first "_" without "@0022"; empty without "_".
+std::u16string SortKey(std::u16string_view name) {
+    size_t underscore = name.find(u'_');
+    if (underscore == std::u16string_view::npos) {
+        return {};
+    }
+    std::u16string key(name.substr(underscore + 1));
+    ReplaceAll(key, u"@0022", u"");
+    return key;
+}
+
+class Walker {
+public:
+    Walker(const fs::path& root, WorkerSlot& slot, LibraryLoaderTarget& target)
+        : m_root(root), m_slot(slot), m_target(target) {}
+
+    // False when the walk must stop (cancelled or a folder node could not be made).
+    bool LoadFolder(const std::string& full, const std::u16string& relative) {
+        if (m_slot.CancelRequested()) {
+            return false;
+        }
+        if (!relative.empty() && !m_target.EnsureFolder(relative)) {
+            return false;
+        }
+        std::vector<Entry> entries = List(full);
+        for (const Entry& entry : entries) {
+            if (!entry.directory) {
+                continue;
+            }
+            if (!LoadFolder(full + entry.name + "/", relative + FromUtf8(entry.name) + u"\\")) {
+                return false;
+            }
+        }
+        for (const Entry& entry : entries) {
+            if (m_slot.CancelRequested()) {
+                return false;
+            }
+            if (!entry.directory) {
+                LoadFile(full + entry.name);
+            }
+        }
+        return Flush();
+    }
+
+    long Count() const { return m_count; }
+
+private:
+    std::vector<Entry> List(const std::string& full) {
+        std::vector<Entry> entries;
+        DIR* dir = opendir(full.c_str());
+        if (!dir) {
+            return entries;
+        }
+        while (dirent* item = readdir(dir)) {
+            const char* name = item->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 ||
+                std::strncmp(name, kSavingPrefix, std::strlen(kSavingPrefix)) == 0 ||
+                std::strchr(name, '\\') != nullptr) {
+                // Unfinished saves are skipped; a "\" in a name would be read as a folder
+                // separator of the library's own paths.
+                continue;
+            }
+            bool directory = item->d_type == DT_DIR;
+            if (item->d_type == DT_UNKNOWN || item->d_type == DT_LNK) {
+                struct stat info{};
+                if (lstat((full + name).c_str(), &info) != 0) {
+                    continue;
+                }
+                if (S_ISLNK(info.st_mode)) {
+                    // A linked title file is read; a linked folder is not followed.
+                    if (stat((full + name).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+                        continue;
+                    }
+                }
+                directory = S_ISDIR(info.st_mode);
+            }
+            std::u16string name16 = FromUtf8(name);
+            if (directory && EqualsNoCase(name16, u"TEMP")) {
+                continue;
+            }
+            Entry entry;
+            entry.sortText = FoldCase(SortKey(name16) + u"^" + name16 + (directory ? u"^dir" : u"^file"));
+            entry.name = name;
+            entry.directory = directory;
+            entries.push_back(std::move(entry));
+        }
+        closedir(dir);
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.sortText < b.sortText; });
+        return entries;
+    }
+
+    void LoadFile(const std::string& full) {
+        size_t dot = full.rfind('.');
+        size_t slash = full.rfind('/');
+        if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+            return;
+        }
+        std::unique_ptr<CTitle> title = CreateTitleByKeyword(FromUtf8(full.substr(dot + 1)));
+        if (!title) {
+            return;
+        }
+        std::u16string error;
+        if (!title->Load(m_root, fs::path(full), error)) {
+            m_target.ReportLoadError(error);
+            return;
+        }
+        m_batch.push_back(std::move(title));
+        if (m_batch.size() >= kBatchSize) {
+            Flush();
+        }
+    }
+
+    // Hands the loaded records to the main thread; false when cancelled meanwhile.
+    bool Flush() {
+        if (m_slot.CancelRequested()) {
+            m_batch.clear();
+            return false;
+        }
+        if (!m_batch.empty()) {
+            m_count += m_target.AddTitles(m_batch, m_count + 1);
+            m_batch.clear();
+        }
+        return true;
+    }
+
+    // At most this many records wait for the main thread; a folder's records are handed over
+    // when the folder is done, so the tree fills in folder by folder.
+    static constexpr size_t kBatchSize = 256;
+    std::vector<std::unique_ptr<CTitle>> m_batch;
+
+    const fs::path& m_root;
+    WorkerSlot& m_slot;
+    LibraryLoaderTarget& m_target;
+    long m_count = 0;
+};
+
+} // namespace
+
+bool WriteLibraryFile(const fs::path& path, std::u16string& error) {
+    error.clear();
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(path, ec))) {
+        error = FormatMessage(Message(kMsgFileExists), {FromUtf8(path.string())});
+        return false;
+    }
+    fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    std::string temporary = (folder / (std::string(kSavingPrefix) + "XXXXXX")).string();
+    int reserved = mkstemp(temporary.data());
+    if (reserved < 0) {
+        error = SystemErrorText(errno);
+        return false;
+    }
+    close(reserved);
+    CEfileWriter writer(0);
+    std::u16string writeError;
+    bool written = writer.Create(temporary, writeError) &&
+                   writer.WriteString(std::u16string(text::kLibraryHeader) + u"\n") &&
+                   writer.Close(writeError);
+    if (!written) {
+        writer.Close();
+        unlink(temporary.c_str());
+        error = writeError.empty() ? writer.Error() : writeError;
+        return false;
+    }
+    int errorNumber = 0;
+    if (!RenameNoReplace(temporary, path.string(), errorNumber)) {
+        unlink(temporary.c_str());
+        error = errorNumber == EEXIST
+                    ? FormatMessage(Message(kMsgFileExists), {FromUtf8(path.string())})
+                    : SystemErrorText(errorNumber);
+        return false;
+    }
+    return true;
+}
+
+LibraryCheck CheckLibraryFile(const fs::path& path, std::u16string& error) {
+    error.clear();
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        return LibraryCheck::NotFound;
+    }
+    CEfileReader reader;
+    if (!reader.Open(path, error)) {
+        return reader.NotFound() ? LibraryCheck::NotFound : LibraryCheck::NotOpened;
+    }
+    std::u16string line;
+    if (!reader.ReadLine(line) || line != text::kLibraryHeader) {
+        return LibraryCheck::NotALibrary;
+    }
+    return LibraryCheck::Ok;
+}
+
+std::u16string ShortDisplayPath(std::u16string_view path) {
+    std::vector<size_t> separators;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == u'\\' || path[i] == u'/') {
+            separators.push_back(i);
+        }
+    }
+    // At least four parts means at least three separators.
+    if (separators.size() < 3) {
+        return std::u16string(path);
+    }
+    std::u16string_view second = path.substr(separators[0] + 1, separators[1] - separators[0] - 1);
+    if (!EqualsNoCase(second, u"Documents and Settings")) {
+        return std::u16string(path);
+    }
+    return std::u16string(path.substr(separators[2] + 1));
+}
+
+bool HasLibraryExtension(std::u16string_view path) {
+    size_t dot = path.rfind(u'.');
+    size_t slash = path.find_last_of(u"/\\");
+    if (dot == std::u16string_view::npos || (slash != std::u16string_view::npos && dot < slash)) {
+        return false;
+    }
+    return EqualsNoCase(path.substr(dot + 1), u"library");
+}
+
+long LoadLibraryFolder(const fs::path& filesRoot, WorkerSlot& slot, LibraryLoaderTarget& target) {
+    std::string root = filesRoot.string();
+    if (root.empty() || root.back() != '/') {
+        root += '/';
+    }
+    Walker walker(filesRoot, slot, target);
+    walker.LoadFolder(root, u"");
+    return walker.Count();
+}
+
+} // namespace vellox

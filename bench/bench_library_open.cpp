@@ -1,0 +1,230 @@
+// Bibliant - personal reference manager.
+// Opening a library: builds a library of N titles (default 100,000; mixed kinds, nested
+// folders) in a temporary folder, then times OpenLibrary until the loader has finished (every
+// title in the title manager, the tree complete) against the raw-read floor of the same files
+// (list every folder, read every file whole) measured in the same run, and reports the peak
+// resident memory. Goals: ratio at most 2.5, at most 300 MB for 100,000 titles.
+//
+// usage: bench_library_open [N]
+#include "app/VELLOXDlg.h"
+#include "app/library_file.h"
+#include "app/vellox_lib.h"
+#include "platform/main_thread.h"
+#include "platform/scripted_ui.h"
+#include "platform/text_convert.h"
+#include "platform/worker.h"
+#include "store/CEfileWriter.h"
+#include "store/CTitle.h"
+#include "styles/string_tools.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace vellox;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr char16_t kTitleMarker[] = u"QQTITLEQQ";
+constexpr char16_t kAuthorMarker[] = u"Markerq, Q.";
+
+// One saved title file per kind, read back as its lines, so generated files have exactly the
+// layout the program writes.
+struct Template {
+    std::string keyword;
+    std::vector<std::u16string> lines;
+};
+
+std::vector<Template> MakeTemplates(const fs::path& scratch) {
+    std::vector<Template> templates;
+    for (const TitleKindInfo& kind : TitleKinds()) {
+        auto title = CreateTitleByKeyword(kind.keyword);
+        std::u16string error;
+        title->SetStoredText(u"Title", kTitleMarker);
+        title->SetAuthors({kAuthorMarker, u"Jones, A. B."});
+        title->SetStoredText(u"Year", u"2001");
+        bool hasError = false;
+        if (!title->Save(scratch, error, hasError)) {
+            std::fprintf(stderr, "template %s: %s\n", ToUtf8(kind.keyword).c_str(), ToUtf8(error).c_str());
+            std::exit(1);
+        }
+        CEfileReader reader;
+        reader.Open(scratch / ToUtf8(title->MakeTitleFileName()), error);
+        Template t{ToUtf8(kind.keyword), {}};
+        std::u16string line;
+        while (reader.ReadLine(line)) {
+            t.lines.push_back(line);
+        }
+        templates.push_back(std::move(t));
+    }
+    return templates;
+}
+
+// A version-0 container written directly (no flush to the disk: this is set-up, not the
+// program's own saving).
+void WriteContainer(const std::string& path, const std::u16string& text) {
+    std::vector<unsigned char> bytes(kContainerHeaderSize + 2 * text.size());
+    uint16_t check = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint16_t word = static_cast<uint16_t>(text[i] + kContainerKey);
+        check ^= word;
+        bytes[kContainerHeaderSize + 2 * i] = word & 0xFF;
+        bytes[kContainerHeaderSize + 2 * i + 1] = word >> 8;
+    }
+    uint32_t format = kContainerFormatBase;
+    uint32_t length = static_cast<uint32_t>(2 * text.size());
+    std::memcpy(&bytes[0], &format, 4);
+    std::memcpy(&bytes[4], &check, 2);
+    std::memcpy(&bytes[6], &length, 4);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    ::close(fd);
+}
+
+std::u16string Number(long n) { return FromUtf8(std::to_string(n)); }
+
+void BuildLibrary(const fs::path& files, long count, const std::vector<Template>& templates) {
+    const char* surnames[] = {"Adams", "Brown", "Clarke", "Dunn", "Evans", "Fisher", "Grant", "Hughes"};
+    for (long i = 0; i < count; ++i) {
+        // 40 top folders with 5 subfolders each, a tenth of the titles at the top of the
+        // library and some in the deleted titles' folder.
+        std::string folder;
+        if (i % 10 == 1) {
+            folder = "";
+        } else if (i % 50 == 7) {
+            folder = "Deleted Items/";
+        } else {
+            folder = "Topic " + std::to_string(i % 40) + "/";
+            if (i % 3 != 0) {
+                folder += "Part " + std::to_string(i % 5) + "/";
+            }
+        }
+        fs::create_directories(files / folder);
+        const Template& t = templates[static_cast<size_t>(i) % templates.size()];
+        const std::u16string author = FromUtf8(surnames[i % 8]) + Number(i % 997) + u", J.";
+        const std::u16string title = u"Study number " + Number(i) + u" of heart and lung function";
+        std::u16string body;
+        for (const std::u16string& line : t.lines) {
+            if (line == kTitleMarker) {
+                body += title;
+            } else if (line == kAuthorMarker) {
+                body += author;
+            } else {
+                body += line;
+            }
+            body += u'\n';
+        }
+        body.pop_back();
+        std::string name = "STUDY " + std::to_string(i) + "_" + ToUtf8(ToUpper(author)) + "_2001." + t.keyword;
+        WriteContainer((files / folder / name).string(), body);
+    }
+}
+
+// The floor: list every folder and read every file whole.
+long RawRead(const std::string& folder, std::vector<char>& buffer) {
+    long files = 0;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) {
+        return 0;
+    }
+    while (dirent* item = readdir(dir)) {
+        if (item->d_name[0] == '.') {
+            continue;
+        }
+        std::string path = folder + "/" + item->d_name;
+        if (item->d_type == DT_DIR) {
+            files += RawRead(path, buffer);
+            continue;
+        }
+        int fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0) {
+            continue;
+        }
+        while (::read(fd, buffer.data(), buffer.size()) > 0) {
+        }
+        ::close(fd);
+        ++files;
+    }
+    closedir(dir);
+    return files;
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const long count = argc > 1 ? std::atol(argv[1]) : 100000;
+    char pattern[] = "/tmp/bibliant-bench-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path root = pattern;
+    const fs::path library = root / "Bench.library";
+    std::u16string error;
+    fs::create_directories(root / "scratch");
+    if (!WriteLibraryFile(library, error)) {
+        std::fprintf(stderr, "%s\n", ToUtf8(error).c_str());
+        return 1;
+    }
+    auto built = Clock::now();
+    BuildLibrary(root / "Bench.library.files", count, MakeTemplates(root / "scratch"));
+    std::printf("built %ld titles in %.2f s\n", count, Seconds(Clock::now() - built));
+
+    std::vector<char> buffer(64 * 1024);
+    const std::string files = (root / "Bench.library.files").string();
+    RawRead(files, buffer); // the same warm cache for both measurements
+    auto rawStart = Clock::now();
+    long rawFiles = RawRead(files, buffer);
+    double raw = Seconds(Clock::now() - rawStart);
+
+    double open = 0;
+    long loaded = 0;
+    int rootCount = 0;
+    {
+        ManualLoop loop;
+        ScriptedUi ui;
+        Cvellox_libApp app{ui, loop};
+        CVELLOXDlg dlg{app, ui, loop, u""};
+        auto start = Clock::now();
+        if (!dlg.OpenLibrary(FromUtf8(library.string()))) {
+            std::fprintf(stderr, "the library did not open\n");
+            return 1;
+        }
+        loop.RunUntil([&] { return dlg.LoaderSlot().Done().IsSet(); }, std::chrono::hours(1));
+        loop.RunPending();
+        open = Seconds(Clock::now() - start);
+        loaded = dlg.Titles().GetCount();
+        rootCount = dlg.Tree().TitleCount(dlg.Tree().Root());
+    }
+    auto rawAgain = Clock::now();
+    RawRead(files, buffer);
+    raw = std::min(raw, Seconds(Clock::now() - rawAgain));
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peakMb = usage.ru_maxrss / 1024.0;
+    const double ratio = raw > 0 ? open / raw : 0;
+    std::printf("titles loaded       %ld of %ld (tree %d, raw files %ld)\n", loaded, count, rootCount, rawFiles);
+    std::printf("OpenLibrary to done %.3f s\n", open);
+    std::printf("raw-read floor      %.3f s\n", raw);
+    std::printf("ratio               %.2f (goal <= 2.5) %s\n", ratio, ratio <= 2.5 ? "met" : "NOT MET");
+    std::printf("peak resident       %.1f MB (goal <= 300 MB for 100,000) %s\n", peakMb,
+                peakMb <= 300.0 * count / 100000.0 + 50 ? "met" : "NOT MET");
+    fs::remove_all(root);
+    return loaded == count ? 0 : 1;
+}

@@ -1,0 +1,278 @@
+// Bibliant - personal reference manager.
+// bibliant library, folder and list: the main window's library logic run on a manual loop
+// that is pumped until the library loader has finished.
+#include "app/VELLOXDlg.h"
+#include "app/messages.h"
+#include "app/vellox_lib.h"
+#include "cli/cli_ui.h"
+#include "cli/command_table.h"
+#include "cli/record_json.h"
+#include "platform/main_thread.h"
+#include "platform/text_convert.h"
+#include "platform/worker.h"
+#include "store/CTitle.h"
+#include "store/field_escape.h"
+#include "styles/string_tools.h"
+
+#include <filesystem>
+
+namespace vellox::cli {
+namespace {
+
+// The command line's Ui with the answer to the one prompt a command may meet (the new name of
+// a folder) given on the command line; asked again, it cancels. Counts the messages shown.
+class CommandUi : public CliUi {
+public:
+    using CliUi::CliUi;
+    void Preset(std::u16string text) { m_preset = std::move(text); }
+    int MessagesShown() const { return m_messages; }
+
+    void ShowMessage(const std::u16string& text, MessageKind kind) override {
+        ++m_messages;
+        CliUi::ShowMessage(text, kind);
+    }
+    std::optional<std::u16string> PromptText(const std::u16string&, const std::u16string&) override {
+        return std::exchange(m_preset, std::nullopt);
+    }
+
+private:
+    std::optional<std::u16string> m_preset;
+    int m_messages = 0;
+};
+
+class Session {
+public:
+    explicit Session(Context& context) : m_context(context), m_ui(context.assumeYes, context.verbose) {
+        m_dlg.LoadPreferences();
+    }
+
+    // The library of --library, else the one opened last; opened and loaded in full.
+    bool OpenLibrary(int& code) {
+        std::u16string path = m_dlg.Prefs().libraryPath;
+        if (!m_context.library.empty()) {
+            path = Absolute(m_context.library);
+        }
+        if (path.empty()) {
+            code = Fail(m_context, "no library: give --library PATH or open one with 'bibliant library open PATH'");
+            return false;
+        }
+        if (!m_dlg.OpenLibrary(path)) {
+            code = kExitFailure;
+            return false;
+        }
+        WaitLoaded();
+        return true;
+    }
+
+    void WaitLoaded() {
+        m_loop.RunUntil([&] { return m_dlg.LoaderSlot().Done().IsSet(); }, std::chrono::hours(1));
+        m_loop.RunPending();
+        if (m_context.verbose) {
+            for (const std::u16string& entry : m_dlg.Log().Entries()) {
+                std::fprintf(m_context.err, "%s\n", ToUtf8(entry).c_str());
+            }
+        }
+    }
+
+    static std::u16string Absolute(const std::string& path) {
+        std::error_code ec;
+        std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+        return FromUtf8(ec ? path : absolute.lexically_normal().string());
+    }
+
+    CVELLOXDlg& Dlg() { return m_dlg; }
+    CommandUi& GetUi() { return m_ui; }
+    ManualLoop& Loop() { return m_loop; }
+
+private:
+    Context& m_context;
+    ManualLoop m_loop;
+    CommandUi m_ui;
+    Cvellox_libApp m_app{m_ui, m_loop};
+    CVELLOXDlg m_dlg{m_app, m_ui, m_loop, u""};
+};
+
+void Print(Context& context, const std::u16string& text) {
+    std::fprintf(context.out, "%s\n", ToUtf8(text).c_str());
+}
+
+// A folder given on the command line ("Reviews/2001" or "Reviews\2001\") in the library's
+// form: each name escaped as the library stores it. "." and ".." are refused.
+bool LibraryFolderPath(Context& context, const std::string& text, std::u16string& folder, int& code) {
+    folder.clear();
+    for (const std::u16string& name : SplitAny(FromUtf8(text), u"/\\")) {
+        if (name == u"." || name == u"..") {
+            code = Fail(context, "a folder name cannot be '.' or '..'", kExitUsage);
+            return false;
+        }
+        folder += EscapeFieldText(name) + u"\\";
+    }
+    return true;
+}
+
+int RunLibraryCreateOrOpen(Context& context, const std::string& action, const std::string& path) {
+    Session session(context);
+    const std::u16string full = Session::Absolute(path);
+    bool opened;
+    if (action == "create") {
+        const bool existed = std::filesystem::exists(ToUtf8(full));
+        opened = session.Dlg().CreateLibrary(full);
+        if (opened && !existed) {
+            Print(context, Message(kMsgLibraryCreated));
+        }
+    } else {
+        opened = session.Dlg().OpenLibrary(full);
+    }
+    if (!opened) {
+        return kExitFailure;
+    }
+    session.WaitLoaded();
+    if (action == "open") {
+        Print(context, FormatMessage(text::kTitlesLoaded, {FromNumber(session.Dlg().Titles().GetCount())}));
+    }
+    return session.Dlg().SavePreferences() ? kExitOk : kExitFailure;
+}
+
+// The titles below `node` in tree order; only those directly in it unless `deep`.
+void CollectTitles(CVELLOXDlg& dlg, FolderTree::NodeId node, bool deep, std::vector<const CTitle*>& out) {
+    for (FolderTree::NodeId child : dlg.Tree().Children(node)) {
+        if (dlg.Tree().IsFolder(child)) {
+            if (deep) {
+                CollectTitles(dlg, child, deep, out);
+            }
+        } else if (const CTitle* title = dlg.TitleOfNode(child)) {
+            out.push_back(title);
+        }
+    }
+}
+
+} // namespace
+
+int RunLibrary(Context& context, Arguments& arguments) {
+    std::optional<std::string> action = arguments.TakePositional();
+    if (!action) {
+        return Fail(context, "missing action: create, open, stats or close (see bibliant library --help)", kExitUsage);
+    }
+    if (*action == "create" || *action == "open") {
+        std::optional<std::string> path = arguments.TakePositional();
+        int code = kExitOk;
+        if (!path) {
+            return Fail(context, "missing library path", kExitUsage);
+        }
+        if (RejectLeftovers(context, arguments, code)) {
+            return code;
+        }
+        return RunLibraryCreateOrOpen(context, *action, *path);
+    }
+    int code = kExitOk;
+    if (RejectLeftovers(context, arguments, code)) {
+        return code;
+    }
+    if (*action == "stats") {
+        Session session(context);
+        if (!session.OpenLibrary(code)) {
+            return code;
+        }
+        Print(context, session.Dlg().LibraryStatisticsText());
+        return kExitOk;
+    }
+    if (*action == "close") {
+        Session session(context);
+        session.Dlg().OpenLibrary(u"");
+        return session.Dlg().SavePreferences() ? kExitOk : kExitFailure;
+    }
+    return Fail(context, "unknown action '" + *action + "' (see bibliant library --help)", kExitUsage);
+}
+
+int RunFolder(Context& context, Arguments& arguments) {
+    std::optional<std::string> action = arguments.TakePositional();
+    std::optional<std::string> parentOption = arguments.TakeOption("--parent");
+    std::optional<std::string> first = arguments.TakePositional();
+    std::optional<std::string> second;
+    if (action && *action == "rename") {
+        second = arguments.TakePositional();
+    }
+    int code = kExitOk;
+    if (!action || !first || (*action == "rename" && !second)) {
+        return Fail(context, "missing argument (see bibliant folder --help)", kExitUsage);
+    }
+    if (RejectLeftovers(context, arguments, code)) {
+        return code;
+    }
+    if (*action != "create" && *action != "rename" && *action != "delete") {
+        return Fail(context, "unknown action '" + *action + "' (see bibliant folder --help)", kExitUsage);
+    }
+    if (parentOption && *action != "create") {
+        return Fail(context, "--parent is for folder create", kExitUsage);
+    }
+    Session session(context);
+    if (!session.OpenLibrary(code)) {
+        return code;
+    }
+    CVELLOXDlg& dlg = session.Dlg();
+    if (*action == "create") {
+        std::u16string parent;
+        if (parentOption && !LibraryFolderPath(context, *parentOption, parent, code)) {
+            return code;
+        }
+        // Naming the folder on the command line is the confirmation.
+        return dlg.CreateFolder(parent, FromUtf8(*first), true) ? kExitOk : kExitFailure;
+    }
+    std::u16string folder;
+    if (!LibraryFolderPath(context, *first, folder, code)) {
+        return code;
+    }
+    const FolderTree::NodeId node = folder.empty() ? FolderTree::kNone : dlg.Tree().FindFolder(folder);
+    if (*action == "rename") {
+        session.GetUi().Preset(FromUtf8(*second));
+        bool renamed = dlg.RenameFolder(node);
+        // An unchanged name is no failure.
+        return renamed || (session.GetUi().MessagesShown() == 0 && !session.GetUi().Refused()) ? kExitOk
+                                                                                             : kExitFailure;
+    }
+    return dlg.DeleteFolder(node) ? kExitOk : kExitFailure;
+}
+
+int RunList(Context& context, Arguments& arguments) {
+    std::optional<std::string> folderOption = arguments.TakeOption("--folder");
+    int code = kExitOk;
+    if (RejectLeftovers(context, arguments, code)) {
+        return code;
+    }
+    std::u16string folder;
+    if (folderOption && !LibraryFolderPath(context, *folderOption, folder, code)) {
+        return code;
+    }
+    Session session(context);
+    if (!session.OpenLibrary(code)) {
+        return code;
+    }
+    CVELLOXDlg& dlg = session.Dlg();
+    std::vector<const CTitle*> titles;
+    if (folderOption) {
+        const FolderTree::NodeId node = dlg.Tree().FindFolder(folder);
+        if (node == FolderTree::kNone) {
+            return Fail(context, "no folder '" + *folderOption + "' in the library");
+        }
+        CollectTitles(dlg, node, false, titles);
+    } else {
+        CollectTitles(dlg, dlg.Tree().Root(), true, titles);
+    }
+    if (context.json) {
+        JsonWriter json;
+        json.BeginArray();
+        for (const CTitle* title : titles) {
+            WriteRecordJson(json, *title);
+        }
+        json.EndArray();
+        std::fprintf(context.out, "%s\n", json.Text().c_str());
+        return kExitOk;
+    }
+    for (const CTitle* title : titles) {
+        std::fprintf(context.out, "%s\t%s\t%s\n", ToUtf8(title->Uuid()).c_str(), ToUtf8(title->Folder()).c_str(),
+                     ToUtf8(title->GetField(u"Title")).c_str());
+    }
+    return kExitOk;
+}
+
+} // namespace vellox::cli
