@@ -179,11 +179,20 @@ void CVELLOXDlg::ClearLibrary() {
 bool CVELLOXDlg::StartLoader() {
     const unsigned generation = m_generation;
     const fs::path root = m_filesRoot;
+    // The hot terms of a whole library are counted unsorted and sorted once at the end.
+    m_hotTerms.BeginBulk();
     bool started = m_loader->Start("LibLoader", [this, generation, root](WorkerSlot& slot) {
         Loader target(*this, generation);
         LoadLibraryFolder(root, slot, target);
+        std::weak_ptr<bool> alive = m_alive;
+        m_mainThread.Post([this, alive, generation] {
+            if (!alive.expired() && m_generation == generation) {
+                m_hotTerms.EndBulk();
+            }
+        });
     });
     if (!started) {
+        m_hotTerms.EndBulk();
         m_ui.ShowMessage(Message(kMsgThreadError), MessageKind::Error);
     }
     return started;

@@ -135,10 +135,52 @@ void HotTermList::TitleChanged(int index, const CTitle& title) {
 
 void HotTermList::Clear() {
     m_applied.clear();
-    if (!m_entries.empty()) {
-        m_entries.clear();
+    const bool hadEntries = !m_entries.empty() || !m_bulkEntries.empty();
+    m_entries.clear();
+    m_bulkEntries.clear();
+    m_bulk = false;
+    m_sortedValid = true;
+    if (hadEntries) {
         Notify(Change::Cleared, 0);
     }
+}
+
+void HotTermList::BeginBulk() {
+    if (m_bulk) {
+        return;
+    }
+    for (Entry& entry : m_entries) {
+        std::u16string key = entry.key;
+        m_bulkEntries.emplace(std::move(key), std::move(entry));
+    }
+    m_entries.clear();
+    m_bulk = true;
+    m_sortedValid = false;
+}
+
+void HotTermList::EndBulk() {
+    if (!m_bulk) {
+        return;
+    }
+    Sorted();
+    m_bulkEntries.clear();
+    m_bulk = false;
+    m_sortedValid = true;
+    Notify(Change::Rebuilt, 0);
+}
+
+const std::vector<HotTermList::Entry>& HotTermList::Sorted() const {
+    if (m_bulk && !m_sortedValid) {
+        m_entries.clear();
+        m_entries.reserve(m_bulkEntries.size());
+        for (const auto& [key, entry] : m_bulkEntries) {
+            m_entries.push_back(entry);
+        }
+        std::sort(m_entries.begin(), m_entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        m_sortedValid = true;
+    }
+    return m_entries;
 }
 
 void HotTermList::Apply(int index, const CTitle& title) {
@@ -174,6 +216,12 @@ void HotTermList::AddTerm(std::u16string_view term) {
         return;
     }
     std::u16string key = FoldCase(term);
+    if (m_bulk) {
+        auto [it, inserted] = m_bulkEntries.try_emplace(key, Entry{HotTerm{std::u16string(term), 0}, key});
+        ++it->second.term.count;
+        m_sortedValid = false;
+        return;
+    }
     const auto at = m_entries.begin() + static_cast<std::ptrdiff_t>(Position(key));
     const auto row = static_cast<std::size_t>(at - m_entries.begin());
     if (at != m_entries.end() && at->key == key) {
@@ -187,6 +235,18 @@ void HotTermList::AddTerm(std::u16string_view term) {
 
 void HotTermList::RemoveTerm(std::u16string_view term) {
     const std::u16string key = FoldCase(term);
+    if (m_bulk) {
+        auto it = m_bulkEntries.find(key);
+        if (it != m_bulkEntries.end()) {
+            if (it->second.term.count < 2) {
+                m_bulkEntries.erase(it);
+            } else {
+                --it->second.term.count;
+            }
+            m_sortedValid = false;
+        }
+        return;
+    }
     const auto at = m_entries.begin() + static_cast<std::ptrdiff_t>(Position(key));
     if (at == m_entries.end() || at->key != key) {
         return;
@@ -205,14 +265,18 @@ void HotTermList::RemoveTerm(std::u16string_view term) {
 
 std::size_t HotTermList::CountOf(std::u16string_view term) const {
     const std::u16string key = FoldCase(term);
+    if (m_bulk) {
+        auto it = m_bulkEntries.find(key);
+        return it == m_bulkEntries.end() ? 0 : it->second.term.count;
+    }
     const auto at = m_entries.cbegin() + static_cast<std::ptrdiff_t>(Position(key));
     return (at != m_entries.end() && at->key == key) ? at->term.count : 0;
 }
 
 std::vector<HotTerm> HotTermList::Terms() const {
     std::vector<HotTerm> terms;
-    terms.reserve(m_entries.size());
-    for (const Entry& entry : m_entries) {
+    terms.reserve(Size());
+    for (const Entry& entry : Sorted()) {
         terms.push_back(entry.term);
     }
     return terms;

@@ -65,6 +65,7 @@ public:
         Counted,  // the count of the entry at `row` changed
         Removed,  // the entry that was at `row` is gone
         Cleared,  // the list is empty; `row` is 0
+        Rebuilt,  // the whole list was replaced (after bulk loading); `row` is 0
     };
     // Told after each change, for the view that mirrors the list.
     using ChangeHandler = std::function<void(Change change, std::size_t row)>;
@@ -93,6 +94,13 @@ public:
     void TitleChanged(int index, const CTitle& title);
     bool IsCounted(int index) const { return m_applied.contains(index); }
 
+    // Loading a whole library: between BeginBulk and EndBulk terms are counted in a hash
+    // table, without keeping the display order or telling the view about each one; EndBulk
+    // sorts once and reports Rebuilt. Reading in between is allowed (it sorts on demand).
+    void BeginBulk();
+    void EndBulk();
+    bool InBulk() const { return m_bulk; }
+
     // Opening or closing a library: the list and the counted titles are emptied.
     void Clear();
 
@@ -112,9 +120,9 @@ public:
 
     // ---- Reading ---------------------------------------------------------------------------
 
-    std::size_t Size() const { return m_entries.size(); }
-    bool Empty() const { return m_entries.empty(); }
-    const HotTerm& At(std::size_t row) const { return m_entries[row].term; }
+    std::size_t Size() const { return m_bulk ? m_bulkEntries.size() : m_entries.size(); }
+    bool Empty() const { return Size() == 0; }
+    const HotTerm& At(std::size_t row) const { return Sorted()[row].term; }
     // The count of the entry equal to `term` without regard to case; 0 when there is none.
     std::size_t CountOf(std::u16string_view term) const;
     // A copy of the entries in display order (for the search dialog).
@@ -133,9 +141,14 @@ private:
     // Row of the first entry whose key is not below `key` (the size when none).
     std::size_t Position(const std::u16string& key) const;
     void Notify(Change change, std::size_t row);
+    // The entries in display order; in bulk mode built from the hash table on demand.
+    const std::vector<Entry>& Sorted() const;
 
     const ColdKeywordList& m_coldKeywords;
-    std::vector<Entry> m_entries;
+    mutable std::vector<Entry> m_entries;
+    bool m_bulk = false;
+    std::unordered_map<std::u16string, Entry> m_bulkEntries; // by key, in bulk mode
+    mutable bool m_sortedValid = true;
     // Terms each counted title added, by its index in the title collection.
     std::unordered_map<int, std::vector<std::u16string>> m_applied;
     ChangeHandler m_onChange;

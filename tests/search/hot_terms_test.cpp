@@ -374,6 +374,9 @@ TEST(HotTerms, ChangeReportsLetAViewMirrorTheList) {
         case HotTermList::Change::Cleared:
             mirror.clear();
             break;
+        case HotTermList::Change::Rebuilt:
+            mirror = list.Terms();
+            break;
         }
     });
     auto same = [&] {
@@ -397,8 +400,24 @@ TEST(HotTerms, ChangeReportsLetAViewMirrorTheList) {
     list.TitleLeft(1);
     same();
     EXPECT_EQ(Entries(list), (EntryList{{u"Aluminium", 1}}));
-    list.Clear();
+
+    // A library's worth of titles counted in bulk gives the same list, reported once.
+    int reports = 0;
+    list.SetChangeHandler([&](HotTermList::Change change, std::size_t) {
+        ++reports;
+        EXPECT_EQ(change, HotTermList::Change::Rebuilt);
+        mirror = list.Terms();
+    });
+    list.BeginBulk();
+    list.TitleEntered(0, *a);
+    list.TitleEntered(1, *b);
+    EXPECT_EQ(list.CountOf(u"water"), 2u); // readable while counting
+    list.TitleLeft(0);
+    list.EndBulk();
+    EXPECT_EQ(reports, 1);
     same();
+    EXPECT_EQ(Entries(list), (EntryList{{u"Adams (author)", 1}, {u"Aluminium", 1}, {u"Iron", 1},
+                                         {u"Ore", 1}, {u"Water", 1}}));
 }
 
 } // namespace
