@@ -149,12 +149,37 @@ public:
     // Views and other parts hook in here: clearing the hot terms, the preview and the local
     // search state when a library closes; the hot terms of a title added to the tree outside
     // "Deleted Items"; a preview refresh; the menus after a library was opened or closed.
+    // ---- Storing titles (app/title_store.cpp) -----------------------------------------------
+
+    // True when a library is open; otherwise false, after message 175 when `showMessage`.
+    bool RequireOpenLibrary(bool showMessage);
+    // Stores a new record in the open library; `record` stays the caller's (its Uuid is set).
+    // Reports go to a message box, or with `logPath` to that file ("nul": nowhere) and the
+    // log. True when the record is stored, even when its PDF could not be copied.
+    bool SaveNewTitle(CTitle* record, const std::u16string& logPath = {});
+    // The New title command: kind 0 is the last kind added (32828 article, 32829 book, 32830
+    // thesis, 32831 generic, 32839 conference, 32843 training portfolio, 32885 data).
+    void AddNewTitle(int kindNumber);
+    // Validates, confirms with the formatted entry, asks for the folder and stores the record.
+    bool StoreNewTitleInteractively(CTitle& record);
+    // The Edit command on a tree node (a folder node is renamed instead).
+    void EditTitle(NodeId node);
+    // ReplaceTitle and CopyPdfIntoRepository of app/title_files.h with this window as status
+    // line, cancel key and log.
+    bool ReplaceTitle(const CTitle& old, CTitle& replacement, std::u16string& error);
+    bool CopyPdfIntoRepository(const CTitle& record, std::u16string& error, bool& hasError);
+    int LastKindAdded() const { return m_lastKind; }
+
     std::function<void()> onLibraryCleared;
     std::function<void()> onPreviewChanged;
     std::function<void()> onMenusChanged;
 
 private:
     class Loader;
+    class FileProgress;
+    void ReportSaveFailure(const std::u16string& report, const std::u16string& error,
+                           bool hasError, const std::u16string& logPath);
+    bool EditRecordForm(CTitle& record, const std::u16string& caption);
     void TitleChanged();
     void ClearLibrary();
     void AddRecentLibrary(const std::u16string& path);
@@ -187,6 +212,7 @@ private:
     unsigned m_generation = 0;
     // Titles the loader of the open library has handed over so far.
     long m_loadedTitles = 0;
+    int m_lastKind = 32828;
 };
 
 } // namespace vellox

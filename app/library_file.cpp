@@ -3,6 +3,7 @@
 #include "app/library_file.h"
 
 #include "app/messages.h"
+#include "app/title_files.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
 #include "platform/worker.h"
@@ -20,6 +21,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -95,7 +98,57 @@ public:
 
     long Count() const { return m_count; }
 
+    // The backups of ReplaceTitle calls that were cut short. A backup whose record is in the
+    // library (by Uuid) belonged to a replacement that was written: it goes. Any other goes
+    // back under its own name and is loaded, so an interrupted edit never loses a title.
+    bool RecoverBackups() {
+        // Listing a backup folder could add to the list (a backup folder inside one is not
+        // followed); the list is taken over first.
+        const std::vector<Backup> backups = std::move(m_backups);
+        m_backups.clear();
+        for (const Backup& backup : backups) {
+            for (const Entry& entry : List(backup.dir)) {
+                if (!entry.directory) {
+                    RecoverFile(backup, entry.name);
+                }
+            }
+            rmdir(backup.dir.c_str());
+        }
+        m_backups.clear();
+        return Flush();
+    }
+
 private:
+    struct Backup {
+        std::string dir;    // the backup folder, ending in "/"
+        std::string folder; // the folder the file belongs in, ending in "/"
+    };
+
+    void RecoverFile(const Backup& backup, const std::string& name) {
+        const std::string from = backup.dir + name;
+        const std::string to = backup.folder + name;
+        size_t dot = name.rfind('.');
+        std::unique_ptr<CTitle> title =
+            dot == std::string::npos ? nullptr : CreateTitleByKeyword(FromUtf8(name.substr(dot + 1)));
+        std::u16string error;
+        if (title && title->Load(m_root, fs::path(from), error) && !title->Uuid().empty() &&
+            m_uuids.contains(title->Uuid())) {
+            unlink(from.c_str());
+            return;
+        }
+        int errorNumber = 0;
+        if (!RenameNoReplace(from, to, errorNumber)) {
+            m_target.ReportLoadError(FormatMessage(text::kBackupNotRestored,
+                                                   {FromUtf8(from), SystemErrorText(errorNumber)}));
+            return;
+        }
+        m_target.ReportLoadError(FormatMessage(text::kTitleRestored, {FromUtf8(to)}));
+        LoadFile(to);
+    }
+
+    std::vector<Backup> m_backups;
+    std::unordered_set<std::u16string> m_uuids;
+
     std::vector<Entry> List(const std::string& full) {
         std::vector<Entry> entries;
         DIR* dir = opendir(full.c_str());
@@ -124,6 +177,11 @@ private:
                     }
                 }
                 directory = S_ISDIR(info.st_mode);
+            }
+            if (directory && std::strncmp(name, kReplacingPrefix, std::strlen(kReplacingPrefix)) == 0) {
+                // An update that never finished: put right once the whole library is read.
+                m_backups.push_back({full + name + "/", full});
+                continue;
             }
             std::u16string name16 = FromUtf8(name);
             if (directory && EqualsNoCase(name16, u"TEMP")) {
@@ -155,6 +213,9 @@ private:
         if (!title->Load(m_root, fs::path(full), error)) {
             m_target.ReportLoadError(error);
             return;
+        }
+        if (!title->Uuid().empty()) {
+            m_uuids.insert(title->Uuid());
         }
         m_batch.push_back(std::move(title));
         if (m_batch.size() >= kBatchSize) {
@@ -275,7 +336,9 @@ long LoadLibraryFolder(const fs::path& filesRoot, WorkerSlot& slot, LibraryLoade
         root += '/';
     }
     Walker walker(filesRoot, slot, target);
-    walker.LoadFolder(root, u"");
+    if (walker.LoadFolder(root, u"")) {
+        walker.RecoverBackups();
+    }
     return walker.Count();
 }
 

@@ -45,6 +45,15 @@ const std::map<int, std::u16string>& Table() {
         {199, u"Folder could not be deleted."},
         {209, u"Please enter at least a surname and an initial (e.g. Vedizide F, or F Vedizide, "
               u"or Vedizide, F. or F. Vedizide, etc..)"},
+        {125, u"Pdf file %s not found on the file system."},
+        {126, u"There was a repository file naming error."},
+        {129, u"Would you like to save this %s?"},
+        {161, u"This title does not exist, or has already been deleted by other users."},
+        {163, u"No titles selected."},
+        {175, u"No Research Library is loaded. Choose the Start menu item Select Library to load "
+              u"a library or Create New Library to create a new one."},
+        {185, u"This item seems to have been already deleted."},
+        {187, u"Could not update this item."},
     };
     return table;
 }

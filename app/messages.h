@@ -47,6 +47,15 @@ enum MessageNumber : int {
     kMsgDeleteFolderPrompt = 198,
     kMsgFolderNotDeleted = 199,
     kMsgEnterSurnameAndInitial = 209,
+    // Storing, editing and deleting titles.
+    kMsgPdfNotFound = 125,
+    kMsgRepositoryNaming = 126,
+    kMsgSaveThisTitle = 129,
+    kMsgTitleDoesNotExist = 161,
+    kMsgNoTitlesSelected = 163,
+    kMsgNoLibraryLoaded = 175,
+    kMsgItemAlreadyDeleted = 185,
+    kMsgItemNotUpdated = 187,
 };
 
 // Texts without a number.
@@ -116,6 +125,24 @@ inline constexpr char16_t kHotTermTip[] =
     u"Ctrl or the Shift key down when clicking the keyword in which case they will be joined "
     u"using an OR/NOT operator.\r\n\r\nAlternatively you can use the menu item Find/Search "
     u"Bibliant to do an advanced search.";
+// Storing, editing and deleting titles.
+inline constexpr char16_t kCouldNotSave[] = u"Could not save ";
+inline constexpr char16_t kSavingTitle[] = u"Saving title";
+inline constexpr char16_t kTitleSaved[] = u"Title saved.";
+inline constexpr char16_t kCouldNotSavePdf[] = u"Could not save the Pdf.\n";
+inline constexpr char16_t kWhereToStore[] = u"Where would you like to store ";
+inline constexpr char16_t kCouldNotDeleteTitle[] = u"Could not delete title";
+inline constexpr char16_t kCouldNotDeletePdf[] = u"Could not delete the Pdf file\n";
+inline constexpr char16_t kInitializing[] = u"Initializing";
+inline constexpr char16_t kCopyingPdf[] =
+    u"Copying the Pdf file (Press ESC to cancel) to the repository. ";
+inline constexpr char16_t kPercentCompleted[] = u"%d percent completed.";
+inline constexpr char16_t kTitleRestored[] =
+    u"The title file %s was restored after an interrupted update.";
+inline constexpr char16_t kBackupNotRestored[] =
+    u"The title file %s left by an interrupted update could not be restored: %s";
+inline constexpr char16_t kNewCaption[] = u"New";
+inline constexpr char16_t kEditCaption[] = u"Edit";
 } // namespace text
 
 // A number in decimal.

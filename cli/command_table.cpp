@@ -69,15 +69,27 @@ const std::array kCommands = {
             "question is asked on the terminal, answered OK by --yes and refused without one.\n"
             "Exit status 1 when the folder is refused or the work fails.\n",
             RunFolder},
-    Command{"add", "store a new title in the library (planned)",
+    Command{"add", "store a new title in the library",
             "usage: bibliant add --kind KIND --field \"Name=value\"... [--folder F]\n"
-            "\nNot available in this version yet.\n",
-            RunPlanned},
-    Command{"edit", "change fields of a stored title (planned)",
-            "usage: bibliant edit UUID --field \"Name=value\"...\n\nNot available in this version yet.\n",
-            RunPlanned},
-    Command{"show", "show one stored title (planned)",
-            "usage: bibliant show UUID [--json]\n\nNot available in this version yet.\n", RunPlanned},
+            "\n"
+            "Stores a new title of KIND (as for bibliant record new) in folder F (\"Reviews/2001\",\n"
+            "default the main folder), without questions, and prints its identifier. A PDF named\n"
+            "by the Pdf field is copied into the library beside it; a failed copy is reported but\n"
+            "the title stays stored. Exit status 1 when the title is refused or not stored.\n",
+            RunAdd},
+    Command{"edit", "change fields of a stored title",
+            "usage: bibliant edit UUID --field \"Name=value\"...\n"
+            "\n"
+            "Sets the fields of the title with identifier UUID and writes its title file anew\n"
+            "(renamed when its name fields changed; the repository PDF follows). Exit status 1\n"
+            "when there is no such title or the new file cannot be written; the old one then stays.\n",
+            RunEdit},
+    Command{"show", "show one stored title",
+            "usage: bibliant show UUID [--json]\n"
+            "\n"
+            "Shows the title with identifier UUID as its display text; with --json as {\"kind\",\n"
+            "\"uuid\", \"folder\", \"file\", \"fields\"}. Exit status 1 when there is no such title.\n",
+            RunShow},
     Command{"list", "list the titles of the library",
             "usage: bibliant list [--folder F] [--json]\n"
             "\n"

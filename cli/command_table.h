@@ -5,8 +5,13 @@
 #include "cli/arguments.h"
 
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
+
+namespace vellox {
+class CTitle;
+}
 
 namespace vellox::cli {
 
@@ -48,5 +53,15 @@ int RunLibrary(Context& context, Arguments& arguments);
 int RunFolder(Context& context, Arguments& arguments);
 int RunList(Context& context, Arguments& arguments);
 int RunPlanned(Context& context, Arguments& arguments);
+int RunAdd(Context& context, Arguments& arguments);
+int RunEdit(Context& context, Arguments& arguments);
+int RunShow(Context& context, Arguments& arguments);
+
+// A new empty record of a kind given by keyword or display name (any case); nullptr when
+// there is no such kind.
+std::unique_ptr<CTitle> CreateByKeywordOrName(const std::string& kind);
+// Applies "Name=value" settings in order; false with the message printed on failure.
+bool ApplyFields(Context& context, CTitle& title, const std::vector<std::string>& settings,
+                 bool append);
 
 } // namespace vellox::cli

@@ -10,6 +10,7 @@
 #include "platform/main_thread.h"
 #include "platform/text_convert.h"
 #include "platform/worker.h"
+#include "store/TitleMan.h"
 #include "store/CTitle.h"
 #include "store/field_escape.h"
 #include "styles/string_tools.h"
@@ -272,6 +273,128 @@ int RunList(Context& context, Arguments& arguments) {
         std::fprintf(context.out, "%s\t%s\t%s\n", ToUtf8(title->Uuid()).c_str(), ToUtf8(title->Folder()).c_str(),
                      ToUtf8(title->GetField(u"Title")).c_str());
     }
+    return kExitOk;
+}
+
+namespace {
+
+// The stored title with `uuid`, or nullptr after the failure was printed.
+CTitle* FindStoredTitle(Context& context, CVELLOXDlg& dlg, const std::string& uuid, int& index,
+                        int& code) {
+    index = dlg.Titles().FindByUuid(FromUtf8(uuid));
+    CTitle* title = index < 0 ? nullptr : dlg.Titles().GetAt(index);
+    if (!title) {
+        code = Fail(context, "no title with the identifier " + uuid + " in the library");
+    }
+    return title;
+}
+
+} // namespace
+
+int RunAdd(Context& context, Arguments& arguments) {
+    std::optional<std::string> kind = arguments.TakeOption("--kind");
+    std::vector<std::string> fields = arguments.TakeAll("--field");
+    std::optional<std::string> folderOption = arguments.TakeOption("--folder");
+    int code = kExitOk;
+    if (RejectLeftovers(context, arguments, code)) {
+        return code;
+    }
+    if (!kind) {
+        return Fail(context, "missing --kind (see bibliant add --help)", kExitUsage);
+    }
+    std::unique_ptr<CTitle> title = CreateByKeywordOrName(*kind);
+    if (!title) {
+        return Fail(context, "unknown kind '" + *kind + "' (see bibliant record kinds)", kExitUsage);
+    }
+    std::u16string folder;
+    if (folderOption && !LibraryFolderPath(context, *folderOption, folder, code)) {
+        return code;
+    }
+    if (!ApplyFields(context, *title, fields, false)) {
+        return kExitFailure;
+    }
+    std::u16string error;
+    if (!title->Validate(error)) {
+        return Fail(context, ToUtf8(error));
+    }
+    Session session(context);
+    if (!session.OpenLibrary(code)) {
+        return code;
+    }
+    title->SetFolder(folder);
+    // The command line is the confirmation: the record is stored without questions; the
+    // reports of a failure are shown as messages on standard error.
+    if (!session.Dlg().SaveNewTitle(title.get())) {
+        return kExitFailure;
+    }
+    Print(context, title->Uuid());
+    return kExitOk;
+}
+
+int RunEdit(Context& context, Arguments& arguments) {
+    std::optional<std::string> uuid = arguments.TakePositional();
+    std::vector<std::string> fields = arguments.TakeAll("--field");
+    int code = kExitOk;
+    if (!uuid) {
+        return Fail(context, "missing UUID (see bibliant edit --help)", kExitUsage);
+    }
+    if (RejectLeftovers(context, arguments, code)) {
+        return code;
+    }
+    Session session(context);
+    if (!session.OpenLibrary(code)) {
+        return code;
+    }
+    CVELLOXDlg& dlg = session.Dlg();
+    int index = -1;
+    const CTitle* old = FindStoredTitle(context, dlg, *uuid, index, code);
+    if (!old) {
+        return code;
+    }
+    std::unique_ptr<CTitle> copy = CloneTitle(*old);
+    if (!ApplyFields(context, *copy, fields, false)) {
+        return kExitFailure;
+    }
+    std::u16string error;
+    if (copy->IsBlank()) {
+        return Fail(context, ToUtf8(Message(kMsgBlankTitle)));
+    }
+    if (!copy->Validate(error)) {
+        return Fail(context, ToUtf8(error));
+    }
+    if (!dlg.ReplaceTitle(*old, *copy, error)) {
+        return Fail(context, ToUtf8(Message(kMsgItemNotUpdated) + u"\n" + error));
+    }
+    dlg.Titles().ReplaceAt(index, std::move(copy));
+    return kExitOk;
+}
+
+int RunShow(Context& context, Arguments& arguments) {
+    std::optional<std::string> uuid = arguments.TakePositional();
+    int code = kExitOk;
+    if (!uuid) {
+        return Fail(context, "missing UUID (see bibliant show --help)", kExitUsage);
+    }
+    if (RejectLeftovers(context, arguments, code)) {
+        return code;
+    }
+    Session session(context);
+    if (!session.OpenLibrary(code)) {
+        return code;
+    }
+    int index = -1;
+    const CTitle* title = FindStoredTitle(context, session.Dlg(), *uuid, index, code);
+    if (!title) {
+        return code;
+    }
+    if (context.json) {
+        JsonWriter json;
+        WriteRecordJson(json, *title);
+        std::fprintf(context.out, "%s\n", json.Text().c_str());
+        return kExitOk;
+    }
+    std::u16string display = title->GetDisplayText(0);
+    Print(context, display.empty() ? title->GetShortDescription() : display);
     return kExitOk;
 }
 

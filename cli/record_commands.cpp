@@ -10,7 +10,6 @@
 #include <iterator>
 
 namespace vellox::cli {
-namespace {
 
 std::unique_ptr<CTitle> CreateByKeywordOrName(const std::string& kind) {
     std::u16string text = FromUtf8(kind);
@@ -24,6 +23,31 @@ std::unique_ptr<CTitle> CreateByKeywordOrName(const std::string& kind) {
     }
     return nullptr;
 }
+
+bool ApplyFields(Context& context, CTitle& title, const std::vector<std::string>& settings,
+                 bool append) {
+    for (const std::string& setting : settings) {
+        size_t equals = setting.find('=');
+        if (equals == std::string::npos || equals == 0) {
+            Fail(context, "a field is given as \"Name=value\", not \"" + setting + "\"", kExitUsage);
+            return false;
+        }
+        std::u16string name = FromUtf8(setting.substr(0, equals));
+        std::u16string value = FromUtf8(setting.substr(equals + 1));
+        std::u16string error;
+        if (!title.SetField(name, value, error, append)) {
+            std::string message = "the field \"" + ToUtf8(name) + "\" was not set";
+            if (!error.empty()) {
+                message += ": " + ToUtf8(error);
+            }
+            Fail(context, message);
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
 
 std::string KindList() {
     std::string list;
@@ -48,30 +72,6 @@ int ShowRecord(Context& context, const CTitle& title, bool recordText) {
         std::fprintf(context.out, "%s\n", ToUtf8(display).c_str());
     }
     return kExitOk;
-}
-
-// Applies "Name=value" settings in order; false with the message printed on failure.
-bool ApplyFields(Context& context, CTitle& title, const std::vector<std::string>& settings,
-                 bool append) {
-    for (const std::string& setting : settings) {
-        size_t equals = setting.find('=');
-        if (equals == std::string::npos || equals == 0) {
-            Fail(context, "a field is given as \"Name=value\", not \"" + setting + "\"", kExitUsage);
-            return false;
-        }
-        std::u16string name = FromUtf8(setting.substr(0, equals));
-        std::u16string value = FromUtf8(setting.substr(equals + 1));
-        std::u16string error;
-        if (!title.SetField(name, value, error, append)) {
-            std::string message = "the field \"" + ToUtf8(name) + "\" was not set";
-            if (!error.empty()) {
-                message += ": " + ToUtf8(error);
-            }
-            Fail(context, message);
-            return false;
-        }
-    }
-    return true;
 }
 
 int RunNew(Context& context, Arguments& arguments) {

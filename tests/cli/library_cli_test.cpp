@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace vellox::test;
@@ -61,6 +62,50 @@ TEST(LibraryCli, LibraryFolderAndListCommands) {
     Outcome refused = Bibliant({"library", "open", (dir.path() / "Missing.library").string()});
     EXPECT_EQ(refused.code, 1);
     EXPECT_NE(refused.err.find("could not be found."), std::string::npos);
+}
+
+// add stores without questions, show finds the title by its identifier, edit rewrites it.
+TEST(LibraryCli, AddShowAndEditTitles) {
+    TempDir dir;
+    const std::string library = (dir.path() / "Cli.library").string();
+    ASSERT_EQ(Bibliant({"library", "create", library}).code, 0);
+    Outcome added = Bibliant({"add", "--kind", "book", "--field", "Title=Deep sea fishes", "--field",
+                              "Authors=Smith, J.", "--folder", "Reviews"});
+    ASSERT_EQ(added.code, 0) << added.err;
+    ASSERT_EQ(added.out.size(), 39u) << added.out; // "{...}" and a line feed
+    const std::string uuid = added.out.substr(0, 38);
+
+    Outcome shown = Bibliant({"show", uuid, "--json"});
+    EXPECT_EQ(shown.code, 0) << shown.err;
+    EXPECT_NE(shown.out.find("\"Deep sea fishes\""), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("Reviews"), std::string::npos) << shown.out;
+
+    Outcome edited = Bibliant({"edit", uuid, "--field", "Title=Shallow sea fishes"});
+    EXPECT_EQ(edited.code, 0) << edited.err;
+    Outcome again = Bibliant({"show", uuid});
+    EXPECT_NE(again.out.find("Shallow sea fishes"), std::string::npos) << again.out;
+    EXPECT_EQ(again.out.find("Deep sea"), std::string::npos) << again.out;
+
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string err; // a part of standard error
+    } refusals[] = {
+        {{"add", "--kind", "book", "--field", "Title=Shallow sea fishes", "--field", "Authors=Smith, J.",
+          "--folder", "Reviews"}, 1, "I will not overwrite it."},
+        {{"add", "--kind", "book", "--field", "Title=X", "--folder", "../.."}, 2, "'.' or '..'"},
+        {{"add", "--kind", "book", "--field", "Year=1999"}, 1, "At least a title or an author name"},
+        {{"edit", "{00000000-0000-0000-0000-000000000000}", "--field", "Title=X"}, 1, "no title with"},
+        {{"show"}, 2, "missing UUID"},
+    };
+    for (const auto& step : refusals) {
+        SCOPED_TRACE(step.args[0] + " " + step.args.back());
+        Outcome run = Bibliant(step.args);
+        EXPECT_EQ(run.code, step.code) << run.err;
+        EXPECT_NE(run.err.find(step.err), std::string::npos) << run.err;
+    }
+    Outcome list = Bibliant({"list"});
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 1) << list.out;
 }
 
 } // namespace

@@ -1,0 +1,267 @@
+// Bibliant - personal reference manager.
+// Storing titles in the open library from the main window: new titles, edits, the PDF copy.
+// The file work itself is in app/title_files.cpp; here are the questions, the reports and
+// the bookkeeping of the title manager and the tree.
+#include "app/VELLOXDlg.h"
+
+#include "app/messages.h"
+#include "app/title_files.h"
+#include "app/vellox_lib.h"
+#include "platform/system.h"
+#include "platform/ui.h"
+#include "store/CTitle.h"
+#include "styles/formatter.h"
+#include "styles/string_tools.h"
+
+namespace vellox {
+namespace {
+
+struct KindNumber {
+    int command;
+    std::u16string_view keyword;
+};
+
+// Menu command numbers of the kinds; any other number is a journal article.
+constexpr KindNumber kKindNumbers[] = {
+    {32828, u"article"}, {32829, u"book"},    {32830, u"thesis"}, {32831, u"title"},
+    {32839, u"confpro"}, {32843, u"traport"}, {32885, u"data"},
+};
+
+std::u16string_view KeywordOfKind(int kindNumber) {
+    for (const KindNumber& kind : kKindNumbers) {
+        if (kind.command == kindNumber) {
+            return kind.keyword;
+        }
+    }
+    return u"article";
+}
+
+std::u16string CouldNotSave(const CTitle& record, const std::u16string& error) {
+    return text::kCouldNotSave + record.GetTypeName() + u"\n" + record.GetField(u"Title") + u"\n" +
+           error;
+}
+
+// A folder answer in the library's form, with the closing "\" added when it is missing.
+std::u16string NormalisedFolder(std::u16string folder) {
+    if (!folder.empty() && folder.back() != u'\\') {
+        folder += u'\\';
+    }
+    return folder;
+}
+
+} // namespace
+
+// The status line shows the copy's progress, the Ui's progress display carries the Escape
+// key, and late failures go to the log.
+class CVELLOXDlg::FileProgress : public TitleFileProgress {
+public:
+    explicit FileProgress(CVELLOXDlg& dlg) : m_dlg(dlg) {}
+    void ShowProgressText(const std::u16string& text) override { m_dlg.WriteLog(text, false); }
+    bool CopyCancelled() override { return m_dlg.m_ui.ProgressCancelled(); }
+    void ReportToLog(const std::u16string& text) override { m_dlg.WriteLog(text, true); }
+
+private:
+    CVELLOXDlg& m_dlg;
+};
+
+bool CVELLOXDlg::RequireOpenLibrary(bool showMessage) {
+    if (m_libraryOpen) {
+        return true;
+    }
+    if (showMessage) {
+        m_ui.ShowMessage(Message(kMsgNoLibraryLoaded), MessageKind::Information);
+    }
+    return false;
+}
+
+void CVELLOXDlg::ReportSaveFailure(const std::u16string& report, const std::u16string& error,
+                                   bool hasError, const std::u16string& logPath) {
+    if (logPath.empty()) {
+        m_ui.ShowMessage(report, MessageKind::Error);
+        return;
+    }
+    AppendToLogFile(logPath, report);
+    if (hasError) {
+        WriteLog(error, true);
+    }
+}
+
+bool CVELLOXDlg::SaveNewTitle(CTitle* record, const std::u16string& logPath) {
+    if (!record || !RequireOpenLibrary(false)) {
+        return false;
+    }
+    if (logPath.empty()) {
+        WriteLog(text::kSavingTitle, false);
+    }
+    record->SetUuid(NewUuid());
+    std::u16string error;
+    bool hasError = false;
+    if (!IsSafeFolder(record->Folder())) {
+        error = Message(kMsgInvalidFolderName);
+        hasError = true;
+    }
+    if (hasError || !record->Save(m_filesRoot, error, hasError)) {
+        ReportSaveFailure(CouldNotSave(*record, error), error, hasError, logPath);
+        return false;
+    }
+
+    std::unique_ptr<CTitle> copy = CloneTitle(*record);
+    copy->SetFileName(copy->MakeTitleFileName());
+    const CTitle* stored = copy.get();
+    const int index = m_titles.Add(copy, error);
+    const NodeId node = index < 0 ? FolderTree::kNone : AddTitleNode(index, 0);
+    if (node == FolderTree::kNone) {
+        if (index >= 0) {
+            m_titles.RemoveAt(index);
+        }
+        const std::u16string fault = Message(kMsgMemoryFault);
+        ReportSaveFailure(CouldNotSave(*record, fault), fault, true, logPath);
+        return false;
+    }
+    m_tree.Select(node);
+    PreviewChanged();
+
+    if (stored->GetField(u"Pdf").empty()) {
+        if (logPath.empty()) {
+            WriteLog(text::kTitleSaved, false);
+        }
+        return true;
+    }
+    if (!CopyPdfIntoRepository(*stored, error, hasError)) {
+        ReportSaveFailure(text::kCouldNotSavePdf + stored->GetField(u"Title") + u"\n" + error, error,
+                          hasError, logPath);
+    }
+    return true;
+}
+
+bool CVELLOXDlg::CopyPdfIntoRepository(const CTitle& record, std::u16string& error, bool& hasError) {
+    FileProgress progress(*this);
+    return vellox::CopyPdfIntoRepository(record, m_filesRoot, error, progress, hasError);
+}
+
+bool CVELLOXDlg::ReplaceTitle(const CTitle& old, CTitle& replacement, std::u16string& error) {
+    FileProgress progress(*this);
+    return vellox::ReplaceTitle(old, replacement, m_filesRoot, error, progress);
+}
+
+// The editor form on `record`; false when cancelled. A field the record refuses is shown and
+// the form opens again with the values typed.
+bool CVELLOXDlg::EditRecordForm(CTitle& record, const std::u16string& caption) {
+    EditorForm form;
+    form.caption = caption;
+    form.kindName = record.GetTypeName();
+    form.colour = record.Colour();
+    for (const std::u16string& name : record.GetFieldNames(false)) {
+        form.fields.emplace_back(name, record.GetField(name));
+    }
+    for (;;) {
+        if (!m_ui.EditRecord(form)) {
+            return false;
+        }
+        std::u16string refusal;
+        for (const auto& [name, value] : form.fields) {
+            std::u16string error;
+            if (value != record.GetField(name) && !record.SetField(name, value, error) &&
+                refusal.empty()) {
+                refusal = error.empty() ? name : error;
+            }
+        }
+        record.SetColour(form.colour);
+        if (refusal.empty()) {
+            return true;
+        }
+        m_ui.ShowMessage(refusal, MessageKind::Warning);
+    }
+}
+
+void CVELLOXDlg::AddNewTitle(int kindNumber) {
+    if (kindNumber == 0) {
+        kindNumber = m_lastKind;
+    } else {
+        m_lastKind = kindNumber;
+    }
+    if (!RequireOpenLibrary(true)) {
+        return;
+    }
+    std::unique_ptr<CTitle> record = CreateTitleByKeyword(KeywordOfKind(kindNumber));
+    if (!record) {
+        return;
+    }
+    while (EditRecordForm(*record, text::kNewCaption)) {
+        if (StoreNewTitleInteractively(*record)) {
+            return;
+        }
+    }
+}
+
+bool CVELLOXDlg::StoreNewTitleInteractively(CTitle& record) {
+    std::u16string error;
+    if (!record.Validate(error)) {
+        m_ui.ShowMessage(error, MessageKind::Warning);
+        return false;
+    }
+    std::u16string entry;
+    FormatReference(m_titles, &record, 1, &m_app.Styles().GetFormattingStyle(), &entry);
+    const std::u16string question =
+        FormatMessage(Message(kMsgSaveThisTitle), {record.GetTypeName()}) + u"\n" + entry;
+    if (m_ui.AskOkCancel(question) != Answer::Ok) {
+        return false;
+    }
+    const NodeId selected = m_tree.Selected();
+    const std::u16string preset = selected == FolderTree::kNone ? u"" : m_tree.FolderPath(selected);
+    std::optional<std::u16string> folder =
+        m_ui.ChooseFolder(text::kWhereToStore + record.GetShortDescription() + u"?", preset);
+    if (!folder) {
+        return false;
+    }
+    const std::u16string chosen = NormalisedFolder(*folder);
+    if (!IsSafeFolder(chosen)) {
+        m_ui.ShowMessage(Message(kMsgInvalidFolderName), MessageKind::Warning);
+        return false;
+    }
+    record.SetFolder(chosen);
+    return SaveNewTitle(&record);
+}
+
+void CVELLOXDlg::EditTitle(NodeId node) {
+    if (node != FolderTree::kNone && m_tree.Exists(node) && m_tree.IsFolder(node)) {
+        RenameFolder(node);
+        return;
+    }
+    if (node == FolderTree::kNone || !m_tree.Exists(node)) {
+        m_ui.ShowMessage(Message(kMsgNoTitlesSelected), MessageKind::Information);
+        return;
+    }
+    const int index = m_tree.TitleIndex(node);
+    CTitle* old = TitleOfNode(node);
+    if (!old) {
+        m_ui.ShowMessage(Message(kMsgItemAlreadyDeleted), MessageKind::Information);
+        return;
+    }
+    std::unique_ptr<CTitle> copy = CloneTitle(*old);
+    for (;;) {
+        if (!EditRecordForm(*copy, text::kEditCaption)) {
+            return;
+        }
+        std::u16string error;
+        if (copy->IsBlank()) {
+            m_ui.ShowMessage(Message(kMsgBlankTitle), MessageKind::Warning);
+        } else if (!copy->Validate(error)) {
+            m_ui.ShowMessage(error, MessageKind::Warning);
+        } else {
+            break;
+        }
+    }
+    std::u16string error;
+    if (!ReplaceTitle(*old, *copy, error)) {
+        m_ui.ShowMessage(Message(kMsgItemNotUpdated) + u"\n" + error, MessageKind::Error);
+        return;
+    }
+    m_titles.ReplaceAt(index, std::move(copy));
+    if (const CTitle* now = m_titles.GetAt(index)) {
+        m_hotTerms.TitleChanged(index, *now);
+    }
+    PreviewChanged();
+}
+
+} // namespace vellox
