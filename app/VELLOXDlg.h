@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -170,12 +171,51 @@ public:
     bool CopyPdfIntoRepository(const CTitle& record, std::u16string& error, bool& hasError);
     int LastKindAdded() const { return m_lastKind; }
 
+    // ---- Bulk delete and move (app/bulk_titles.cpp) -----------------------------------------
+
+    // What one bulk run did: titles deleted or moved, and titles that failed.
+    struct BulkCounts {
+        long done = 0;
+        long failed = 0;
+    };
+    // The selection of Delete and Move To Folder: the ticked title nodes in display order;
+    // the highlighted title alone when it is not ticked or when no title is ticked.
+    std::vector<NodeId> SelectedTitles() const;
+    // Delete: a selection with any title outside "Deleted Items" goes into "Deleted Items";
+    // one lying wholly inside it is removed for good after a question.
+    void DeleteSelectedTitles();
+    // Move To Folder: asks for the folder and moves the selection there.
+    void MoveSelectedTitles();
+    // Asks for confirmation, then moves the title nodes `items` into `destination` ("" = the
+    // main library folder) on the TitleMover worker while the progress display is open. True
+    // when the run took place (its counts are in LastBulkMove()).
+    bool StartBulkMove(const std::vector<NodeId>& items, const std::u16string& destination);
+    // Deletes the title nodes `items` for good on the TitleDeleter worker; no question.
+    bool StartBulkDelete(const std::vector<NodeId>& items);
+    const BulkCounts& LastBulkMove() const { return m_lastBulkMove; }
+    const BulkCounts& LastBulkDelete() const { return m_lastBulkDelete; }
+
     std::function<void()> onLibraryCleared;
     std::function<void()> onPreviewChanged;
     std::function<void()> onMenusChanged;
 
 private:
     class Loader;
+    // A title node of a bulk run with the title index it had when the run began; a node that
+    // no longer shows that title is skipped.
+    struct BulkItem {
+        NodeId node;
+        int index;
+    };
+    CTitle* BulkItemTitle(const BulkItem& item);
+    std::vector<BulkItem> BulkItemsOf(const std::vector<NodeId>& nodes) const;
+    bool RunBulkWorker(WorkerSlot& slot, const char* name, const std::u16string& caption,
+                       const std::u16string& text, std::function<void(WorkerSlot&)> body);
+    void ShowBulkProgress(WorkerSlot& slot, const std::u16string& pattern, size_t i, size_t n,
+                          const CTitle& record);
+    void MoveTitlesWorker(WorkerSlot& slot, const std::vector<BulkItem>& items,
+                          const std::u16string& destination, const std::filesystem::path& filesRoot);
+    void DeleteTitlesWorker(WorkerSlot& slot, const std::vector<BulkItem>& items);
     class FileProgress;
     void ReportSaveFailure(const std::u16string& report, const std::u16string& error,
                            bool hasError, const std::u16string& logPath);
@@ -213,6 +253,16 @@ private:
     // Titles the loader of the open library has handed over so far.
     long m_loadedTitles = 0;
     int m_lastKind = 32828;
+    // Main thread only; the workers hand their counts over through MainThread::Send.
+    BulkCounts m_lastBulkMove, m_lastBulkDelete;
+    // The folder chosen by the last Move To Folder of this run of the program.
+    std::optional<std::u16string> m_lastMoveFolder;
 };
+
+namespace detail {
+// For tests only: called by the TitleMover worker with the item number (1-based) after the
+// item's files were moved and before the record learns of it.
+extern void (*bulkMoveStageHook)(int item);
+} // namespace detail
 
 } // namespace vellox

@@ -256,4 +256,35 @@ void FolderTree::Rename(NodeId folder, std::u16string name) {
 
 int FolderTree::DeletedCount() const { return TitleCount(FindFolder(kDeletedItemsFolder)); }
 
+void FolderTree::SetTicked(NodeId node, bool ticked) {
+    if (!Get(node)) {
+        return;
+    }
+    m_nodes[node].ticked = ticked;
+    for (NodeId child : m_nodes[node].children) {
+        SetTicked(child, ticked);
+    }
+}
+
+bool FolderTree::IsTicked(NodeId node) const {
+    const Node* n = Get(node);
+    return n && n->ticked;
+}
+
+void FolderTree::CollectTicked(NodeId node, std::vector<NodeId>& titles) const {
+    for (NodeId child : m_nodes[node].children) {
+        if (m_nodes[child].folder) {
+            CollectTicked(child, titles);
+        } else if (m_nodes[child].ticked) {
+            titles.push_back(child);
+        }
+    }
+}
+
+std::vector<FolderTree::NodeId> FolderTree::TickedTitles() const {
+    std::vector<NodeId> titles;
+    CollectTicked(kRoot, titles);
+    return titles;
+}
+
 } // namespace vellox

@@ -56,6 +56,12 @@ public:
     NodeId MoveTitle(NodeId title, std::u16string_view folderPath);
     void Rename(NodeId folder, std::u16string name);
 
+    // Ticks: ticking or unticking a node gives every node below it the same state.
+    void SetTicked(NodeId node, bool ticked);
+    bool IsTicked(NodeId node) const;
+    // The ticked title nodes from the top of the tree in display order.
+    std::vector<NodeId> TickedTitles() const;
+
     NodeId Selected() const { return m_selected; }
     void Select(NodeId node) { m_selected = Exists(node) ? node : kNone; }
     // Titles in "Deleted Items\" and below it.
@@ -69,6 +75,7 @@ private:
         NodeId parent = kNone;
         bool alive = false;
         bool folder = false;
+        bool ticked = false;
         int value = -3;
         int icon = 0;
         size_t folderChildren = 0; // the first children are the folders
@@ -81,6 +88,7 @@ private:
     void AddToCounts(NodeId folder, int delta);
     void Unlink(NodeId node);
     void Free(NodeId node);
+    void CollectTicked(NodeId node, std::vector<NodeId>& titles) const;
 
     std::vector<Node> m_nodes; // index = NodeId; slot 0 unused
     std::vector<NodeId> m_free;

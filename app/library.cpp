@@ -5,6 +5,7 @@
 
 #include "app/library_file.h"
 #include "app/messages.h"
+#include "app/title_files.h"
 #include "platform/main_thread.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
@@ -388,16 +389,16 @@ bool CVELLOXDlg::DeleteTitleNode(NodeId node) {
     if (!title) {
         return false;
     }
-    const fs::path folder = m_filesRoot / FolderToPath(title->Folder());
-    const std::string file = ToUtf8(title->FileName());
-    std::error_code ec;
-    fs::remove(folder / file, ec);
-    if (ec) {
-        WriteLog(FromUtf8(ec.message()), true);
+    // The checked deletes of title_files: a record whose file name or folder would lead
+    // outside the library deletes nothing.
+    std::u16string error;
+    if (!DeleteTitleFile(*title, m_filesRoot, error)) {
+        WriteLog(error, true);
         return false;
     }
-    const size_t dot = file.rfind('.');
-    fs::remove(folder / (file.substr(0, dot) + ".pdf"), ec);
+    if (!DeleteRepositoryPdf(*title, m_filesRoot, error)) {
+        WriteLog(error, true);
+    }
     m_tree.RemoveTitle(node);
     m_hotTerms.TitleLeft(index);
     m_titles.RemoveAt(index);

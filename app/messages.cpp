@@ -54,6 +54,8 @@ const std::map<int, std::u16string>& Table() {
               u"a library or Create New Library to create a new one."},
         {185, u"This item seems to have been already deleted."},
         {187, u"Could not update this item."},
+        {167, u"Choose a folder to move the selected %stitle%s into."},
+        {188, u"Please click OK to remove the selected %stitle%s from your Bibliant library."},
     };
     return table;
 }

@@ -56,6 +56,9 @@ enum MessageNumber : int {
     kMsgNoLibraryLoaded = 175,
     kMsgItemAlreadyDeleted = 185,
     kMsgItemNotUpdated = 187,
+    // Bulk delete and move.
+    kMsgChooseMoveFolder = 167,
+    kMsgRemoveSelectedTitles = 188,
 };
 
 // Texts without a number.
@@ -143,6 +146,16 @@ inline constexpr char16_t kBackupNotRestored[] =
     u"The title file %s left by an interrupted update could not be restored: %s";
 inline constexpr char16_t kNewCaption[] = u"New";
 inline constexpr char16_t kEditCaption[] = u"Edit";
+// Bulk delete and move.
+inline constexpr char16_t kConfirmBulkMove[] = u"Press OK to move the selected %lu title%s to %s";
+inline constexpr char16_t kMainLibraryFolder[] = u"your main library folder";
+inline constexpr char16_t kMovingTitlesCaption[] = u"VELLOX - Moving Titles";
+inline constexpr char16_t kMovingTitles[] = u"Moving titles...";
+inline constexpr char16_t kMovingTitleOf[] = u"Moving title %lu of %lu...";
+inline constexpr char16_t kDeletingTitlesCaption[] = u"VELLOX - Deleting Titles";
+inline constexpr char16_t kDeletingTitles[] = u"Deleting titles...";
+inline constexpr char16_t kDeletingTitleOf[] = u"Deleting title %lu of %lu...";
+inline constexpr char16_t kEtAl[] = u" et. al.";
 } // namespace text
 
 // A number in decimal.

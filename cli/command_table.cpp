@@ -98,11 +98,26 @@ const std::array kCommands = {
             "filed directly in F. With --json: an array of {\"kind\", \"uuid\", \"folder\",\n"
             "\"file\", \"fields\"}, Authors and Editors as arrays.\n",
             RunList},
-    Command{"delete", "delete titles (planned)",
-            "usage: bibliant delete UUID...\n\nNot available in this version yet.\n", RunPlanned},
-    Command{"move", "move titles to another folder (planned)",
-            "usage: bibliant move UUID... --to FOLDER\n\nNot available in this version yet.\n",
-            RunPlanned},
+    Command{"delete", "delete titles (into Deleted Items, then for good)",
+            "usage: bibliant delete UUID... [--yes] [--json]\n"
+            "\n"
+            "Deletes the titles with these identifiers in two stages, as the program does: when\n"
+            "any of them lies outside the \"Deleted Items\" folder, all of them are moved into\n"
+            "it; when all of them lie inside it, their title files and repository PDFs are\n"
+            "removed for good. The question is asked on the terminal; --yes answers OK, and\n"
+            "without a terminal the question is shown and refused. Prints the number of titles\n"
+            "handled and failed (--json: {\"moved to Deleted Items\" or \"deleted\", \"failed\"}).\n"
+            "Exit status 1 when a title is unknown, the question was refused or a title failed.\n",
+            RunDelete},
+    Command{"move", "move titles to another folder",
+            "usage: bibliant move UUID... --to FOLDER [--yes] [--json]\n"
+            "\n"
+            "Moves the titles with these identifiers into FOLDER (\"Reviews/2001\"; \"\" is the\n"
+            "main library folder), created when missing. A title whose file name is taken there\n"
+            "gets the Title prefix \"/copy/1/\" (then 2, 3...). The question is asked as for\n"
+            "delete. Prints the number of titles moved and failed (--json: {\"moved\", \"failed\"}).\n"
+            "Exit status 1 when a title is unknown, the question was refused or a title failed.\n",
+            RunMove},
     Command{"styles", "list the citation styles",
             "usage: bibliant styles [--json]\n"
             "\n"
@@ -119,22 +134,37 @@ const std::array kCommands = {
             "meaning. With --json: {\"name\": NAME, \"fields\": [25 texts]}.\n"
             "Exit status 1 when there is no style of that name or the style list cannot be read.\n",
             RunStyle},
-    Command{"format", "format a reference list (planned)",
+    Command{"format", "format a reference list",
             "usage: bibliant format [--style NAME] [UUID...] [--text|--rtf|--html]\n"
-            "\nNot available in this version yet.\n",
-            RunPlanned},
-    Command{"cite", "format an in-text citation (planned)",
+            "\n"
+            "The reference list of the library, or of the titles UUID... alone (sorted as the\n"
+            "style sorts), in the style NAME of the shipped list (case ignored) or, without\n"
+            "--style, the default style. Plain text by default; --rtf gives the rich-text\n"
+            "document, --html its HTML.\n"
+            "Exit status 1 when there is no such style or title, 2 on misuse.\n",
+            RunFormat},
+    Command{"cite", "format an in-text citation",
             "usage: bibliant cite [--style NAME] [--inline] [--rtf] UUID...\n"
-            "\nNot available in this version yet.\n",
-            RunPlanned},
+            "\n"
+            "The in-text citation of the titles UUID... in the style NAME (case ignored) or the\n"
+            "default style: \"(Smith & Jones, 2001)\", or \"[1-2]\" with the numbers of the\n"
+            "library's reference list. --inline gives the narrative form (\"Smith (2001)\").\n"
+            "Plain text unless --rtf.\n"
+            "Exit status 1 when there is no such style or title, 2 on misuse.\n",
+            RunCite},
     Command{"import", "import references from other programs' files (planned)",
             "usage: bibliant import --format FORMAT FILE...\n\nNot available in this version yet.\n",
             RunPlanned},
     Command{"search", "search the library (planned)",
             "usage: bibliant search QUERY [--json]\n\nNot available in this version yet.\n",
             RunPlanned},
-    Command{"hot-terms", "the library's most frequent terms (planned)",
-            "usage: bibliant hot-terms [--json]\n\nNot available in this version yet.\n", RunPlanned},
+    Command{"hot-terms", "the library's most frequent terms",
+            "usage: bibliant hot-terms [--json]\n"
+            "\n"
+            "The hot terms of the library (common words and titles in \"Deleted Items\" apart),\n"
+            "in alphabetical order, one a line: the term and the number of titles that give it,\n"
+            "separated by a tab. With --json: an array of {\"term\", \"count\"}.\n",
+            RunHotTerms},
     Command{"online", "search PubMed, PMC, OMIM, Google Scholar, PLoS and catalogues (planned)",
             "usage: bibliant online SERVICE QUERY [--json]\n\nNot available in this version yet.\n",
             RunPlanned},

@@ -56,6 +56,11 @@ int RunPlanned(Context& context, Arguments& arguments);
 int RunAdd(Context& context, Arguments& arguments);
 int RunEdit(Context& context, Arguments& arguments);
 int RunShow(Context& context, Arguments& arguments);
+int RunFormat(Context& context, Arguments& arguments);
+int RunCite(Context& context, Arguments& arguments);
+int RunHotTerms(Context& context, Arguments& arguments);
+int RunDelete(Context& context, Arguments& arguments);
+int RunMove(Context& context, Arguments& arguments);
 
 // A new empty record of a kind given by keyword or display name (any case); nullptr when
 // there is no such kind.

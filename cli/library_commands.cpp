@@ -6,6 +6,7 @@
 #include "app/vellox_lib.h"
 #include "cli/cli_ui.h"
 #include "cli/command_table.h"
+#include "cli/library_session.h"
 #include "cli/record_json.h"
 #include "platform/main_thread.h"
 #include "platform/text_convert.h"
@@ -19,79 +20,6 @@
 
 namespace vellox::cli {
 namespace {
-
-// The command line's Ui with the answer to the one prompt a command may meet (the new name of
-// a folder) given on the command line; asked again, it cancels. Counts the messages shown.
-class CommandUi : public CliUi {
-public:
-    using CliUi::CliUi;
-    void Preset(std::u16string text) { m_preset = std::move(text); }
-    int MessagesShown() const { return m_messages; }
-
-    void ShowMessage(const std::u16string& text, MessageKind kind) override {
-        ++m_messages;
-        CliUi::ShowMessage(text, kind);
-    }
-    std::optional<std::u16string> PromptText(const std::u16string&, const std::u16string&) override {
-        return std::exchange(m_preset, std::nullopt);
-    }
-
-private:
-    std::optional<std::u16string> m_preset;
-    int m_messages = 0;
-};
-
-class Session {
-public:
-    explicit Session(Context& context) : m_context(context), m_ui(context.assumeYes, context.verbose) {
-        m_dlg.LoadPreferences();
-    }
-
-    // The library of --library, else the one opened last; opened and loaded in full.
-    bool OpenLibrary(int& code) {
-        std::u16string path = m_dlg.Prefs().libraryPath;
-        if (!m_context.library.empty()) {
-            path = Absolute(m_context.library);
-        }
-        if (path.empty()) {
-            code = Fail(m_context, "no library: give --library PATH or open one with 'bibliant library open PATH'");
-            return false;
-        }
-        if (!m_dlg.OpenLibrary(path)) {
-            code = kExitFailure;
-            return false;
-        }
-        WaitLoaded();
-        return true;
-    }
-
-    void WaitLoaded() {
-        m_loop.RunUntil([&] { return m_dlg.LoaderSlot().Done().IsSet(); }, std::chrono::hours(1));
-        m_loop.RunPending();
-        if (m_context.verbose) {
-            for (const std::u16string& entry : m_dlg.Log().Entries()) {
-                std::fprintf(m_context.err, "%s\n", ToUtf8(entry).c_str());
-            }
-        }
-    }
-
-    static std::u16string Absolute(const std::string& path) {
-        std::error_code ec;
-        std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-        return FromUtf8(ec ? path : absolute.lexically_normal().string());
-    }
-
-    CVELLOXDlg& Dlg() { return m_dlg; }
-    CommandUi& GetUi() { return m_ui; }
-    ManualLoop& Loop() { return m_loop; }
-
-private:
-    Context& m_context;
-    ManualLoop m_loop;
-    CommandUi m_ui;
-    Cvellox_libApp m_app{m_ui, m_loop};
-    CVELLOXDlg m_dlg{m_app, m_ui, m_loop, u""};
-};
 
 void Print(Context& context, const std::u16string& text) {
     std::fprintf(context.out, "%s\n", ToUtf8(text).c_str());
@@ -275,21 +203,6 @@ int RunList(Context& context, Arguments& arguments) {
     }
     return kExitOk;
 }
-
-namespace {
-
-// The stored title with `uuid`, or nullptr after the failure was printed.
-CTitle* FindStoredTitle(Context& context, CVELLOXDlg& dlg, const std::string& uuid, int& index,
-                        int& code) {
-    index = dlg.Titles().FindByUuid(FromUtf8(uuid));
-    CTitle* title = index < 0 ? nullptr : dlg.Titles().GetAt(index);
-    if (!title) {
-        code = Fail(context, "no title with the identifier " + uuid + " in the library");
-    }
-    return title;
-}
-
-} // namespace
 
 int RunAdd(Context& context, Arguments& arguments) {
     std::optional<std::string> kind = arguments.TakeOption("--kind");

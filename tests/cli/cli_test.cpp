@@ -37,7 +37,7 @@ TEST(Cli, EveryCommandHasItsOwnHelp) {
         EXPECT_EQ(run.code, 0);
         EXPECT_EQ(run.out.rfind("usage: bibliant " + std::string(command), 0), 0u);
     }
-    Outcome planned = Bibliant({"delete", "{00000000-0000-0000-0000-000000000000}"});
+    Outcome planned = Bibliant({"online"});
     EXPECT_EQ(planned.code, 1);
     EXPECT_NE(planned.err.find("not available"), std::string::npos);
 }
