@@ -4,6 +4,7 @@
 
 #include "app/messages.h"
 #include "app/title_files.h"
+#include "platform/file_ops.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
 #include "platform/worker.h"
@@ -28,23 +29,6 @@ namespace fs = std::filesystem;
 
 namespace vellox {
 namespace {
-
-// Renames without replacing an existing file; link + unlink where renameat2 is refused.
-bool RenameNoReplace(const std::string& from, const std::string& to, int& errorNumber) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        errorNumber = errno;
-        return false;
-    }
-    if (link(from.c_str(), to.c_str()) != 0) {
-        errorNumber = errno;
-        return false;
-    }
-    unlink(from.c_str());
-    return true;
-}
 
 struct Entry {
     std::u16string sortText; // folded

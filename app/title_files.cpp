@@ -3,6 +3,7 @@
 #include "app/title_files.h"
 
 #include "app/messages.h"
+#include "platform/file_ops.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
 #include "store/CTitle.h"
@@ -40,23 +41,6 @@ void Stage(int stage) {
 bool Exists(const fs::path& path) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
-}
-
-// Renames without replacing an existing file; link + unlink where renameat2 is refused.
-bool RenameNoReplace(const fs::path& from, const fs::path& to, int& errorNumber) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        errorNumber = errno;
-        return false;
-    }
-    if (link(from.c_str(), to.c_str()) != 0) {
-        errorNumber = errno;
-        return false;
-    }
-    unlink(from.c_str());
-    return true;
 }
 
 std::u16string UnsafeFolderText() { return Message(kMsgInvalidFolderName); }

@@ -3,6 +3,7 @@
 #include "store/title_file.h"
 
 #include "app/messages.h"
+#include "platform/file_ops.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
 #include "store/CEfileWriter.h"
@@ -168,32 +169,6 @@ bool FolderBelow(const fs::path& filesRoot, const fs::path& path, std::u16string
         }
     }
     return true;
-}
-
-// Gives the written temporary file its final name unless that name is taken.
-bool RenameNoReplace(const fs::path& from, const fs::path& to, int& errorNumber) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        errorNumber = errno;
-        return false;
-    }
-    // File systems without the flag: a hard link also refuses a taken name.
-    if (link(from.c_str(), to.c_str()) != 0) {
-        errorNumber = errno;
-        return false;
-    }
-    unlink(from.c_str());
-    return true;
-}
-
-void SyncFolder(const fs::path& folder) {
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
 }
 
 } // namespace

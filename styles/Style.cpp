@@ -3,6 +3,7 @@
 #include "styles/Style.h"
 
 #include "app/messages.h"
+#include "platform/file_ops.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
 #include "store/CEfileWriter.h"
@@ -26,15 +27,6 @@ namespace {
 const std::u16string& EmptyText() {
     static const std::u16string empty;
     return empty;
-}
-
-// Makes a renamed file's directory entry durable.
-void SyncFolder(const fs::path& folder) {
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
 }
 
 // The text of an exception as the program shows it.
