@@ -213,6 +213,7 @@ private:
                        const std::u16string& text, std::function<void(WorkerSlot&)> body);
     void ShowBulkProgress(WorkerSlot& slot, const std::u16string& pattern, size_t i, size_t n,
                           const CTitle& record);
+    std::unique_ptr<CTitle> CopyOfBulkItem(const BulkItem& item);
     void MoveTitlesWorker(WorkerSlot& slot, const std::vector<BulkItem>& items,
                           const std::u16string& destination, const std::filesystem::path& filesRoot);
     void DeleteTitlesWorker(WorkerSlot& slot, const std::vector<BulkItem>& items);

@@ -217,6 +217,18 @@ void CVELLOXDlg::ShowBulkProgress(WorkerSlot& slot, const std::u16string& patter
     });
 }
 
+// Worker thread: a copy, made on the main thread, of the record an item still shows; null
+// when the item is gone.
+std::unique_ptr<CTitle> CVELLOXDlg::CopyOfBulkItem(const BulkItem& item) {
+    std::unique_ptr<CTitle> copy;
+    m_mainThread.Send([&] {
+        if (const CTitle* title = BulkItemTitle(item)) {
+            copy = CloneTitle(*title);
+        }
+    });
+    return copy;
+}
+
 // Worker thread. The record is copied on the main thread and the files are renamed with the
 // copy, so the main thread's record is never written from here; what the rename changed (the
 // file name, a "/copy/N/" Title) is handed to the main thread afterwards.
@@ -225,12 +237,7 @@ void CVELLOXDlg::MoveTitlesWorker(WorkerSlot& slot, const std::vector<BulkItem>&
     BulkCounts counts;
     for (size_t i = 0; i < items.size() && !slot.CancelRequested(); ++i) {
         const BulkItem item = items[i];
-        std::unique_ptr<CTitle> copy;
-        m_mainThread.Send([&] {
-            if (const CTitle* title = BulkItemTitle(item)) {
-                copy = CloneTitle(*title);
-            }
-        });
+        std::unique_ptr<CTitle> copy = CopyOfBulkItem(item);
         if (!copy) {
             continue;
         }
@@ -282,12 +289,7 @@ void CVELLOXDlg::DeleteTitlesWorker(WorkerSlot& slot, const std::vector<BulkItem
     BulkCounts counts;
     for (size_t i = 0; i < items.size() && !slot.CancelRequested(); ++i) {
         const BulkItem item = items[i];
-        std::unique_ptr<CTitle> copy;
-        m_mainThread.Send([&] {
-            if (const CTitle* title = BulkItemTitle(item)) {
-                copy = CloneTitle(*title);
-            }
-        });
+        std::unique_ptr<CTitle> copy = CopyOfBulkItem(item);
         if (!copy) {
             continue;
         }
