@@ -223,6 +223,8 @@ int RunAdd(Context& context, Arguments& arguments) {
     if (folderOption && !LibraryFolderPath(context, *folderOption, folder, code)) {
         return code;
     }
+    // The session first: it brings the journal list that completes journal fields.
+    Session session(context);
     if (!ApplyFields(context, *title, fields, false)) {
         return kExitFailure;
     }
@@ -230,7 +232,6 @@ int RunAdd(Context& context, Arguments& arguments) {
     if (!title->Validate(error)) {
         return Fail(context, ToUtf8(error));
     }
-    Session session(context);
     if (!session.OpenLibrary(code)) {
         return code;
     }

@@ -2,6 +2,8 @@
 // The library session of the commands.
 #include "cli/library_session.h"
 
+#include "search/Journal.h"
+#include "store/journal_lookup.h"
 #include "platform/text_convert.h"
 #include "platform/worker.h"
 #include "store/CTitle.h"
@@ -13,6 +15,21 @@ namespace vellox::cli {
 
 Session::Session(Context& context) : m_context(context), m_ui(context.assumeYes, context.verbose) {
     m_dlg.LoadPreferences();
+    // Journal articles complete their journal fields from the shipped journal list, and styles
+    // that print abbreviations look them up there, as in the window program. Without the file
+    // (a program folder that does not ship it) journals stay as typed.
+    JournalListLoader loader(m_app.Journals(), m_loop, m_ui);
+    if (std::filesystem::exists(loader.ListPath())) {
+        loader.LoadAll();
+        InstallJournalLookup(m_app.Journals());
+        m_journalLookup = true;
+    }
+}
+
+Session::~Session() {
+    if (m_journalLookup) {
+        SetJournalLookup({});
+    }
 }
 
 bool Session::OpenLibrary(int& code) {

@@ -39,6 +39,9 @@ private:
 class Session {
 public:
     explicit Session(Context& context);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     // The library of --library, else the one opened last; opened and loaded in full. False
     // with the failure printed.
@@ -60,6 +63,7 @@ private:
     CommandUi m_ui;
     Cvellox_libApp m_app{m_ui, m_loop};
     CVELLOXDlg m_dlg{m_app, m_ui, m_loop, u""};
+    bool m_journalLookup = false;
 };
 
 // The stored title with `uuid` and its index, or nullptr after the failure was printed.

@@ -5,19 +5,28 @@ bibliant=${1:-build/cli/bibliant}
 demo=$(mktemp -d)
 trap 'rm -rf "$demo"' EXIT
 export BIBLIANT_CONFIG_DIR="$demo/config" BIBLIANT_USER_DIR="$demo/user"
+library="$demo/Demo.library"
 
 run() { echo "\$ bibliant $*"; "$bibliant" "$@"; echo; }
 
 run --version
 run text title-case "the role of DNA in heart failure"
 run text authors "Smith J, Jones AB and Brown C"
-run record new --kind article \
+run library create "$library"
+first=$("$bibliant" --library "$library" add --kind article \
   --field "Title=effects of mcdonald diet on mice" \
   --field "Authors=Shahtalebi MA; Gyeke, MDP" \
-  --field "Journal=Br J Surg 1995; 82(3): 345-51"
-run --json record new --kind book --field "Title=clinical epidemiology" \
-  --field "Authors=Sackett DL" --field "Edition=2nd ed., xii, 345 p. ; 24 cm" \
-  --field "Publisher=Boston: Little, Brown 1991"
-run config set LAST_TYPE_ADDED 32828
-run config list
+  --field "Journal=J Biol Chem 1995; 270(3): 345-51")
+second=$("$bibliant" --library "$library" add --kind book --field "Title=clinical epidemiology" \
+  --field "Authors=Sackett DL, Haynes RB" --field "Edition=2nd ed., xii, 345 p. ; 24 cm" \
+  --field "Publisher=Boston: Little, Brown 1991")
+echo "added $first and $second"; echo
+run --library "$library" list
+run --library "$library" show "$first"
+run --library "$library" format --style APA
+run --library "$library" cite --style APA "$first" "$second"
+run --library "$library" format --style Vancouver
+run --library "$library" cite --style Vancouver "$second"
+run --library "$library" library stats
+run --library "$library" hot-terms
 echo "Try: $bibliant --help"

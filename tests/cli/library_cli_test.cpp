@@ -1,6 +1,7 @@
 // Bibliant - personal reference manager.
 // bibliant library, folder and list, run as a separate process on a library in a temp folder.
 #include "cli_runner.h"
+#include "platform/system.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 
+using namespace vellox;
 using namespace vellox::test;
 namespace fs = std::filesystem;
 
@@ -109,3 +111,23 @@ TEST(LibraryCli, AddShowAndEditTitles) {
 }
 
 } // namespace
+
+// With the shipped journal list in the program folder, a journal article stored from the
+// command line completes its journal fields as in the window program.
+TEST(LibraryCli, AddCompletesJournalsFromTheShippedList) {
+    TempDir dir;
+    const fs::path list = ProgramFolder() / "Vxjour2.list.e";
+    fs::copy_file(fs::path(VELLOX_BUILD_PROGRAM_DIR) / "Vxjour2.list.e", list,
+                  fs::copy_options::overwrite_existing);
+    const std::string library = (dir.path() / "Journals.library").string();
+    ASSERT_EQ(Bibliant({"library", "create", library}).code, 0);
+    Outcome added = Bibliant({"--library", library, "add", "--kind", "article", "--field", "Title=Kinases",
+                              "--field", "Journal=J Biol Chem 1995; 270(3): 345-51"});
+    ASSERT_EQ(added.code, 0) << added.err;
+    Outcome shown = Bibliant({"--library", library, "--json", "show", added.out.substr(0, 38)});
+    fs::remove(list);
+    EXPECT_NE(shown.out.find("\"Journal\":\"The Journal of Biological Chemistry\""), std::string::npos)
+        << shown.out;
+    EXPECT_NE(shown.out.find("\"ISSN\":\"0021-9258\""), std::string::npos);
+    EXPECT_NE(shown.out.find("\"Volume\":\"270\""), std::string::npos);
+}
