@@ -6,12 +6,15 @@
 #pragma once
 
 #include "app/app_log.h"
+#include "app/document_viewer.h"
 #include "search/hot_terms.h"
 #include "app/folder_tree.h"
 #include "app/preferences.h"
 #include "store/TitleMan.h"
 
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -195,6 +198,106 @@ public:
     const BulkCounts& LastBulkMove() const { return m_lastBulkMove; }
     const BulkCounts& LastBulkDelete() const { return m_lastBulkDelete; }
 
+    // ---- Commands, labels and previews (app/main_commands.cpp) -------------------------------
+
+    // What a command did. `NotAvailable`: the command is known but its work belongs to a part
+    // of the program that is not built in yet (or whose hook is not set); "Not implemented
+    // yet." is then put on the status line. `Unknown`: no such command number.
+    enum class CommandResult { Done, NotAvailable, Unknown };
+    // Runs main-menu, context-menu and accelerator command `command`.
+    CommandResult OnCommand(int command);
+    // Keys the main window routes. Accelerators (Ctrl+letter, Delete, Alt+X, Enter, F3) are
+    // only translated while the window is active; Insert, Space and Enter in the tree and
+    // Escape are handled by the tree and the window themselves.
+    enum class Key { Letter, Delete, Enter, F3, Insert, Space, Escape };
+    struct KeyPress {
+        Key key = Key::Letter;
+        char16_t letter = 0; // upper case, for Key::Letter
+        bool ctrl = false;
+        bool alt = false;
+    };
+    // The accelerator command of `press`, or 0.
+    static int AcceleratorCommand(const KeyPress& press);
+    // Handles a key; false when the key is not the main window's.
+    bool OnKey(const KeyPress& press, bool windowActive, bool inTree);
+
+    // "Surname", "A and B" or "A et al.", then " (Year)" when set, then " " and the Title;
+    // the Title alone without authors.
+    static std::u16string TitleLabel(const CTitle& record);
+    // The label of a node: a title's label, a folder's name (empty for the root and gone nodes).
+    std::u16string NodeLabel(NodeId node);
+    // The folder's name ("Main library folder" for the root), a line feed and "%ld title%s".
+    std::u16string FolderPreviewText(NodeId folder) const;
+    // The preview of a node: rich text of the formatted entry (title nodes only) and the plain
+    // text of the whole preview on a background colour (192,192,192 unless a title's own).
+    struct Preview {
+        std::u16string entryRtf;
+        std::u16string text;
+        std::uint32_t background = 0xC0C0C0;
+    };
+    Preview PreviewOf(NodeId node);
+    // The preview of the selected node, as last built by ShowPreview().
+    const Preview& CurrentPreview() const { return m_preview; }
+    void ShowPreview();
+
+    // Ticks or unticks every node; message 153 on an empty tree.
+    void TickAll(bool ticked);
+    // Chooses style `index` of the style manager; false when nothing changed.
+    bool ChooseStyle(int index);
+    // The citation query of a record: its Title without non-word characters at either end and
+    // without brackets, then " author:" and the first author's name up to its first comma.
+    static std::u16string FindCitationsQuery(const CTitle& record);
+    // Find Citations on the highlighted node.
+    CommandResult FindCitations();
+
+    // Requests sent to the main window. WM_USER+8: a folder's count changed.
+    void OnFolderCountChanged(NodeId folder);
+    // WM_USER+13: the balloon's result.
+    bool OnStatusBalloonRequest(const std::u16string& text);
+    // WM_USER+2: stores a new record (see SaveNewTitle).
+    bool OnSaveNewTitleRequest(CTitle* record, const std::u16string& logPath) {
+        return SaveNewTitle(record, logPath);
+    }
+    // WM_USER+14 (an HTML file for the web view), +15/+16 (a feed checked or received), +17 (a
+    // link of the search report clicked) and +18 (a PDF file to import) are passed to the
+    // part that does the work; unset, NotAvailable.
+    CommandResult OnShowHtmlRequest(const std::u16string& path);
+    CommandResult OnFeedMarkRequest(int feedIndex, bool received);
+    CommandResult OnReportLinkRequest(long start, long end);
+    CommandResult OnImportPdfRequest(const std::u16string& path);
+    std::function<void(const std::u16string&)> showHtmlFile;
+    std::function<void(int, bool)> markFeed;
+    std::function<void(long, long)> reportLinkClicked;
+    std::function<void(const std::u16string&)> importPdfFile;
+
+    // Hooks of parts built elsewhere; unset, their commands report NotAvailable.
+    // The literature search with its query, Google Scholar flag and citation flag.
+    std::function<void(const std::u16string&, bool, bool)> openLiteratureSearch;
+    std::function<void()> minimiseWindow;
+    std::function<void()> onStyleChosen;
+
+    // ---- Viewing a title's file (app/title_viewer.cpp) ------------------------------------
+
+    // Highlights `node`, shows its preview and then its file: a Research Data record's file
+    // is handed to openWithDefaultProgram at once; any other record's file is shown in the
+    // viewer 250 ms later when the node is still highlighted then.
+    void SelectNode(NodeId node);
+    static constexpr std::chrono::milliseconds kViewDelay{250};
+    // The record's repository PDF (files root, folder, repository name); empty when the record
+    // gives no safe name.
+    std::filesystem::path RepositoryPdfPath(const CTitle& record) const;
+    // The extension of the copy: the Pdf field from its last ".", trimmed; ".pdf" when it has
+    // none, or when the text could lead out of the TEMP folder.
+    static std::u16string ViewCopyExtension(const CTitle& record);
+    // Shows the repository file `file` of `record`: a pane already showing it comes forward;
+    // otherwise a copy in the library's "TEMP" folder is shown. False, with the system's error
+    // on the status line, when the copy fails.
+    bool ShowLibraryFile(const CTitle& record, const std::filesystem::path& file);
+    DocumentViewer& Viewer() { return m_viewer; }
+    // Opens a file with the system's default program for its type; unset, nothing is opened
+    // and the status line says so.
+    std::function<void(const std::filesystem::path&)> openWithDefaultProgram;
+
     std::function<void()> onLibraryCleared;
     std::function<void()> onPreviewChanged;
     std::function<void()> onMenusChanged;
@@ -258,6 +361,10 @@ private:
     BulkCounts m_lastBulkMove, m_lastBulkDelete;
     // The folder chosen by the last Move To Folder of this run of the program.
     std::optional<std::u16string> m_lastMoveFolder;
+    Preview m_preview;
+    DocumentViewer m_viewer;
+    // The pending view timer (MainThread id), 0 when none.
+    int m_viewTimer = 0;
 };
 
 namespace detail {

@@ -56,6 +56,8 @@ const std::map<int, std::u16string>& Table() {
         {187, u"Could not update this item."},
         {167, u"Choose a folder to move the selected %stitle%s into."},
         {188, u"Please click OK to remove the selected %stitle%s from your Bibliant library."},
+        // The main window's commands.
+        {153, u"The are no titles."},
     };
     return table;
 }

@@ -59,6 +59,8 @@ enum MessageNumber : int {
     // Bulk delete and move.
     kMsgChooseMoveFolder = 167,
     kMsgRemoveSelectedTitles = 188,
+    // The main window's commands.
+    kMsgNoTitles = 153,
 };
 
 // Texts without a number.
@@ -156,6 +158,18 @@ inline constexpr char16_t kDeletingTitlesCaption[] = u"VELLOX - Deleting Titles"
 inline constexpr char16_t kDeletingTitles[] = u"Deleting titles...";
 inline constexpr char16_t kDeletingTitleOf[] = u"Deleting title %lu of %lu...";
 inline constexpr char16_t kEtAl[] = u" et. al.";
+// The main window's commands and previews.
+inline constexpr char16_t kNotImplementedYet[] = u"Not implemented yet.";
+inline constexpr char16_t kFolderTitleCount[] = u"%ld title%s";
+inline constexpr char16_t kAlsoCataloged[] = u"Also cataloged (title %d) under ";
+inline constexpr char16_t kMainLibraryFolderName[] = u"Main library folder";
+inline constexpr char16_t kUuidLine[] = u"uuid: %s\n";
+inline constexpr char16_t kNotesHeading[] = u"Notes";
+inline constexpr char16_t kAffiliationsHeading[] = u"Affiliations";
+inline constexpr char16_t kSelectArticleFirst[] =
+    u"Please select the journal article first, to find where it is cited.";
+inline constexpr char16_t kLabelAnd[] = u" and ";
+inline constexpr char16_t kLabelEtAl[] = u" et al.";
 } // namespace text
 
 // A number in decimal.

@@ -1,0 +1,447 @@
+// Bibliant - personal reference manager.
+// The main window's command table, keyboard routing, node labels, previews, the style choice
+// and the Find Citations query.
+#include "app/VELLOXDlg.h"
+
+#include "app/messages.h"
+#include "app/vellox_lib.h"
+#include "platform/notify.h"
+#include "platform/ui.h"
+#include "store/CTitle.h"
+#include "store/field_table.h"
+#include "store/title_file.h"
+#include "styles/formatter.h"
+#include "styles/rtf.h"
+#include "styles/stan_tools.h"
+#include "styles/string_tools.h"
+
+namespace vellox {
+namespace {
+
+// Command numbers of the menus and the accelerator table.
+enum Command : int {
+    kAbout = 16,
+    kDeleteTitles = 32783,
+    kSelectLibrary = 32786,
+    kCreateLibrary = 32788,
+    kReview = 32790,
+    kFindCitations = 32791,
+    kSelectAll = 32799,
+    kDeselectAll = 32801,
+    kCreateFolder = 32802,
+    kRenameFolder = 32803,
+    kDeleteFolder = 32804,
+    kExit = 32808,
+    kRecentFirst = 32815,
+    kRecentLast = 32824,
+    kMoveTitles = 32823,
+    kCloseLibrary = 32855,
+    kHelpContents = 32861,
+    kChooseStyleDialog = 32868,
+    kDeleteKey = 32882,
+    kHide = 32883,
+    kNewResearchData = 32887,
+    kSearchBibliant = 32888,
+    kLibraryStatistics = 32894,
+    kStartupWizard = 32897,
+    kFindArticles = 32858,
+    kFindArticlesQuiet = 32905,
+    kPaste = 57637,
+    kStyleFirst = 40500,
+    kStyleLast = 40999,
+};
+
+// Menu commands that add a title, with the kind number they pass on.
+struct NewTitleCommand {
+    int command;
+    int kind;
+};
+constexpr NewTitleCommand kNewTitleCommands[] = {
+    {32832, 32828}, {32833, 32829}, {32834, 32830}, {32835, 32831},
+    {32837, 32839}, {32841, 32843}, {kNewResearchData, 32885},
+    // The "Create New" menu sends the kind numbers themselves.
+    {32828, 32828}, {32829, 32829}, {32830, 32830}, {32831, 32831},
+    {32839, 32839}, {32843, 32843},
+};
+
+// Commands whose work is done by parts that are not built in yet: the add-in installer, the
+// import dialog, the catalogue search, the online resources, the feeds and the help viewer.
+constexpr int kLaterCommands[] = {32903, 32904, 32860, 32859, 32893, 32895, 32889, 32891,
+                                  32901, 32857, 32869, 32865, 32867, kAbout, kHelpContents,
+                                  57667, 57670, 57671, kChooseStyleDialog};
+
+bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
+    return ToLower(a) == ToLower(b);
+}
+
+bool SameAuthors(const CTitle& a, const CTitle& b) {
+    const auto& x = a.Authors();
+    const auto& y = b.Authors();
+    if (x.size() != y.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (!EqualNoCase(x[i], y[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Appends a block of text, ending it in a line feed unless it ends in one already.
+void AppendBlock(std::u16string& out, const std::u16string& block) {
+    out += block;
+    if (!block.empty() && block.back() != u'\n') {
+        out += u'\n';
+    }
+}
+
+} // namespace
+
+CVELLOXDlg::CommandResult CVELLOXDlg::OnCommand(int command) {
+    const NodeId selected = m_tree.Selected();
+    for (const NewTitleCommand& entry : kNewTitleCommands) {
+        if (entry.command == command) {
+            AddNewTitle(entry.kind);
+            return CommandResult::Done;
+        }
+    }
+    for (int later : kLaterCommands) {
+        if (later == command) {
+            WriteLog(text::kNotImplementedYet, false);
+            return CommandResult::NotAvailable;
+        }
+    }
+    // Move To Folder shares its number with the ninth recent library; the explicit command
+    // is kept, as the tree's context menu relies on it.
+    if (command == kMoveTitles) {
+        MoveSelectedTitles();
+        return CommandResult::Done;
+    }
+    if (command >= kRecentFirst && command <= kRecentLast) {
+        OpenRecentLibrary(command - kRecentFirst);
+        return CommandResult::Done;
+    }
+    if (command >= kStyleFirst && command <= kStyleLast) {
+        ChooseStyle(command - kStyleFirst);
+        return CommandResult::Done;
+    }
+    auto notAvailable = [this] {
+        WriteLog(text::kNotImplementedYet, false);
+        return CommandResult::NotAvailable;
+    };
+    switch (command) {
+    case kSelectLibrary: SelectLibrary(); break;
+    case kCloseLibrary: OpenLibrary(u""); break;
+    case kCreateLibrary: CreateLibrary(u""); break;
+    case kLibraryStatistics: ShowLibraryStatistics(); break;
+    case kStartupWizard:
+        if (!runStartupWizard) {
+            return notAvailable();
+        }
+        runStartupWizard();
+        break;
+    case kHide:
+        if (!minimiseWindow) {
+            return notAvailable();
+        }
+        minimiseWindow();
+        break;
+    case kExit: Shutdown(); break;
+    case kPaste: m_ui.ShowMessage(text::kNotImplementedYet, MessageKind::Information); break;
+    case kSelectAll: TickAll(true); break;
+    case kDeselectAll: TickAll(false); break;
+    case kReview: EditTitle(selected); break;
+    case kDeleteTitles: DeleteSelectedTitles(); break;
+    case kDeleteKey:
+        return OnCommand(selected != FolderTree::kNone && m_tree.IsFolder(selected) ? kDeleteFolder
+                                                                                    : kDeleteTitles);
+    case kFindArticles:
+    case kFindArticlesQuiet:
+        if (!openLiteratureSearch) {
+            return notAvailable();
+        }
+        openLiteratureSearch(u"", false, false);
+        break;
+    case kSearchBibliant:
+        // The local search needs an open library; the search itself comes with its own part.
+        if (!RequireOpenLibrary(true)) {
+            return CommandResult::Done;
+        }
+        return notAvailable();
+    case kCreateFolder:
+        // The folder dialog (name and place) is a view; it calls CreateFolder itself.
+        if (!RequireOpenLibrary(true)) {
+            return CommandResult::Done;
+        }
+        return notAvailable();
+    case kRenameFolder: RenameFolder(selected); break;
+    case kDeleteFolder: DeleteFolder(selected); break;
+    case kFindCitations: return FindCitations();
+    default: return CommandResult::Unknown;
+    }
+    return CommandResult::Done;
+}
+
+int CVELLOXDlg::AcceleratorCommand(const KeyPress& press) {
+    switch (press.key) {
+    case Key::Delete: return kDeleteKey;
+    case Key::Enter: return kReview;
+    case Key::F3: return kSelectLibrary;
+    case Key::Letter:
+        if (press.alt && !press.ctrl && press.letter == u'X') {
+            return kExit;
+        }
+        if (press.ctrl && !press.alt) {
+            switch (press.letter) {
+            case u'B': return 32833;
+            case u'O': return 32837;
+            case u'A': return 32832;
+            case u'T': return 32834;
+            case u'G': return 32835;
+            case u'P': return 32841;
+            default: break;
+            }
+        }
+        return 0;
+    default: return 0;
+    }
+}
+
+bool CVELLOXDlg::OnKey(const KeyPress& press, bool windowActive, bool inTree) {
+    if (windowActive) {
+        if (int command = AcceleratorCommand(press); command != 0) {
+            OnCommand(command);
+            return true;
+        }
+    }
+    switch (press.key) {
+    case Key::Escape:
+        OnCommand(kHide);
+        return true;
+    case Key::Enter:
+        if (!inTree) {
+            return false;
+        }
+        OnCommand(kReview);
+        return true;
+    case Key::Insert:
+        if (!inTree) {
+            return false;
+        }
+        AddNewTitle(0);
+        return true;
+    case Key::Space:
+        if (!inTree || m_tree.Selected() == FolderTree::kNone) {
+            return false;
+        }
+        m_tree.SetTicked(m_tree.Selected(), !m_tree.IsTicked(m_tree.Selected()));
+        return true;
+    default: return false;
+    }
+}
+
+std::u16string CVELLOXDlg::TitleLabel(const CTitle& record) {
+    const auto& authors = record.Authors();
+    const std::u16string title = record.GetField(field::kTitle);
+    if (authors.empty()) {
+        return title;
+    }
+    std::u16string label = CitationSurname(authors[0]);
+    if (authors.size() == 2) {
+        label += text::kLabelAnd + CitationSurname(authors[1]);
+    } else if (authors.size() > 2) {
+        label += text::kLabelEtAl;
+    }
+    if (const std::u16string year = record.GetField(field::kYear); !year.empty()) {
+        label += u" (" + year + u")";
+    }
+    return label + u" " + title;
+}
+
+std::u16string CVELLOXDlg::NodeLabel(NodeId node) {
+    if (!m_tree.Exists(node)) {
+        return {};
+    }
+    if (m_tree.IsFolder(node)) {
+        return m_tree.Name(node);
+    }
+    const CTitle* record = TitleOfNode(node);
+    return record ? TitleLabel(*record) : std::u16string();
+}
+
+std::u16string CVELLOXDlg::FolderPreviewText(NodeId folder) const {
+    if (!m_tree.Exists(folder) || !m_tree.IsFolder(folder)) {
+        return {};
+    }
+    const std::u16string name =
+        folder == m_tree.Root() ? std::u16string(text::kMainLibraryFolderName) : m_tree.Name(folder);
+    const int count = m_tree.TitleCount(folder);
+    return name + u"\n" +
+           FormatMessage(text::kFolderTitleCount, {FromNumber(count), count == 1 ? u"" : u"s"});
+}
+
+CVELLOXDlg::Preview CVELLOXDlg::PreviewOf(NodeId node) {
+    Preview preview;
+    if (!m_tree.Exists(node)) {
+        return preview;
+    }
+    if (m_tree.IsFolder(node)) {
+        preview.text = FolderPreviewText(node);
+        return preview;
+    }
+    const CTitle* record = TitleOfNode(node);
+    if (!record) {
+        return preview;
+    }
+    preview.background = record->Colour();
+    std::u16string entry;
+    preview.entryRtf = FormatReference(m_titles, record, 1, &m_app.Styles().GetFormattingStyle(),
+                                       &entry);
+    std::u16string& out = preview.text;
+    out = entry;
+    auto folderText = [](const std::u16string& folder) {
+        return folder.empty() ? std::u16string(text::kMainLibraryFolderName) : folder;
+    };
+    out += folderText(record->Folder()) + u"\n";
+    const std::u16string title = record->GetField(field::kTitle);
+    const int count = m_titles.GetCount();
+    for (int i = 0; i < count; ++i) {
+        const CTitle* other = m_titles.GetAt(i);
+        if (!other || other == record || other->Folder().starts_with(kDeletedItemsFolder) ||
+            EqualNoCase(other->Folder(), record->Folder()) ||
+            !EqualNoCase(other->GetField(field::kTitle), title) || !SameAuthors(*other, *record)) {
+            continue;
+        }
+        out += FormatMessage(text::kAlsoCataloged, {FromNumber(i + 1)}) +
+               folderText(other->Folder()) + u"\n";
+    }
+    out += FormatMessage(text::kUuidLine, {record->Uuid()});
+    if (const std::u16string abstract = record->GetField(field::kAbstract); !abstract.empty()) {
+        AppendBlock(out, abstract);
+    }
+    if (const std::u16string notes = record->GetField(field::kNotes); !notes.empty()) {
+        AppendBlock(out, std::u16string(text::kNotesHeading) + u"\n" + notes);
+    }
+    if (const std::u16string aff = record->GetField(field::kAffiliations); !aff.empty()) {
+        AppendBlock(out, std::u16string(text::kAffiliationsHeading) + u"\n" + aff);
+    }
+    return preview;
+}
+
+void CVELLOXDlg::ShowPreview() {
+    m_preview = PreviewOf(m_tree.Selected());
+    PreviewChanged();
+}
+
+void CVELLOXDlg::TickAll(bool ticked) {
+    if (m_tree.Children(m_tree.Root()).empty()) {
+        m_ui.ShowMessage(Message(kMsgNoTitles), MessageKind::Information);
+        return;
+    }
+    m_tree.SetTicked(m_tree.Root(), ticked);
+}
+
+bool CVELLOXDlg::ChooseStyle(int index) {
+    StyleContext& styles = m_app.Styles();
+    const CStyle* style = styles.Styles().GetAt(index);
+    if (!style) {
+        return false;
+    }
+    if (!m_styleName.empty() && EqualNoCase(m_styleName, style->Name())) {
+        return false;
+    }
+    ShowStatusBalloon(style->GetField(CStyle::kDescription));
+    if (!styles.ChooseStyleAt(index)) {
+        return false;
+    }
+    SetChosenStyleName(style->Name());
+    ShowPreview();
+    if (onStyleChosen) {
+        onStyleChosen();
+    }
+    return true;
+}
+
+std::u16string CVELLOXDlg::FindCitationsQuery(const CTitle& record) {
+    std::u16string title = record.GetField(field::kTitle);
+    size_t first = 0;
+    size_t last = title.size();
+    while (first < last && !IsWordChar(title[first])) {
+        ++first;
+    }
+    while (last > first && !IsWordChar(title[last - 1])) {
+        --last;
+    }
+    std::u16string query;
+    for (size_t i = first; i < last; ++i) {
+        if (title[i] != u'[' && title[i] != u']') {
+            query += title[i];
+        }
+    }
+    if (!record.Authors().empty()) {
+        const std::u16string& author = record.Authors().front();
+        query += u" author:" + Trim(std::u16string_view(author).substr(0, author.find(u',')));
+    }
+    return query;
+}
+
+CVELLOXDlg::CommandResult CVELLOXDlg::FindCitations() {
+    const NodeId node = m_tree.Selected();
+    if (node == FolderTree::kNone || !m_tree.Exists(node) || m_tree.IsFolder(node)) {
+        m_ui.ShowMessage(text::kSelectArticleFirst, MessageKind::Information);
+        return CommandResult::Done;
+    }
+    const CTitle* record = TitleOfNode(node);
+    if (!record) {
+        m_ui.ShowMessage(Message(kMsgItemAlreadyDeleted), MessageKind::Warning);
+        return CommandResult::Done;
+    }
+    if (!openLiteratureSearch) {
+        WriteLog(text::kNotImplementedYet, false);
+        return CommandResult::NotAvailable;
+    }
+    openLiteratureSearch(FindCitationsQuery(*record), true, true);
+    return CommandResult::Done;
+}
+
+void CVELLOXDlg::OnFolderCountChanged(NodeId folder) {
+    if (folder != FolderTree::kNone && folder == m_tree.Selected()) {
+        ShowPreview();
+    }
+}
+
+bool CVELLOXDlg::OnStatusBalloonRequest(const std::u16string& text) {
+    return ShowStatusBalloon(text);
+}
+
+namespace {
+// Runs `hook` with `args`, or reports that the work is not built in yet.
+template <typename Hook, typename... Args>
+CVELLOXDlg::CommandResult PassOn(CVELLOXDlg& dlg, const Hook& hook, Args&&... args) {
+    if (!hook) {
+        dlg.WriteLog(text::kNotImplementedYet, false);
+        return CVELLOXDlg::CommandResult::NotAvailable;
+    }
+    hook(std::forward<Args>(args)...);
+    return CVELLOXDlg::CommandResult::Done;
+}
+} // namespace
+
+CVELLOXDlg::CommandResult CVELLOXDlg::OnShowHtmlRequest(const std::u16string& path) {
+    return PassOn(*this, showHtmlFile, path);
+}
+
+CVELLOXDlg::CommandResult CVELLOXDlg::OnFeedMarkRequest(int feedIndex, bool received) {
+    return PassOn(*this, markFeed, feedIndex, received);
+}
+
+CVELLOXDlg::CommandResult CVELLOXDlg::OnReportLinkRequest(long start, long end) {
+    return PassOn(*this, reportLinkClicked, start, end);
+}
+
+CVELLOXDlg::CommandResult CVELLOXDlg::OnImportPdfRequest(const std::u16string& path) {
+    return PassOn(*this, importPdfFile, path);
+}
+
+} // namespace vellox

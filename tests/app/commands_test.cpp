@@ -1,0 +1,386 @@
+// Bibliant - personal reference manager.
+// The main window's commands: node labels, previews, the command table and keys, the style
+// choice and the Find Citations query.
+#include "app/document_viewer.h"
+#include "app/messages.h"
+#include "library_support.h"
+#include "store/TitleMan.h"
+#include "styles/Style.h"
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+namespace vellox::test {
+namespace {
+
+using Result = CVELLOXDlg::CommandResult;
+
+std::unique_ptr<CTitle> Article(std::u16string_view title, std::vector<std::u16string> authors,
+                                std::u16string_view year = {}) {
+    auto record = CreateTitleByKeyword(u"article");
+    std::u16string error;
+    EXPECT_TRUE(record->SetField(u"Title", title, error));
+    if (!year.empty()) {
+        EXPECT_TRUE(record->SetField(u"Year", year, error));
+    }
+    record->SetAuthors(std::move(authors));
+    return record;
+}
+
+TEST(TitleLabelTest, AuthorsYearAndTitle) {
+    struct Case {
+        std::vector<std::u16string> authors;
+        std::u16string year;
+        std::u16string label;
+    } cases[] = {
+        {{}, u"1998", u"Heart failure"},
+        {{u"Smith, J."}, u"", u"Smith Heart failure"},
+        {{u"Smith, J."}, u"1998", u"Smith (1998) Heart failure"},
+        {{u"Smith, J.", u"Jones, K."}, u"1998", u"Smith and Jones (1998) Heart failure"},
+        {{u"Smith, J.", u"Jones, K.", u"Brown, A."}, u"2001", u"Smith et al. (2001) Heart failure"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.label));
+        EXPECT_EQ(CVELLOXDlg::TitleLabel(*Article(u"Heart failure", c.authors, c.year)), c.label);
+    }
+}
+
+TEST(FindCitationsQueryTest, TrimsTitleAndAddsFirstAuthor) {
+    struct Case {
+        std::u16string title;
+        std::vector<std::u16string> authors;
+        std::u16string query;
+    } cases[] = {
+        {u"Heart failure.", {u"Smith, J.", u"Jones, K."}, u"Heart failure author:Smith"},
+        {u"[Stroke [risk]] in the elderly?", {}, u"Stroke risk in the elderly"},
+        {u"...(A [b] c)...", {u"  van Dijk , P."}, u"A b c author:van Dijk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.title));
+        EXPECT_EQ(CVELLOXDlg::FindCitationsQuery(*Article(c.title, c.authors)), c.query);
+    }
+}
+
+class CommandsTest : public LibraryTest {
+protected:
+    void Open() {
+        ASSERT_TRUE(dlg.CreateLibrary(LibraryPath()));
+        WaitLoaded();
+        ui.ClearEvents();
+    }
+    FolderTree::NodeId NodeOf(std::u16string_view title, std::u16string_view folder) {
+        FolderTree::NodeId found = FolderTree::kNone;
+        Walk(dlg.Tree().Root(), [&](FolderTree::NodeId node) {
+            const CTitle* record = dlg.TitleOfNode(node);
+            if (record && record->GetField(u"Title") == title && record->Folder() == folder) {
+                found = node;
+            }
+        });
+        return found;
+    }
+    void Walk(FolderTree::NodeId node, const std::function<void(FolderTree::NodeId)>& visit) {
+        for (FolderTree::NodeId child : dlg.Tree().Children(node)) {
+            visit(child);
+            Walk(child, visit);
+        }
+    }
+    int IndexOf(std::u16string_view title, std::u16string_view folder) {
+        return dlg.Tree().TitleIndex(NodeOf(title, folder));
+    }
+};
+
+TEST_F(CommandsTest, TitlePreviewListsOtherCopiesUuidAndNotes) {
+    PutTitle(u"", u"Heart failure");
+    PutTitle(u"Reviews\\", u"heart FAILURE");
+    PutTitle(u"Deleted Items\\", u"Heart failure");
+    PutTitle(u"Other\\", u"Heart failure two");
+    Open();
+    const FolderTree::NodeId node = NodeOf(u"Heart failure", u"");
+    ASSERT_NE(node, FolderTree::kNone);
+    CTitle* record = dlg.TitleOfNode(node);
+    std::u16string error;
+    ASSERT_TRUE(record->SetField(u"Notes", u"read twice", error));
+    record->SetColour(0x112233);
+
+    const CVELLOXDlg::Preview preview = dlg.PreviewOf(node);
+    EXPECT_EQ(preview.background, 0x112233u);
+    EXPECT_FALSE(preview.entryRtf.empty());
+    const std::u16string expectedTail =
+        u"Main library folder\n"
+        u"Also cataloged (title " + FromNumber(IndexOf(u"heart FAILURE", u"Reviews\\") + 1) +
+        u") under Reviews\\\n"
+        u"uuid: " + record->Uuid() + u"\n"
+        u"Notes\nread twice\n";
+    ASSERT_GE(preview.text.size(), expectedTail.size());
+    EXPECT_EQ(preview.text.substr(preview.text.size() - expectedTail.size()), expectedTail)
+        << Utf8(preview.text);
+
+    // The copy in Reviews sees the one in the main folder; neither sees the deleted one.
+    const std::u16string other = dlg.PreviewOf(NodeOf(u"heart FAILURE", u"Reviews\\")).text;
+    EXPECT_NE(other.find(u") under Main library folder\n"), std::u16string::npos) << Utf8(other);
+    EXPECT_EQ(other.find(u"Deleted Items"), std::u16string::npos);
+}
+
+TEST_F(CommandsTest, FolderPreviewFollowsTheCount) {
+    PutTitle(u"Reviews\\", u"One");
+    PutTitle(u"Reviews\\", u"Two");
+    Open();
+    const FolderTree::NodeId reviews = dlg.Tree().FindFolder(u"Reviews\\");
+    EXPECT_EQ(dlg.FolderPreviewText(reviews), u"Reviews\n2 titles");
+    EXPECT_EQ(dlg.FolderPreviewText(dlg.Tree().Root()), u"Main library folder\n2 titles");
+    EXPECT_EQ(dlg.PreviewOf(reviews).background, 0xC0C0C0u);
+    EXPECT_EQ(dlg.NodeLabel(reviews), u"Reviews");
+    EXPECT_EQ(dlg.NodeLabel(NodeOf(u"One", u"Reviews\\")), u"Smith One");
+
+    dlg.Tree().Select(reviews);
+    dlg.ShowPreview();
+    ASSERT_TRUE(dlg.DeleteTitleNode(NodeOf(u"One", u"Reviews\\")));
+    dlg.OnFolderCountChanged(reviews);
+    EXPECT_EQ(dlg.CurrentPreview().text, u"Reviews\n1 title");
+}
+
+TEST_F(CommandsTest, CommandTableOutcomes) {
+    struct Case {
+        int command;
+        Result result;
+        std::string event; // the kind of the one event shown, if any
+        std::u16string text;
+    } cases[] = {
+        {57637, Result::Done, "message", u"Not implemented yet."},
+        {32903, Result::NotAvailable, "", u""},
+        {32860, Result::NotAvailable, "", u""},
+        {32861, Result::NotAvailable, "", u""},
+        {32799, Result::Done, "message", u"The are no titles."},
+        {32801, Result::Done, "message", u"The are no titles."},
+        {32832, Result::Done, "message", Message(kMsgNoLibraryLoaded)},
+        {32828, Result::Done, "message", Message(kMsgNoLibraryLoaded)},
+        {32888, Result::Done, "message", Message(kMsgNoLibraryLoaded)},
+        {32791, Result::Done, "message",
+         u"Please select the journal article first, to find where it is cited."},
+        {12345, Result::Unknown, "", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ui.ClearEvents();
+        dlg.Status().Set(u"");
+        EXPECT_EQ(dlg.OnCommand(c.command), c.result);
+        if (c.event.empty()) {
+            EXPECT_TRUE(ui.Events().empty());
+        } else {
+            EXPECT_EQ(ui.Texts(c.event), std::vector<std::u16string>{c.text});
+        }
+        if (c.result == Result::NotAvailable) {
+            EXPECT_EQ(dlg.Status().Text(), u"Not implemented yet.");
+        }
+    }
+}
+
+TEST_F(CommandsTest, DeleteKeyFollowsTheSelectedNode) {
+    PutTitle(u"Reviews\\", u"One");
+    Open();
+    // A folder node: the folder is to be deleted, and a folder with titles is refused.
+    dlg.Tree().Select(dlg.Tree().FindFolder(u"Reviews\\"));
+    EXPECT_TRUE(dlg.OnKey({CVELLOXDlg::Key::Delete}, true, true));
+    ASSERT_EQ(ui.Texts("message").size(), 1u);
+    EXPECT_NE(ui.Texts("message")[0].find(Message(kMsgFolderNotEmpty)), std::u16string::npos);
+    // A title node: the title goes to "Deleted Items".
+    ui.ClearEvents();
+    dlg.Tree().Select(NodeOf(u"One", u"Reviews\\"));
+    ui.PushAnswer(Answer::Ok);
+    EXPECT_TRUE(dlg.OnKey({CVELLOXDlg::Key::Delete}, true, true));
+    loop.RunUntil([&] { return dlg.BulkMoveSlot().Done().IsSet(); }, std::chrono::seconds(20));
+    loop.RunPending();
+    EXPECT_NE(NodeOf(u"One", u"Deleted Items\\"), FolderTree::kNone);
+}
+
+TEST_F(CommandsTest, KeysAndTicks) {
+    EXPECT_EQ(CVELLOXDlg::AcceleratorCommand({CVELLOXDlg::Key::Letter, u'B', true}), 32833);
+    EXPECT_EQ(CVELLOXDlg::AcceleratorCommand({CVELLOXDlg::Key::Letter, u'X', false, true}), 32808);
+    EXPECT_EQ(CVELLOXDlg::AcceleratorCommand({CVELLOXDlg::Key::Letter, u'X', true}), 0);
+    EXPECT_EQ(CVELLOXDlg::AcceleratorCommand({CVELLOXDlg::Key::Enter}), 32790);
+    EXPECT_EQ(CVELLOXDlg::AcceleratorCommand({CVELLOXDlg::Key::F3}), 32786);
+    PutTitle(u"A\\B\\", u"One");
+    PutTitle(u"", u"Two");
+    Open();
+    // Accelerators of an inactive window are not translated.
+    EXPECT_FALSE(dlg.OnKey({CVELLOXDlg::Key::Letter, u'A', true}, false, false));
+    EXPECT_TRUE(ui.Events().empty());
+
+    const FolderTree::NodeId a = dlg.Tree().FindFolder(u"A\\");
+    dlg.Tree().Select(a);
+    EXPECT_TRUE(dlg.OnKey({CVELLOXDlg::Key::Space}, true, true));
+    EXPECT_TRUE(dlg.Tree().IsTicked(NodeOf(u"One", u"A\\B\\")));
+    EXPECT_FALSE(dlg.Tree().IsTicked(NodeOf(u"Two", u"")));
+    EXPECT_TRUE(dlg.OnKey({CVELLOXDlg::Key::Space}, true, true));
+    EXPECT_FALSE(dlg.Tree().IsTicked(NodeOf(u"One", u"A\\B\\")));
+
+    EXPECT_EQ(dlg.OnCommand(32799), Result::Done);
+    EXPECT_EQ(dlg.Tree().TickedTitles().size(), 2u);
+    EXPECT_EQ(dlg.OnCommand(32801), Result::Done);
+    EXPECT_TRUE(dlg.Tree().TickedTitles().empty());
+
+    int minimised = 0;
+    dlg.minimiseWindow = [&] { ++minimised; };
+    EXPECT_TRUE(dlg.OnKey({CVELLOXDlg::Key::Escape}, true, false));
+    EXPECT_EQ(minimised, 1);
+}
+
+TEST_F(CommandsTest, FindCitationsOpensTheSearchWithBothFlags) {
+    PutTitle(u"", u"Heart failure.");
+    Open();
+    std::vector<std::tuple<std::u16string, bool, bool>> searches;
+    dlg.openLiteratureSearch = [&](const std::u16string& query, bool scholar, bool cited) {
+        searches.emplace_back(query, scholar, cited);
+    };
+    dlg.Tree().Select(NodeOf(u"Heart failure.", u""));
+    EXPECT_EQ(dlg.OnCommand(32791), Result::Done);
+    EXPECT_EQ(dlg.OnCommand(32858), Result::Done);
+    ASSERT_EQ(searches.size(), 2u);
+    EXPECT_EQ(searches[0], std::make_tuple(std::u16string(u"Heart failure author:Smith"), true, true));
+    EXPECT_EQ(searches[1], std::make_tuple(std::u16string(), false, false));
+}
+
+TEST_F(CommandsTest, ChoosingAStyleRetitlesAndReformats) {
+    std::vector<std::u16string> fields(CStyle::kFieldCount);
+    fields[CStyle::kName] = u"Plain";
+    fields[CStyle::kDescription] = u"A plain style";
+    fields[CStyle::kArticleTemplate] = u"TITLE.";
+    const int index = app.Styles().Styles().AddFromFields(fields);
+    ASSERT_GE(index, 0);
+    int chosen = 0;
+    dlg.onStyleChosen = [&] { ++chosen; };
+
+    EXPECT_FALSE(dlg.ChooseStyle(index + 1));
+    EXPECT_EQ(dlg.OnCommand(40500 + index), Result::Done);
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(dlg.ChosenStyleName(), u"Plain");
+    EXPECT_EQ(app.Styles().DefaultStyle().Name(), u"Plain");
+    EXPECT_NE(dlg.WindowTitle().find(u" - Plain"), std::u16string::npos);
+    // Choosing it again, whatever the case of the chosen name, changes nothing.
+    dlg.SetChosenStyleName(u"PLAIN");
+    EXPECT_FALSE(dlg.ChooseStyle(index));
+    EXPECT_EQ(chosen, 1);
+}
+
+TEST_F(CommandsTest, RequestsArePassedOnOrReportedAsNotAvailable) {
+    EXPECT_EQ(dlg.OnImportPdfRequest(u"/tmp/a.pdf"), Result::NotAvailable);
+    EXPECT_EQ(dlg.Status().Text(), u"Not implemented yet.");
+    std::vector<std::u16string> seen;
+    dlg.importPdfFile = [&](const std::u16string& path) { seen.push_back(path); };
+    dlg.markFeed = [&](int index, bool received) {
+        seen.push_back(FromNumber(index) + (received ? u"r" : u"c"));
+    };
+    EXPECT_EQ(dlg.OnImportPdfRequest(u"/tmp/a.pdf"), Result::Done);
+    EXPECT_EQ(dlg.OnFeedMarkRequest(3, true), Result::Done);
+    EXPECT_EQ(dlg.OnReportLinkRequest(1, 4), Result::NotAvailable);
+    EXPECT_EQ(seen, (std::vector<std::u16string>{u"/tmp/a.pdf", u"3r"}));
+}
+
+TEST(DocumentViewerTest, PanesAreUsedInTurn) {
+    DocumentViewer viewer;
+    EXPECT_EQ(viewer.ChoosePane(), 0); // the current pane, empty
+    viewer.Show(0, "a", "A");
+    EXPECT_EQ(viewer.ChoosePane(), 1);
+    viewer.Show(1, "b", "B");
+    viewer.Show(3, "d", "D");
+    viewer.BringForward(0);
+    EXPECT_EQ(viewer.ChoosePane(), 2); // next (1) in use: the first empty pane
+    viewer.Show(2, "c");
+    viewer.Show(4, "e");
+    viewer.BringForward(0);
+    EXPECT_EQ(viewer.ChoosePane(), 1); // none empty: the next pane
+    EXPECT_EQ(viewer.FindLibraryFile("D"), 3);
+    EXPECT_EQ(viewer.FindLibraryFile("d"), -1); // compared with case
+    EXPECT_EQ(viewer.FindLibraryFile(""), -1);
+}
+
+TEST(ViewCopyExtensionTest, TakenFromThePdfFieldOnlyWhenSafe) {
+    struct Case {
+        std::u16string pdf;
+        std::u16string extension;
+    } cases[] = {
+        {u"/home/a/paper.PDF ", u".PDF"}, {u"", u".pdf"},       {u"noext", u".pdf"},
+        {u"C:\\dir.v2\\file", u".pdf"},   {u"a./../../x", u".pdf"}, {u"a.", u".pdf"},
+        {u"scan.djvu", u".djvu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.pdf));
+        auto record = Article(u"T", {});
+        record->SetFieldQuiet(u"Pdf", c.pdf);
+        EXPECT_EQ(CVELLOXDlg::ViewCopyExtension(*record), c.extension);
+    }
+}
+
+class ViewerTest : public CommandsTest {
+protected:
+    // Puts a repository PDF next to the title's file and gives the record's Pdf field.
+    std::filesystem::path GivePdf(FolderTree::NodeId node, const std::string& content) {
+        CTitle* record = dlg.TitleOfNode(node);
+        record->SetFieldQuiet(u"Pdf", u"/elsewhere/original.pdf");
+        const std::filesystem::path pdf = dlg.RepositoryPdfPath(*record);
+        WriteFile(pdf, content);
+        return pdf;
+    }
+    static void WriteFile(const std::filesystem::path& path, const std::string& content) {
+        std::ofstream(path, std::ios::binary) << content;
+    }
+    static std::string ReadFile(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    size_t TempFiles() {
+        std::error_code ec;
+        return std::distance(std::filesystem::directory_iterator(FilesRoot() / "TEMP", ec),
+                             std::filesystem::directory_iterator());
+    }
+};
+
+TEST_F(ViewerTest, ShowsACopyAfterThePauseAndReusesItsPane) {
+    PutTitle(u"", u"One");
+    PutTitle(u"", u"Two");
+    Open();
+    const FolderTree::NodeId one = NodeOf(u"One", u"");
+    const FolderTree::NodeId two = NodeOf(u"Two", u"");
+    const auto pdf = GivePdf(one, "first");
+    GivePdf(two, "second");
+
+    // Moving on within the pause shows nothing.
+    dlg.SelectNode(one);
+    dlg.SelectNode(dlg.Tree().Root());
+    loop.RunUntil([&] { return loop.PendingTimers() == 0; }, std::chrono::seconds(5));
+    EXPECT_TRUE(dlg.Viewer().PaneAt(0).shown.empty());
+    EXPECT_EQ(TempFiles(), 0u);
+
+    dlg.SelectNode(one);
+    ASSERT_TRUE(loop.RunUntil([&] { return !dlg.Viewer().PaneAt(0).shown.empty(); },
+                              std::chrono::seconds(5)));
+    const auto& pane = dlg.Viewer().PaneAt(0);
+    EXPECT_EQ(pane.libraryFile, pdf);
+    EXPECT_EQ(pane.shown.parent_path(), FilesRoot() / "TEMP");
+    EXPECT_TRUE(pane.shown.filename().string().ends_with(".TMP.pdf"));
+    EXPECT_EQ(ReadFile(pane.shown), "first");
+
+    dlg.SelectNode(two);
+    ASSERT_TRUE(loop.RunUntil([&] { return dlg.Viewer().Current() == 1; }, std::chrono::seconds(5)));
+    EXPECT_EQ(ReadFile(dlg.Viewer().PaneAt(1).shown), "second");
+    // Back to the first: its pane comes forward, without a new copy.
+    dlg.SelectNode(one);
+    ASSERT_TRUE(loop.RunUntil([&] { return dlg.Viewer().Current() == 0; }, std::chrono::seconds(5)));
+    EXPECT_EQ(TempFiles(), 2u);
+}
+
+TEST_F(ViewerTest, ResearchDataOpensAtOnce) {
+    PutTitle(u"", u"Set", {}, "Bib.library", u"data");
+    Open();
+    const FolderTree::NodeId node = NodeOf(u"Set", u"");
+    const auto pdf = GivePdf(node, "data");
+    std::vector<std::filesystem::path> opened;
+    dlg.openWithDefaultProgram = [&](const std::filesystem::path& file) { opened.push_back(file); };
+    dlg.SelectNode(node);
+    EXPECT_EQ(opened, std::vector<std::filesystem::path>{pdf});
+    EXPECT_EQ(loop.PendingTimers(), 0u);
+}
+
+} // namespace
+} // namespace vellox::test
