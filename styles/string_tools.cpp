@@ -105,34 +105,18 @@ bool IsOpeningBracket(char16_t c) {
     return MatchingBracket(c) != 0;
 }
 
+// The bracket pairs: ( ) [ ] { } < >.
+constexpr std::u16string_view kOpeningBrackets = u"([{<";
+constexpr std::u16string_view kClosingBrackets = u")]}>";
+
 char16_t OpeningBracketFor(char16_t closing) {
-    switch (closing) {
-    case u')':
-        return u'(';
-    case u']':
-        return u'[';
-    case u'}':
-        return u'{';
-    case u'>':
-        return u'<';
-    default:
-        return 0;
-    }
+    const size_t at = kClosingBrackets.find(closing);
+    return at == std::u16string_view::npos ? 0 : kOpeningBrackets[at];
 }
 
 char16_t MatchingBracket(char16_t opening) {
-    switch (opening) {
-    case u'(':
-        return u')';
-    case u'[':
-        return u']';
-    case u'{':
-        return u'}';
-    case u'<':
-        return u'>';
-    default:
-        return 0;
-    }
+    const size_t at = kOpeningBrackets.find(opening);
+    return at == std::u16string_view::npos ? 0 : kClosingBrackets[at];
 }
 
 // Surrogate halves count as printable: they are half of a character that is.
