@@ -316,6 +316,9 @@ private:
                        const std::u16string& text, std::function<void(WorkerSlot&)> body);
     void ShowBulkProgress(WorkerSlot& slot, const std::u16string& pattern, size_t i, size_t n,
                           const CTitle& record);
+    // The titles a delete or move works on; false (after saying why) when there are none or
+    // no library is open.
+    bool SelectionForCommand(std::vector<NodeId>& selection);
     std::unique_ptr<CTitle> CopyOfBulkItem(const BulkItem& item);
     void MoveTitlesWorker(WorkerSlot& slot, const std::vector<BulkItem>& items,
                           const std::u16string& destination, const std::filesystem::path& filesRoot);

@@ -61,13 +61,21 @@ std::vector<CVELLOXDlg::NodeId> CVELLOXDlg::SelectedTitles() const {
     return titles;
 }
 
-void CVELLOXDlg::DeleteSelectedTitles() {
+bool CVELLOXDlg::SelectionForCommand(std::vector<NodeId>& selection) {
     if (!RequireOpenLibrary(true)) {
-        return;
+        return false;
     }
-    const std::vector<NodeId> selection = SelectedTitles();
+    selection = SelectedTitles();
     if (selection.empty()) {
         m_ui.ShowMessage(Message(kMsgNoTitlesSelected), MessageKind::Information);
+        return false;
+    }
+    return true;
+}
+
+void CVELLOXDlg::DeleteSelectedTitles() {
+    std::vector<NodeId> selection;
+    if (!SelectionForCommand(selection)) {
         return;
     }
     bool outside = false;
@@ -106,12 +114,8 @@ void CVELLOXDlg::DeleteSelectedTitles() {
 }
 
 void CVELLOXDlg::MoveSelectedTitles() {
-    if (!RequireOpenLibrary(true)) {
-        return;
-    }
-    const std::vector<NodeId> selection = SelectedTitles();
-    if (selection.empty()) {
-        m_ui.ShowMessage(Message(kMsgNoTitlesSelected), MessageKind::Information);
+    std::vector<NodeId> selection;
+    if (!SelectionForCommand(selection)) {
         return;
     }
     const std::u16string start =
