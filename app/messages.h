@@ -59,6 +59,23 @@ enum MessageNumber : int {
     // Bulk delete and move.
     kMsgChooseMoveFolder = 167,
     kMsgRemoveSelectedTitles = 188,
+    // Importing.
+    kMsgStartImport = 145,
+    kMsgTitlesImported = 146,
+    kMsgHelpEndNote = 150,
+    kMsgUnableToOpenFile = 158,
+    kMsgErrorProcessingFile = 159,
+    kMsgCancelImport = 160,
+    kMsgHelpProCite = 168,
+    kMsgChooseImportSource = 170,
+    kMsgHelpReferenceManager = 179,
+    kMsgNotMedlars = 202,
+    kMsgHelpMedlars = 203,
+    kMsgNotEndNote = 215,
+    kMsgNotReferenceManager = 218,
+    kMsgHelpTextFile = 1148,
+    kMsgNotWebOfKnowledge = 5034,
+    kMsgHelpWebOfKnowledge = 5035,
     // The main window's commands.
     kMsgNoTitles = 153,
 };
