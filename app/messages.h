@@ -177,6 +177,17 @@ inline constexpr char16_t kDeletingTitleOf[] = u"Deleting title %lu of %lu...";
 inline constexpr char16_t kEtAl[] = u" et. al.";
 // The main window's commands and previews.
 inline constexpr char16_t kNotImplementedYet[] = u"Not implemented yet.";
+// Importing.
+inline constexpr char16_t kChooseImportFile[] = u"Please choose the file to import";
+inline constexpr char16_t kChooseImportFormat[] = u"Please select or enter a format";
+inline constexpr char16_t kNothingImported[] = u"0 references were imported";
+inline constexpr char16_t kHideCaption[] = u"&Hide";
+inline constexpr char16_t kCancelCaption[] = u"Cancel";
+inline constexpr char16_t kSpecifyMinimum[] = u"Please specify the minimum value";
+inline constexpr char16_t kSpecifyMaximum[] = u"Please specify the maximum value";
+inline constexpr char16_t kMinimumIsOne[] = u"The minimum acceptable value is 1";
+inline constexpr char16_t kMaximumIs[] = u"The maximum acceptable value is %I64d";
+inline constexpr char16_t kMinimumAboveMaximum[] = u"The minimum value should be smaller than the maximum";
 inline constexpr char16_t kFolderTitleCount[] = u"%ld title%s";
 inline constexpr char16_t kAlsoCataloged[] = u"Also cataloged (title %d) under ";
 inline constexpr char16_t kMainLibraryFolderName[] = u"Main library folder";

@@ -215,6 +215,7 @@ std::uint32_t RunFileImport(ImportJob& job,
     } catch (const std::exception& error) {
         file.Fail(FromUtf8(error.what()));
     }
+    job.counts = counts;
     return counts.done;
 }
 

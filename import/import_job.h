@@ -38,6 +38,12 @@ enum ImportWindowState : int {
     kImportWindowDestroyed = 2,
 };
 
+// Titles stored (Done) and records refused (Not Done) in one run.
+struct ImportCounts {
+    std::uint32_t done = 0;
+    std::uint32_t notDone = 0;
+};
+
 // One import run as the importers see it. The flags belong to the dialog; the worker only
 // reads them (a late read delays cancellation by one record at most).
 struct ImportJob {
@@ -47,15 +53,10 @@ struct ImportJob {
     std::u16string filePath;       // '/' separated
     std::u16string sourceName;     // one of the source names of import_sources.h
     std::u16string formatTemplate; // the text-file importer's template
+    ImportCounts counts = {};      // the run's counts once the importer has returned
 
     bool CancelRequested() const { return cancel.load() != 0; }
     bool WindowDestroyed() const { return windowState.load() == kImportWindowDestroyed; }
-};
-
-// Titles stored (Done) and records refused (Not Done) in one run.
-struct ImportCounts {
-    std::uint32_t done = 0;
-    std::uint32_t notDone = 0;
 };
 
 // The one exit of every record importer. A missing or blank title counts as Not Done and
