@@ -198,6 +198,8 @@ inline constexpr char16_t kSelectArticleFirst[] =
     u"Please select the journal article first, to find where it is cited.";
 inline constexpr char16_t kLabelAnd[] = u" and ";
 inline constexpr char16_t kLabelEtAl[] = u" et al.";
+// Importing.
+inline constexpr char16_t kTextFileMismatch[] = u"This file does not appear to match the format specified";
 } // namespace text
 
 // A number in decimal.
