@@ -155,7 +155,7 @@ TEST(ReferenceManagerImport, ApplicationNameIsTakenAsWritten) {
 }
 
 TEST(ReferenceManagerImport, PagesAndYearElementsWithSuffixesOpenTheirFields) {
-    // <pages-start> and <year-x> open a field, so text before them does not leak into the
+    // <pages-x> and <year-x> open a field, so text before them does not leak into the
     // pages and the year closed after them.
     TempDir dir;
     test::WriteFile(dir.path() / "open.xml",
