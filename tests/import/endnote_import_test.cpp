@@ -390,6 +390,21 @@ TEST(EndNoteImport, CancellingKeepsTheStoredRecords) {
     EXPECT_TRUE(run.host.told.empty());
 }
 
+TEST(EndNoteImport, ABlankRecordCountsAsNotDone) {
+    TempDir dir;
+    std::string text = "<xml><records>";
+    for (const char* title : {"One", "", "Three"}) {
+        text += std::string("<record><ref-type name=\"Journal Article\">17</ref-type><titles><title>") +
+                title + "</title></titles></record>";
+    }
+    test::WriteFile(dir.path() / "blank.xml", text + "</records></xml>");
+    ImportRun run;
+    EXPECT_EQ(run.Run(u"EndNote", dir.path() / "blank.xml"), 2u);
+    ASSERT_GE(run.host.statuses.size(), 2u);
+    EXPECT_EQ(Utf8(run.host.statuses[run.host.statuses.size() - 2]), "100% complete [1 Done, 1 Not Done].");
+    EXPECT_EQ(Utf8(run.host.statuses.back()), "Completed.");
+}
+
 TEST(EndNoteImport, ARefusedTitleCountsAsNotDone) {
     ImportRun run;
     run.host.storeAnswer = false;
