@@ -44,10 +44,12 @@ std::string Styled(const std::string& text) {
 
 std::string Record(std::size_t i) {
     const std::string n = std::to_string(i);
-    std::string r = "<record><database name=\"Bench.enl\" path=\"C:\\Bench.enl\">Bench.enl</database>"
-                    "<source-app name=\"EndNote\" version=\"20.2\">EndNote</source-app><rec-number>" +
-                    n + "</rec-number><ref-type name=\"Journal Article\">17</ref-type><contributors><authors>";
-    for (const char* name : {"Antoniou, C.", "Dessinioti, C.", "Sotiriadis, D.", "Kalokasidis, K."}) {
+    std::string r =
+        "<record><database name=\"Bench.enl\" path=\"C:\\Bench.enl\">Bench.enl</database>"
+        "<source-app name=\"EndNote\" version=\"20.2\">EndNote</source-app><rec-number>" +
+        n + "</rec-number><ref-type name=\"Journal Article\">17</ref-type><contributors><authors>";
+    for (const char* name :
+         {"Antoniou, C.", "Dessinioti, C.", "Sotiriadis, D.", "Kalokasidis, K."}) {
         r += "<author>" + Styled(name) + "</author>";
     }
     r += "</authors></contributors><auth-address>" +
@@ -56,9 +58,9 @@ std::string Record(std::size_t i) {
          "</auth-address><titles><title>" +
          Styled("Trial " + n + " evaluating the efficacy and safety of blue light phototherapy") +
          "</title><secondary-title>" + Styled("Int J Dermatol") +
-         "</secondary-title></titles><pages>" + Styled("1321-8") + "</pages><volume>" + Styled("55") +
-         "</volume><number>" + Styled("12") + "</number><dates><year>" + Styled("2016") +
-         "</year></dates><abstract>" + Styled(std::string(1500, 'a')) +
+         "</secondary-title></titles><pages>" + Styled("1321-8") + "</pages><volume>" +
+         Styled("55") + "</volume><number>" + Styled("12") + "</number><dates><year>" +
+         Styled("2016") + "</year></dates><abstract>" + Styled(std::string(1500, 'a')) +
          "</abstract><urls><related-urls><url>https://example.org/" + n +
          "</url></related-urls></urls></record>";
     return r;
@@ -95,7 +97,8 @@ int main(int argc, char** argv) {
 
         start = Clock::now();
         std::ifstream in(path, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
         tags = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '<'));
         floorBest = std::min(floorBest, Seconds(start));
     }

@@ -51,7 +51,8 @@ std::size_t CountRecordTags(const std::string& bytes) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const fs::path path = fs::temp_directory_path() / ("fuzz-endnote-" + std::to_string(getpid()) + ".xml");
+    static const fs::path path =
+        fs::temp_directory_path() / ("fuzz-endnote-" + std::to_string(getpid()) + ".xml");
     static int runs = 0;
     if (++runs % 1000 == 0) {
         ResetTechnicalWords(); // title-casing folder names learns words

@@ -1,6 +1,6 @@
 // Bibliant - personal reference manager.
-// Fuzz target: the Reference Manager XML importer. The input is the export file's bytes; the run must
-// end without a crash, store only titles that are not blank and never store more titles than
+// Fuzz target: the Reference Manager XML importer. The input is the export file's bytes; the run
+// must end without a crash, store only titles that are not blank and never store more titles than
 // the file has record-type tags.
 #include "import/import_job.h"
 #include "import/importers.h"
@@ -51,7 +51,8 @@ std::size_t CountRecordTags(const std::string& bytes) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const fs::path path = fs::temp_directory_path() / ("fuzz-refman-" + std::to_string(getpid()) + ".xml");
+    static const fs::path path =
+        fs::temp_directory_path() / ("fuzz-refman-" + std::to_string(getpid()) + ".xml");
     static int runs = 0;
     if (++runs % 1000 == 0) {
         ResetTechnicalWords(); // title-casing folder names learns words

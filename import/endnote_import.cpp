@@ -13,10 +13,10 @@ namespace {
 // Tags that open a field, compared whole; database and source-app elements carry attributes
 // and are known by their first characters.
 constexpr std::u16string_view kOpeningTags[] = {
-    u"Author",       u"Title",    u"Secondary-Title", u"Pages",     u"Volume", u"Year",
-    u"auth-address", u"Notes",    u"Abstract",        u"Pdf-URLs",  u"Related-URLs",
-    u"Publisher",    u"Edition",  u"Pub-location",    u"Isbn",      u"Work-type",
-    u"Number"};
+    u"Author",       u"Title",        u"Secondary-Title", u"Pages",        u"Volume",
+    u"Year",         u"auth-address", u"Notes",           u"Abstract",     u"Pdf-URLs",
+    u"Related-URLs", u"Publisher",    u"Edition",         u"Pub-location", u"Isbn",
+    u"Work-type",    u"Number"};
 
 bool IsOpeningTag(std::u16string_view tag) {
     for (std::u16string_view name : kOpeningTags) {
@@ -53,6 +53,7 @@ bool IsEndNote(std::u16string_view name) {
 using enum XmlFieldAction;
 using namespace field;
 
+// clang-format off
 constexpr XmlFieldRule kFields[] = {
     // closing tag         action      journal article  book        thesis
     {u"/AUTHOR",           AddAuthors, kAuthors,        kAuthors,   kAuthors},
@@ -68,14 +69,15 @@ constexpr XmlFieldRule kFields[] = {
     {u"/EDITION",          Set,        {},              kEdition,   {}},
     {u"/ISBN",             Set,        {},              kIsbn,      {}},
     {u"/YEAR",             Set,        kYear,           kYear,      kYear},
-    {u"/AUTH-ADDRESS",     Set,        kAffiliations,   kAffiliations, kAffiliations},
+    {u"/AUTH-ADDRESS",     Set,        kAffiliations, kAffiliations, kAffiliations},
     {u"/NOTES",            Set,        kNotes,          kNotes,     kNotes},
     {u"/PDF-URLS",         Link,       kPdf,            kPdf,       kPdf},
     {u"/RELATED-URLS",     Link,       kPdf,            kPdf,       kPdf},
 };
+// clang-format on
 
-constexpr XmlFormat kEndNote{
-    u"EndNote\\", kMsgNotEndNote, IsOpeningTag, CreateTitle, ApplicationName, IsEndNote, kFields};
+constexpr XmlFormat kEndNote{u"EndNote\\",    kMsgNotEndNote, IsOpeningTag, CreateTitle,
+                             ApplicationName, IsEndNote,      kFields};
 
 } // namespace
 

@@ -12,13 +12,12 @@ namespace vellox {
 namespace {
 
 constexpr std::u16string_view kOpeningTags[] = {
-    u"Author",    u"Title",        u"Secondary-Title", u"Volume",   u"auth-address",
-    u"notes",     u"abstract",     u"pdf-urls",        u"web-urls", u"Publisher",
-    u"Pub-location", u"isbn",      u"edition",         u"num-vols", u"number"};
+    u"Author",       u"Title",    u"Secondary-Title", u"Volume",   u"auth-address",
+    u"notes",        u"abstract", u"pdf-urls",        u"web-urls", u"Publisher",
+    u"Pub-location", u"isbn",     u"edition",         u"num-vols", u"number"};
 
 // Pages, years, databases and source applications are known by their first characters.
-constexpr std::u16string_view kOpeningPrefixes[] = {u"Pages", u"Year", u"Database",
-                                                    u"source-app"};
+constexpr std::u16string_view kOpeningPrefixes[] = {u"Pages", u"Year", u"Database", u"source-app"};
 
 bool IsOpeningTag(std::u16string_view tag) {
     for (std::u16string_view name : kOpeningTags) {
@@ -60,6 +59,7 @@ bool IsReferenceManager(std::u16string_view name) {
 using enum XmlFieldAction;
 using namespace field;
 
+// clang-format off
 constexpr XmlFieldRule kFields[] = {
     // closing tag         action         journal article  book        thesis
     {u"/AUTHOR",           AddAuthors,    kAuthors,        kAuthors,   kAuthors},
@@ -75,14 +75,15 @@ constexpr XmlFieldRule kFields[] = {
     {u"/EDITION",          Set,           {},              kEdition,   {}},
     {u"/ISBN",             Set,           kIssn,           kIsbn,      {}},
     {u"/YEAR",             Set,           kYear,           kYear,      kYear},
-    {u"/AUTH-ADDRESS",     Set,           kAffiliations,   kAffiliations, kAffiliations},
+    {u"/AUTH-ADDRESS",     Set,           kAffiliations, kAffiliations, kAffiliations},
     {u"/NOTES",            Set,           kNotes,          kNotes,     kNotes},
     {u"/PDF-URLS",         Link,          kPdf,            kPdf,       kPdf},
     {u"/web-urls",         AppendToNotes, kNotes,          kNotes,     kNotes},
 };
+// clang-format on
 
-constexpr XmlFormat kReferenceManager{u"RefMan\\",    kMsgNotReferenceManager, IsOpeningTag,
-                                      CreateTitle,    ApplicationName,         IsReferenceManager,
+constexpr XmlFormat kReferenceManager{u"RefMan\\", kMsgNotReferenceManager, IsOpeningTag,
+                                      CreateTitle, ApplicationName,         IsReferenceManager,
                                       kFields};
 
 } // namespace

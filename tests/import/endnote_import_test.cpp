@@ -5,7 +5,6 @@
 #include "import_support.h"
 
 #include <gtest/gtest.h>
-
 #include <regex>
 
 namespace vellox {
@@ -27,8 +26,8 @@ std::filesystem::path Fixture(const std::string& name) {
 std::size_t ImportableRecords(const std::filesystem::path& path) {
     const std::string text = test::ReadFile(path);
     static const std::regex type(R"re(<ref-type name="(Journal Article|Book|Thesis)")re");
-    return static_cast<std::size_t>(
-        std::distance(std::sregex_iterator(text.begin(), text.end(), type), std::sregex_iterator()));
+    return static_cast<std::size_t>(std::distance(
+        std::sregex_iterator(text.begin(), text.end(), type), std::sregex_iterator()));
 }
 
 const std::string kNotEndNote = "This file does not appear to have been produced by EndNote";
@@ -109,8 +108,8 @@ TEST(EndNoteImport, RecordsOfRealExportsKeepTheirFields) {
         {"pandoc_endnotexml-reader.xml", 1, "Journal Article", 1, "Strohecker, H. F.", "1937",
          "Ecology", "18", "1", "162-168", "EndNote Ecology\\"},
         // A book takes no journal, issue or pages.
-        {"jabref_EndnoteXmlImporterTestArticle2.xml", 1, "Book", 1, "Strohecker, H. F.", "1937",
-         "", "18", "", "", "EndNote Ecology\\"},
+        {"jabref_EndnoteXmlImporterTestArticle2.xml", 1, "Book", 1, "Strohecker, H. F.", "1937", "",
+         "18", "", "", "EndNote Ecology\\"},
         {"jabref_EndnoteXmlImporterTestLabelAndMultiTitle.xml", 2, "Journal Article", 3,
          "Ainley, D. G.", "1990", "Journal of Animal Ecology", "59", "", "1-20", "Test\\"},
         {"reflib_multipart.xml", 0, "Journal Article", 0, "", "", "Foo & Journal", "", "", "",
@@ -142,7 +141,8 @@ TEST(EndNoteImport, TextsOfRealExportsAreDecoded) {
     ASSERT_EQ(run.host.stored.size(), 102u);
     // UTF-8 names, and "&#xD;" line separators removed from the affiliations.
     EXPECT_EQ(Utf8(run.host.stored[101]->Authors()[1]), "Widerøe, H. C.");
-    EXPECT_EQ(run.host.Field(0, u"Correspondence Address/Affiliations").find("&#xD;"), std::string::npos);
+    EXPECT_EQ(run.host.Field(0, u"Correspondence Address/Affiliations").find("&#xD;"),
+              std::string::npos);
 
     ImportRun multipart;
     multipart.Run(u"EndNote", Corpus("reflib_multipart.xml"));
@@ -316,7 +316,8 @@ TEST(EndNoteImport, Windows1252ExportsAreRead) {
     TempDir dir;
     test::WriteFile(dir.path() / "cp1252.xml",
                     "<xml><records><record><ref-type name=\"Journal Article\">17</ref-type>"
-                    "<contributors><authors><author>Wider\xF8" "e, H. C.</author></authors>"
+                    "<contributors><authors><author>Wider\xF8"
+                    "e, H. C.</author></authors>"
                     "</contributors><titles><title>Caf\xE9 \x93quoted\x94</title></titles>"
                     "</record></records></xml>");
     ImportRun run;
@@ -394,14 +395,16 @@ TEST(EndNoteImport, ABlankRecordCountsAsNotDone) {
     TempDir dir;
     std::string text = "<xml><records>";
     for (const char* title : {"One", "", "Three"}) {
-        text += std::string("<record><ref-type name=\"Journal Article\">17</ref-type><titles><title>") +
-                title + "</title></titles></record>";
+        text +=
+            std::string("<record><ref-type name=\"Journal Article\">17</ref-type><titles><title>") +
+            title + "</title></titles></record>";
     }
     test::WriteFile(dir.path() / "blank.xml", text + "</records></xml>");
     ImportRun run;
     EXPECT_EQ(run.Run(u"EndNote", dir.path() / "blank.xml"), 2u);
     ASSERT_GE(run.host.statuses.size(), 2u);
-    EXPECT_EQ(Utf8(run.host.statuses[run.host.statuses.size() - 2]), "100% complete [1 Done, 1 Not Done].");
+    EXPECT_EQ(Utf8(run.host.statuses[run.host.statuses.size() - 2]),
+              "100% complete [1 Done, 1 Not Done].");
     EXPECT_EQ(Utf8(run.host.statuses.back()), "Completed.");
 }
 

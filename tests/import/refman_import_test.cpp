@@ -118,7 +118,8 @@ TEST(ReferenceManagerImport, AnotherApplicationEndsTheImport) {
                                                     "reflib_SpiderCite_demo.xml"),
               0u);
     ASSERT_EQ(endNote.host.told.size(), 1u);
-    EXPECT_EQ(Utf8(endNote.host.told[0]), kNotRefMan + "\nIt seems to have been produced by EndNote");
+    EXPECT_EQ(Utf8(endNote.host.told[0]),
+              kNotRefMan + "\nIt seems to have been produced by EndNote");
 }
 
 TEST(ReferenceManagerImport, ApplicationNameIsTakenAsWritten) {
@@ -132,7 +133,8 @@ TEST(ReferenceManagerImport, ApplicationNameIsTakenAsWritten) {
         {"reference manager 12.0.3", true, ""},
         // Reference Manager writes its name without surrounding space; text around it is
         // another application's.
-        {" Reference Manager", false, kNotRefMan + "\nIt seems to have been produced by  Reference Manager"},
+        {" Reference Manager", false,
+         kNotRefMan + "\nIt seems to have been produced by  Reference Manager"},
         {"Reference", false, kNotRefMan + "\nIt seems to have been produced by Reference"},
         {"", false, kNotRefMan},
     };
