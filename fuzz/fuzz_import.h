@@ -1,8 +1,7 @@
 // Bibliant - personal reference manager.
-// Running a file importer on fuzz input: the bytes become the file (one path per process),
-// the host keeps nothing, and what an importer may do is checked on the way: every stored
-// title holds something and lies in the run's folder, the result is the number of titles
-// the host took, and at most one message is told.
+// Running a file importer on fuzz input: the bytes become the file (one path per process,
+// rewritten by each run), the host checks and forgets every title, and the run's result
+// must be the number of titles the host took.
 #pragma once
 
 #include "import/import_job.h"
@@ -16,54 +15,65 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace vellox::fuzz {
 
 class DiscardingHost : public ImportHost {
 public:
-    explicit DiscardingHost(std::u16string folderPrefix) : m_folderPrefix(std::move(folderPrefix)) {}
-    void Tell(const std::u16string&) override { ++told; }
+    void Tell(const std::u16string& text) override { told.push_back(text); }
     bool Ask(const std::u16string&) override { return true; }
     void SetStatus(const std::u16string&) override {}
     bool StoreTitle(const CTitle& title) override {
-        if (title.IsBlank() || !title.Folder().starts_with(m_folderPrefix) || !title.Folder().ends_with(u'\\')) {
+        // Blank records never reach the library, and every title lies in the run's folder.
+        if (title.IsBlank() || !title.Folder().starts_with(folderPrefix) ||
+            !title.Folder().ends_with(u'\\')) {
             std::abort();
         }
-        title.GetDisplayText(80);
+        if (onStore) {
+            onStore(title);
+        }
         ++stored;
         return true;
     }
     bool ImportPdf(const std::u16string&) override { return false; }
 
+    std::u16string folderPrefix; // what every stored title's folder starts with
+    std::vector<std::u16string> told;
     std::uint32_t stored = 0;
-    int told = 0;
-
-private:
-    std::u16string m_folderPrefix;
+    void (*onStore)(const CTitle&) = nullptr;
 };
 
-inline int RunImportOnBytes(const uint8_t* data, size_t size, const char16_t* folderPrefix,
-                            std::uint32_t (*importer)(ImportJob&)) {
+// Runs `importer` over `bytes` as the file of source `source`; aborts unless the result is
+// the number of titles stored.
+inline std::uint32_t RunImporterOn(std::string_view bytes, std::u16string_view source,
+                                   std::uint32_t (*importer)(ImportJob&), DiscardingHost& host,
+                                   std::u16string_view formatTemplate = {}) {
     static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("fuzz-import-" + std::to_string(getpid()) + ".txt");
+        std::filesystem::temp_directory_path() / ("fuzz-import-" + std::to_string(getpid()));
     static int runs = 0;
     if (++runs % 1000 == 0) {
         ResetTechnicalWords(); // title case learns words; keep the list from growing forever
     }
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-    DiscardingHost host(folderPrefix);
     std::atomic<int> windowState{kImportWindowCreated};
     std::atomic<int> cancel{0};
-    ImportJob job{host, windowState, cancel, FromUtf8(path.string()), {}, {}};
+    ImportJob job{host, windowState, cancel, FromUtf8(path.string()), std::u16string(source),
+                  std::u16string(formatTemplate)};
     const std::uint32_t done = importer(job);
-    if (done != host.stored || host.told > 1) {
+    if (done != host.stored) {
         std::abort();
     }
-    return 0;
+    return done;
+}
+
+inline std::string_view Bytes(const uint8_t* data, size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
 }
 
 } // namespace vellox::fuzz

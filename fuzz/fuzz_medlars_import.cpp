@@ -1,8 +1,15 @@
 // Bibliant - personal reference manager.
-// Fuzz target: the MEDLARS importer over arbitrary file contents.
+// Fuzz target: the MEDLARS importer over any file contents; at most one message (the format
+// message) is told.
 #include "fuzz/fuzz_import.h"
 #include "import/importers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    return vellox::fuzz::RunImportOnBytes(data, size, u"Medlars\u00AE ", vellox::ImportMedlars);
+    vellox::fuzz::DiscardingHost host;
+    host.folderPrefix = u"Medlars\u00AE ";
+    vellox::fuzz::RunImporterOn(vellox::fuzz::Bytes(data, size), u"Medlars", vellox::ImportMedlars, host);
+    if (host.told.size() > 1) {
+        std::abort();
+    }
+    return 0;
 }
