@@ -31,6 +31,7 @@ class Ui;
 class WorkerSlot;
 
 class CTitle;
+class SearchResults;
 
 class CVELLOXDlg {
 public:
@@ -267,7 +268,6 @@ public:
     CommandResult OnImportPdfRequest(const std::u16string& path);
     std::function<void(const std::u16string&)> showHtmlFile;
     std::function<void(int, bool)> markFeed;
-    std::function<void(long, long)> reportLinkClicked;
     std::function<void(const std::u16string&)> importPdfFile;
 
     // Hooks of parts built elsewhere; unset, their commands report NotAvailable.
@@ -297,6 +297,12 @@ public:
     // Opens a file with the system's default program for its type; unset, nothing is opened
     // and the status line says so.
     std::function<void(const std::filesystem::path&)> openWithDefaultProgram;
+
+    // ---- The local search (app/search_results.h, app/CSearchDlg.h) ---------------------------
+
+    // The query, the last report and the actions of its links; emptied when a library is
+    // opened or closed.
+    SearchResults& Search() { return *m_search; }
 
     std::function<void()> onLibraryCleared;
     std::function<void()> onPreviewChanged;
@@ -368,6 +374,7 @@ private:
     DocumentViewer m_viewer;
     // The pending view timer (MainThread id), 0 when none.
     int m_viewTimer = 0;
+    std::unique_ptr<SearchResults> m_search;
 };
 
 namespace detail {
