@@ -8,6 +8,7 @@
 #include "platform/text_convert.h"
 #include "store/CTitle.h"
 #include "store/TitleMan.h"
+#include "styles/StyleMan.h"
 #include "styles/default_style.h"
 #include "styles/formatter.h"
 #include "styles/rtf.h"
@@ -98,6 +99,10 @@ int RunSearch(Context& context, Arguments& arguments) {
         return Fail(context, "no query given (see bibliant search --help)", kExitUsage);
     }
     Session session(context);
+    // References are formatted in the default style, as the main window does.
+    StyleContext& styles = session.App().Styles();
+    styles.LoadDefaultStyle();
+    styles.Loader().LoadAll();
     if (!session.OpenLibrary(code)) {
         return code;
     }
