@@ -87,11 +87,16 @@ bool Evaluate(const std::vector<CompiledTerm>& terms, const CTitle& title, Field
 }
 
 // Backslashes and braces escaped, so that typed text can never open a group or start a
-// control word of the report.
+// control word of the report; control characters as \uN? so that each stays one visible
+// character (a reader drops raw line ends).
 std::u16string EscapeRtfText(std::u16string_view text) {
     std::u16string out;
     out.reserve(text.size());
     for (char16_t c : text) {
+        if (c < 0x20) {
+            out += u"\\u" + FromNumber(c) + u"?";
+            continue;
+        }
         if (c == u'\\' || c == u'{' || c == u'}') {
             out += u'\\';
         }
