@@ -176,6 +176,10 @@ TEST_F(LocalSearchTest, LinksCountVisibleCharacters) {
     EXPECT_EQ(Utf8(report.links[3].text), "Title 1");
     EXPECT_EQ(Utf8(report.links[4].text), "Title 3");
     EXPECT_EQ(report.links[4].titleIndex, 2);
+    // The matched words are coloured when the report is shown.
+    EXPECT_NE(RtfToHtml(report.rtf).find(u"<span style=\"color:#0040c0\">Economics</span>"),
+              std::u16string::npos)
+        << Utf8(RtfToHtml(report.rtf));
     // Typed braces and backslashes cannot break the report.
     EXPECT_NE(report.rtf.find(u"\\{braces\\}[ti]"), std::u16string::npos);
     EXPECT_NE(report.rtf.find(u"x\\\\y"), std::u16string::npos);
