@@ -266,9 +266,13 @@ public:
     CommandResult OnFeedMarkRequest(int feedIndex, bool received);
     CommandResult OnReportLinkRequest(long start, long end);
     CommandResult OnImportPdfRequest(const std::u16string& path);
+    // The import commands: the view opens the import dialog (CImportDialog, app/ImportDialog.h)
+    // with the command's mode word through `openImportDialog`.
+    CommandResult OnImportCommand(const std::u16string& modeWord);
     std::function<void(const std::u16string&)> showHtmlFile;
     std::function<void(int, bool)> markFeed;
     std::function<void(const std::u16string&)> importPdfFile;
+    std::function<void(const std::u16string&)> openImportDialog;
 
     // Hooks of parts built elsewhere; unset, their commands report NotAvailable.
     // The literature search with its query, Google Scholar flag and citation flag.

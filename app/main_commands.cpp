@@ -68,9 +68,18 @@ constexpr NewTitleCommand kNewTitleCommands[] = {
 
 // Commands whose work is done by parts that are not built in yet: the add-in installer, the
 // import dialog, the catalogue search, the online resources, the feeds and the help viewer.
-constexpr int kLaterCommands[] = {32903, 32904, 32860, 32859, 32893, 32895, 32889, 32891,
-                                  32901, 32857, 32869, 32865, 32867, kAbout, kHelpContents,
+constexpr int kLaterCommands[] = {32903, 32904, 32857, 32869, 32865, 32867, kAbout, kHelpContents,
                                   57667, 57670, 57671, kChooseStyleDialog};
+
+// The import commands and the mode word each opens the import dialog with.
+struct ImportCommand {
+    int command;
+    const char16_t* modeWord;
+};
+constexpr ImportCommand kImportCommands[] = {
+    {32860, u"EndNote"}, {32859, u"MEDLARS"},   {32893, u"WEB"},        {32895, u"TEXT"},
+    {32889, u"pdffile"}, {32891, u"pdffolder"}, {32901, u"pdfcomputer"},
+};
 
 bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
     return ToLower(a) == ToLower(b);
@@ -127,6 +136,11 @@ CVELLOXDlg::CommandResult CVELLOXDlg::OnCommand(int command) {
     if (command >= kStyleFirst && command <= kStyleLast) {
         ChooseStyle(command - kStyleFirst);
         return CommandResult::Done;
+    }
+    for (const ImportCommand& entry : kImportCommands) {
+        if (entry.command == command) {
+            return OnImportCommand(entry.modeWord);
+        }
     }
     auto notAvailable = [this] {
         WriteLog(text::kNotImplementedYet, false);
@@ -441,6 +455,10 @@ CVELLOXDlg::CommandResult CVELLOXDlg::OnFeedMarkRequest(int feedIndex, bool rece
 CVELLOXDlg::CommandResult CVELLOXDlg::OnReportLinkRequest(long start, long end) {
     m_search->OnReportLink(start, end);
     return CommandResult::Done;
+}
+
+CVELLOXDlg::CommandResult CVELLOXDlg::OnImportCommand(const std::u16string& modeWord) {
+    return PassOn(*this, openImportDialog, modeWord);
 }
 
 CVELLOXDlg::CommandResult CVELLOXDlg::OnImportPdfRequest(const std::u16string& path) {

@@ -59,6 +59,23 @@ enum MessageNumber : int {
     // Bulk delete and move.
     kMsgChooseMoveFolder = 167,
     kMsgRemoveSelectedTitles = 188,
+    // Importing.
+    kMsgStartImport = 145,
+    kMsgTitlesImported = 146,
+    kMsgHelpEndNote = 150,
+    kMsgUnableToOpenFile = 158,
+    kMsgErrorProcessingFile = 159,
+    kMsgCancelImport = 160,
+    kMsgHelpProCite = 168,
+    kMsgChooseImportSource = 170,
+    kMsgHelpReferenceManager = 179,
+    kMsgNotMedlars = 202,
+    kMsgHelpMedlars = 203,
+    kMsgNotEndNote = 215,
+    kMsgNotReferenceManager = 218,
+    kMsgHelpTextFile = 1148,
+    kMsgNotWebOfKnowledge = 5034,
+    kMsgHelpWebOfKnowledge = 5035,
     // The main window's commands.
     kMsgNoTitles = 153,
     // Local search.
@@ -185,6 +202,17 @@ inline constexpr char16_t kDeletingTitleOf[] = u"Deleting title %lu of %lu...";
 inline constexpr char16_t kEtAl[] = u" et. al.";
 // The main window's commands and previews.
 inline constexpr char16_t kNotImplementedYet[] = u"Not implemented yet.";
+// Importing.
+inline constexpr char16_t kChooseImportFile[] = u"Please choose the file to import";
+inline constexpr char16_t kChooseImportFormat[] = u"Please select or enter a format";
+inline constexpr char16_t kNothingImported[] = u"0 references were imported";
+inline constexpr char16_t kHideCaption[] = u"&Hide";
+inline constexpr char16_t kCancelCaption[] = u"Cancel";
+inline constexpr char16_t kSpecifyMinimum[] = u"Please specify the minimum value";
+inline constexpr char16_t kSpecifyMaximum[] = u"Please specify the maximum value";
+inline constexpr char16_t kMinimumIsOne[] = u"The minimum acceptable value is 1";
+inline constexpr char16_t kMaximumIs[] = u"The maximum acceptable value is %I64d";
+inline constexpr char16_t kMinimumAboveMaximum[] = u"The minimum value should be smaller than the maximum";
 inline constexpr char16_t kFolderTitleCount[] = u"%ld title%s";
 inline constexpr char16_t kAlsoCataloged[] = u"Also cataloged (title %d) under ";
 inline constexpr char16_t kMainLibraryFolderName[] = u"Main library folder";
@@ -195,6 +223,8 @@ inline constexpr char16_t kSelectArticleFirst[] =
     u"Please select the journal article first, to find where it is cited.";
 inline constexpr char16_t kLabelAnd[] = u" and ";
 inline constexpr char16_t kLabelEtAl[] = u" et al.";
+// Importing.
+inline constexpr char16_t kTextFileMismatch[] = u"This file does not appear to match the format specified";
 } // namespace text
 
 // A number in decimal.

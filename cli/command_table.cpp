@@ -152,9 +152,20 @@ const std::array kCommands = {
             "Plain text unless --rtf.\n"
             "Exit status 1 when there is no such style or title, 2 on misuse.\n",
             RunCite},
-    Command{"import", "import references from other programs' files (planned)",
-            "usage: bibliant import --format FORMAT FILE...\n\nNot available in this version yet.\n",
-            RunPlanned},
+    Command{"import", "import references from other programs' files",
+            "usage: bibliant import --source NAME FILE [--template T] [--json]\n"
+            "\n"
+            "Imports the records of FILE into the library (--library PATH, else the one opened\n"
+            "last), each as a new title. NAME is one of (case ignored): \"EndNote\" (EndNote XML),\n"
+            "\"ProCite\", \"Reference Manager\" (XML), \"Medlars\" (MEDLINE), \"Web of\n"
+            "Science/Knowledge\" (.ciw), \"Text File\" (one reference a line, cut by --template;\n"
+            "default \"#.Surname_AB.Title.Journal.Year;Volume:Pages.\", the other preset is\n"
+            "\"# Surname_AB.Title.Journal Year;Volume(Issue):Pages.\"), \"Pdf\", \"Pdf Folder\",\n"
+            "\"Pdf (Entire Computer)\".\n"
+            "On a terminal the progress is shown on standard error. The final count goes to\n"
+            "standard output; with --json an object {\"source\", \"done\", \"notDone\", \"message\"}.\n"
+            "Exit status 0 when at least one title was stored, 1 otherwise, 2 on misuse.\n",
+            RunImport},
     Command{"search", "search the library for words, phrases and field tags",
             "usage: bibliant search QUERY... [--json|--rtf]\n"
             "       bibliant search --history [--json]\n"

@@ -29,4 +29,9 @@ run --library "$library" format --style Vancouver
 run --library "$library" cite --style Vancouver "$second"
 run --library "$library" library stats
 run --library "$library" hot-terms
+shared="$(dirname "$0")/../../shared/corpus"
+if [ -f "$shared/medline/biopython_pubmed_result2.txt" ]; then
+  run --library "$library" import --source Medlars "$shared/medline/biopython_pubmed_result2.txt"
+  run --library "$library" library stats
+fi
 echo "Try: $bibliant --help"

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   python3
+  bibutils        # med2xml, the comparison of bench_import
 )
 
 missing=()

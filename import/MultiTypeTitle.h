@@ -1,0 +1,56 @@
+// Bibliant - personal reference manager.
+// The record builder of the line-oriented importers and the online search clients: it holds
+// one empty record of each of the seven kinds at once, every field set goes to each member
+// that takes it, and the type named last decides which member is the result. Formats that
+// give the record type late in the record (or never) can so be read line by line.
+#pragma once
+
+#include "store/CTitle.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vellox {
+
+class MultiTypeTitle {
+public:
+    // All seven members empty; type "Generic Title".
+    MultiTypeTitle();
+
+    // The current type: one of the kinds' display names ("Journal Article", "Book", ...).
+    const std::u16string& Type() const { return m_type; }
+    // A null name is ignored.
+    void SetType(const char16_t* name);
+    void SetType(std::u16string_view name) { m_type = name; }
+
+    // Sets a field on every member that knows it (entities decoded, the members' own rules;
+    // `append` adds to the value). Thesis degrees are recognised in every value set while the
+    // type is "Thesis"; an abstract also becomes the Notes of the kinds without an abstract,
+    // and an ISSN the book's ISBN.
+    void SetField(std::u16string_view fieldName, std::u16string_view value, bool append = false);
+
+    // Adds the authors of `text` (StandardiseAuthorList with `reverseOrder`) to each member,
+    // skipping names the member already has (case ignored). A text that gives no name
+    // changes nothing.
+    void AddAuthors(std::u16string_view text, bool reverseOrder);
+
+    // The member of the current type; nullptr when the type is none of the seven.
+    CTitle* CurrentTitle();
+    const CTitle* CurrentTitle() const;
+
+    // Clears every member; the type stays.
+    void Reset();
+
+private:
+    std::array<std::unique_ptr<CTitle>, 7> m_members;
+    std::u16string m_type;
+};
+
+// Adds the canonical names of `text` to the title's author list, skipping names it already
+// has (case ignored); false when the text gives no name. The per-title step of AddAuthors,
+// also used directly by the XML importers.
+bool AddAuthorsToTitle(CTitle& title, std::u16string_view text, bool reverseOrder);
+
+} // namespace vellox

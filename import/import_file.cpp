@@ -1,0 +1,222 @@
+// Bibliant - personal reference manager.
+// The common frame of the file importers.
+#include "import/import_file.h"
+
+#include "app/messages.h"
+#include "platform/system.h"
+#include "platform/text_convert.h"
+#include "store/CTitle.h"
+#include "styles/string_tools.h"
+
+#include <cerrno>
+#include <exception>
+#include <fcntl.h>
+#include <filesystem>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vellox {
+namespace {
+
+constexpr char16_t kProgressText[] = u"%d%% complete [%lu Done, %lu Not Done].";
+constexpr char16_t kCompleted[] = u"Completed.";
+
+// "<message> "<path>".\n<description>", the shape of the open and processing errors.
+std::u16string PathError(int message, std::u16string_view path, std::u16string_view description) {
+    std::u16string text = Message(message);
+    text += u" \"";
+    text += path;
+    text += u"\".\n";
+    text += description;
+    return text;
+}
+
+// Reads the whole file behind `fd`; false with errno set on a read error.
+bool ReadAll(int fd, std::string& bytes) {
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && info.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    }
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+} // namespace
+
+bool StoreImportedTitle(ImportJob& job, const CTitle* title, ImportCounts& counts) {
+    if (title == nullptr || title->IsBlank()) {
+        ++counts.notDone;
+        return false;
+    }
+    if (job.host.StoreTitle(*title)) {
+        ++counts.done;
+        return true;
+    }
+    ++counts.notDone;
+    return false;
+}
+
+std::u16string DatedImportFolder(std::u16string_view prefix) {
+    std::u16string folder(prefix);
+    folder += TimeStamp(u'-');
+    folder += u'\\';
+    return folder;
+}
+
+bool ImportFile::Open() {
+    const std::filesystem::path path(ToUtf8(m_job.filePath));
+    std::error_code error;
+    if (m_job.filePath.empty() || !std::filesystem::exists(path, error)) {
+        m_job.host.Tell(FormatMessage(Message(kMsgFileNotFound), {m_job.filePath}));
+        return false;
+    }
+    if (m_job.CancelRequested() || m_job.WindowDestroyed()) {
+        return false;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        m_job.host.Tell(PathError(kMsgUnableToOpenFile, m_job.filePath, SystemErrorText(errno)));
+        return false;
+    }
+    struct stat info {};
+    bool ok = fstat(fd, &info) == 0;
+    if (ok && S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        ok = false;
+    }
+    ok = ok && ReadAll(fd, m_bytes);
+    int readError = errno;
+    ::close(fd);
+    if (!ok) {
+        m_bytes.clear();
+        m_job.host.Tell(PathError(kMsgUnableToOpenFile, m_job.filePath, SystemErrorText(readError)));
+        return false;
+    }
+    std::u16string probe;
+    m_encoding = ToWide(m_bytes, kCodePageUtf8, probe) ? ImportEncoding::Utf8
+                                                        : ImportEncoding::Windows1252;
+    if (m_encoding == ImportEncoding::Utf8 && m_bytes.starts_with("\xEF\xBB\xBF")) {
+        m_position = 3;
+    }
+    return true;
+}
+
+std::u16string ImportFile::Decode(std::string_view bytes) const {
+    std::u16string text;
+    if (m_encoding == ImportEncoding::Utf8) {
+        // Pieces of a valid file cut at ASCII characters are valid themselves.
+        if (ToWide(bytes, kCodePageUtf8, text)) {
+            return text;
+        }
+        return FromUtf8(bytes);
+    }
+    ToWide(bytes, kCodePage1252, text);
+    return text;
+}
+
+bool ImportFile::ReadByte(char& byte) {
+    if (m_position >= m_bytes.size()) {
+        return false;
+    }
+    byte = m_bytes[m_position++];
+    return true;
+}
+
+bool ImportFile::ReadLine(std::u16string& line) {
+    if (m_position >= m_bytes.size()) {
+        return false;
+    }
+    const std::size_t start = m_position;
+    std::size_t end = m_bytes.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
+        end = m_bytes.size();
+        m_position = end;
+    } else if (m_bytes[end] == '\r' && end + 1 < m_bytes.size() && m_bytes[end + 1] == '\n') {
+        m_position = end + 2;
+    } else {
+        m_position = end + 1;
+    }
+    line = Decode(std::string_view(m_bytes).substr(start, end - start));
+    return true;
+}
+
+bool ImportFile::StopRequested() {
+    if (m_job.WindowDestroyed()) {
+        return true;
+    }
+    if (m_job.CancelRequested()) {
+        m_job.host.SetStatus({});
+        return true;
+    }
+    return false;
+}
+
+int ImportFile::Percent() const {
+    if (m_bytes.empty()) {
+        return 0;
+    }
+    return static_cast<int>(static_cast<unsigned long long>(m_position) * 100ull / m_bytes.size());
+}
+
+void ImportFile::ShowProgress(const ImportCounts& counts) {
+    if (m_bytes.empty()) {
+        return;
+    }
+    const int percent = Percent();
+    if (percent != m_lastPercent) {
+        ShowProgressText(percent, counts.done, counts.notDone);
+    }
+}
+
+void ImportFile::ShowProgressText(int percent, std::uint32_t done, std::uint32_t notDone) {
+    m_lastPercent = percent;
+    m_job.host.SetStatus(FormatMessage(
+        kProgressText,
+        {FromNumber(percent), FromNumber(done), FromNumber(notDone)}));
+}
+
+void ImportFile::Complete() {
+    if (!m_bytes.empty() && !m_job.WindowDestroyed()) {
+        m_job.host.SetStatus(kCompleted);
+    }
+}
+
+void ImportFile::Fail(std::u16string_view description) {
+    m_job.host.SetStatus({});
+    if (!m_job.WindowDestroyed()) {
+        m_job.host.Tell(PathError(kMsgErrorProcessingFile, m_job.filePath, description));
+    }
+}
+
+std::uint32_t RunFileImport(ImportJob& job,
+                            const std::function<void(ImportFile& file, ImportCounts& counts)>& parse) {
+    ImportFile file(job);
+    ImportCounts counts;
+    try {
+        if (!file.Open()) {
+            return 0;
+        }
+        parse(file, counts);
+    } catch (const std::bad_alloc&) {
+        file.Fail(Message(kMsgMemoryFault));
+    } catch (const std::exception& error) {
+        file.Fail(FromUtf8(error.what()));
+    }
+    job.counts = counts;
+    return counts.done;
+}
+
+} // namespace vellox

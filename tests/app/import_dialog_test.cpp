@@ -1,0 +1,212 @@
+// Bibliant - personal reference manager.
+// The import dialog against a real library: the checks of Start, the worker, the final
+// count, cancelling, closing while it runs; and the result-range chooser.
+#include "app/ImportDialog.h"
+#include "app/messages.h"
+#include "library_support.h"
+
+#include <memory>
+#include <set>
+
+namespace vellox {
+namespace {
+
+using test::LibraryTest;
+using test::U16;
+using test::Utf8;
+
+std::filesystem::path Medline(const char* name) {
+    return test::SharedDir() / "corpus" / "medline" / name;
+}
+
+class ImportDialogTest : public LibraryTest {
+protected:
+    void Open() {
+        ASSERT_TRUE(dlg.CreateLibrary(LibraryPath()));
+        WaitLoaded();
+        ui.ClearEvents();
+    }
+    // Starts an import of `path` from `mode` (OK to the question) and waits for its end.
+    std::uint32_t Import(CImportDialog& import, const std::filesystem::path& path) {
+        import.filePath = U16(path.string());
+        ui.PushAnswer(Answer::Ok);
+        EXPECT_TRUE(import.Start());
+        import.WaitForImport();
+        loop.RunPending();
+        return import.LastResult();
+    }
+    std::vector<std::string> Messages() {
+        std::vector<std::string> out;
+        for (const auto& text : ui.Texts("message")) {
+            out.push_back(Utf8(text));
+        }
+        return out;
+    }
+};
+
+TEST_F(ImportDialogTest, StartChecksComeInOrderWithTheirTexts) {
+    struct Case {
+        const char16_t* mode;
+        int source;
+        const char* file;
+        const char16_t* format;
+        const char* told;
+    } cases[] = {
+        {u"EndNote", -1, "a.xml", u"", "Please choose the application (e.g. EndNote) from which you "
+                                       "would like to import references."},
+        {u"MEDLARS", 0, "", u"", "Please choose the file to import"},
+        {u"TEXT", 0, "a.txt", u"   ", "Please select or enter a format"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.mode));
+        ui.ClearEvents();
+        CImportDialog import(ui, loop, dlg);
+        ASSERT_TRUE(import.Open(c.mode));
+        import.SelectSource(c.source);
+        import.filePath = U16(c.file);
+        import.formatTemplate = c.format;
+        EXPECT_FALSE(import.Start());
+        EXPECT_EQ(Messages(), std::vector<std::string>{c.told});
+        EXPECT_TRUE(ui.Texts("okcancel").empty());
+    }
+    // The whole computer needs no file; Cancel to the question starts nothing.
+    ui.ClearEvents();
+    CImportDialog computer(ui, loop, dlg);
+    ASSERT_TRUE(computer.Open(u"pdfcomputer"));
+    EXPECT_FALSE(computer.ShowsFile());
+    ui.PushAnswer(Answer::Cancel);
+    EXPECT_FALSE(computer.Start());
+    EXPECT_EQ(ui.Texts("okcancel"), std::vector<std::u16string>{Message(kMsgStartImport)});
+    EXPECT_FALSE(computer.IsRunning());
+}
+
+TEST_F(ImportDialogTest, OpenListsTheModesSourcesAndShowsTheFirstHelp) {
+    CImportDialog import(ui, loop, dlg);
+    EXPECT_FALSE(import.Open(u"bibtex"));
+    ASSERT_TRUE(import.Open(u"text"));
+    EXPECT_TRUE(import.ShowsFormat());
+    EXPECT_EQ(import.formatTemplate, u"#.Surname_AB.Title.Journal.Year;Volume:Pages.");
+    EXPECT_EQ(import.HelpRtf(), u"{\\rtf1\\ansi\\ansicpg1252 " + Message(kMsgHelpTextFile) + u"}");
+    EXPECT_EQ(import.HideCaption(), u"&Hide");
+    EXPECT_TRUE(import.Hide()); // idle: the dialog may close
+}
+
+TEST_F(ImportDialogTest, ImportsEveryRecordIntoTheLibraryAndSaysHowMany) {
+    Open();
+    CImportDialog import(ui, loop, dlg);
+    ASSERT_TRUE(import.Open(u"MEDLARS"));
+    EXPECT_EQ(Import(import, Medline("biopython_pubmed_result2.txt")), 4u);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"The number of titles successfully imported were\n4"});
+    EXPECT_EQ(dlg.Titles().GetCount(), 4);
+    EXPECT_TRUE(import.StatusText().empty()); // cleared when the worker ends
+    EXPECT_EQ(import.HideCaption(), u"&Hide");
+
+    // The same file again: every record a second time, with new identifiers.
+    ui.ClearEvents();
+    EXPECT_EQ(Import(import, Medline("biopython_pubmed_result2.txt")), 4u);
+    ASSERT_EQ(dlg.Titles().GetCount(), 8);
+    std::set<std::u16string> uuids;
+    for (int i = 0; i < dlg.Titles().GetCount(); ++i) {
+        uuids.insert(dlg.Titles().GetAt(i)->Uuid());
+    }
+    EXPECT_EQ(uuids.size(), 8u);
+
+    // What is in the library is what was imported: reopening shows the same titles.
+    dlg.OpenLibrary(LibraryPath());
+    WaitLoaded();
+    EXPECT_EQ(dlg.Titles().GetCount(), 8);
+}
+
+TEST_F(ImportDialogTest, WithoutALibraryNothingIsStored) {
+    CImportDialog import(ui, loop, dlg);
+    ASSERT_TRUE(import.Open(u"MEDLARS"));
+    EXPECT_EQ(Import(import, Medline("biopython_pubmed_result2.txt")), 0u);
+    EXPECT_EQ(Messages().back(), "0 references were imported");
+}
+
+TEST_F(ImportDialogTest, CancelAsksAndStopsBetweenRecords) {
+    Open();
+    CImportDialog import(ui, loop, dlg);
+    ASSERT_TRUE(import.Open(u"MEDLARS"));
+    import.filePath = U16(Medline("biopython_pubmed_result2.txt").string());
+    ui.PushAnswer(Answer::Ok);
+    ASSERT_TRUE(import.Start());
+    // The worker waits for the main thread to show its first progress text, so nothing has
+    // been stored when Cancel is pressed.
+    EXPECT_EQ(import.HideCaption(), u"Cancel");
+    ui.PushAnswer(Answer::Ok);
+    EXPECT_FALSE(import.Hide());
+    EXPECT_EQ(ui.Texts("okcancel").back(), u"Press OK to cancel importing references.");
+    import.WaitForImport();
+    loop.RunPending();
+    EXPECT_EQ(import.LastResult(), 0u);
+    EXPECT_EQ(dlg.Titles().GetCount(), 0);
+    EXPECT_EQ(Messages().back(), "0 references were imported");
+}
+
+TEST_F(ImportDialogTest, ClosingWhileRunningEndsWithoutMessages) {
+    Open();
+    auto import = std::make_unique<CImportDialog>(ui, loop, dlg);
+    ASSERT_TRUE(import->Open(u"MEDLARS"));
+    import->filePath = U16(Medline("metaknowledge_medline_test.medline").string());
+    ui.PushAnswer(Answer::Ok);
+    ASSERT_TRUE(import->Start());
+    import.reset(); // waits for the worker, which notices the closed window
+    loop.RunPending();
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_FALSE(ui.HasUnscripted());
+}
+
+TEST(ImportRangeTest, ValuesAreCheckedInOrder) {
+    struct Case {
+        const char16_t* from;
+        const char16_t* to;
+        const char* error;
+        CGetImportRangeDlg::Field focus;
+    } cases[] = {
+        {u"", u"5", "Please specify the minimum value", CGetImportRangeDlg::kFrom},
+        {u"0", u"5", "The minimum acceptable value is 1", CGetImportRangeDlg::kFrom},
+        {u"21", u"5", "The maximum acceptable value is 20", CGetImportRangeDlg::kFrom},
+        {u"1", u"", "Please specify the maximum value", CGetImportRangeDlg::kTo},
+        {u"1", u"-3", "The minimum acceptable value is 1", CGetImportRangeDlg::kTo},
+        {u"1", u"99", "The maximum acceptable value is 20", CGetImportRangeDlg::kTo},
+        {u"6", u"5", "The minimum value should be smaller than the maximum", CGetImportRangeDlg::kFrom},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.from) + ".." + Utf8(c.to));
+        long long first = 7, last = 9;
+        CGetImportRangeDlg range(u"Results", first, last, 20, false);
+        std::u16string error;
+        CGetImportRangeDlg::Field focus = CGetImportRangeDlg::kTo;
+        EXPECT_FALSE(range.OnOk(c.from, c.to, error, focus));
+        EXPECT_EQ(Utf8(error), c.error);
+        EXPECT_EQ(focus, c.focus);
+        EXPECT_EQ(first, 7); // nothing is written back on a refusal
+    }
+    long long first = 0, last = 19;
+    CGetImportRangeDlg range(u"Results", first, last, 20, true);
+    EXPECT_EQ(range.FromText(), u"1");
+    EXPECT_EQ(range.ToText(), u"20");
+    std::u16string error;
+    CGetImportRangeDlg::Field focus;
+    ASSERT_TRUE(range.OnOk(u"5", u"5", error, focus)); // equal bounds are accepted
+    EXPECT_EQ(first, 4);
+    EXPECT_EQ(last, 4);
+}
+
+TEST(ImportRangeTest, RunOffersTheChooserAgainAfterARefusal) {
+    ScriptedUi ui;
+    ui.PushRange(std::make_pair(5LL, 2LL)); // from 6 to 3: refused
+    ui.PushRange(std::make_pair(1LL, 2LL));
+    long long first = 0, last = 9;
+    CGetImportRangeDlg range(u"Results", first, last, 10, false);
+    ASSERT_TRUE(range.Run(ui));
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, 2);
+    EXPECT_EQ(ui.Texts("message"),
+              std::vector<std::u16string>{u"The minimum value should be smaller than the maximum"});
+    EXPECT_FALSE(range.Run(ui)); // nothing more scripted: cancelled
+}
+
+} // namespace
+} // namespace vellox

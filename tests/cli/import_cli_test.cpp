@@ -1,0 +1,68 @@
+// Bibliant - personal reference manager.
+// bibliant import, run as a separate process into a library in a temp folder.
+#include "cli_runner.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace vellox;
+using namespace vellox::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(ImportCli, ImportsAFileAndReportsTheCount) {
+    TempDir dir;
+    const std::string library = (dir.path() / "Imp.library").string();
+    ASSERT_EQ(Bibliant({"library", "create", library}).code, 0);
+    const std::string medline = (SharedDir() / "corpus" / "medline" / "biopython_pubmed_result2.txt").string();
+
+    Outcome run = Bibliant({"import", "--source", "medlars", medline});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "The number of titles successfully imported were\n4\n");
+
+    Outcome json = Bibliant({"--json", "import", "--source", "MEDLARS", medline});
+    EXPECT_EQ(json.code, 0) << json.err;
+    EXPECT_NE(json.out.find("\"done\":4"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"notDone\":0"), std::string::npos) << json.out;
+
+    Outcome list = Bibliant({"list", "--json"});
+    ASSERT_EQ(list.code, 0);
+    std::size_t titles = 0;
+    for (std::size_t at = list.out.find("\"uuid\""); at != std::string::npos;
+         at = list.out.find("\"uuid\"", at + 1)) {
+        ++titles;
+    }
+    EXPECT_EQ(titles, 8u); // the same file twice gives every record twice
+}
+
+TEST(ImportCli, FailuresExitNonZeroWithTheMessage) {
+    TempDir dir;
+    const std::string library = (dir.path() / "Imp.library").string();
+    ASSERT_EQ(Bibliant({"library", "create", library}).code, 0);
+    WriteFile(dir.path() / "notes.txt", std::string(
+        "shopping list\neggs\nmilk\nbread\nbutter\ncheese\napples\npears\nplums\nrice\nbeans\npeas\n"));
+
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string err;
+    } cases[] = {
+        {{"import", "--source", "bibtex", "x.bib"}, 2, "unknown source \"bibtex\""},
+        {{"import", "--source", "Medlars"}, 2, "the file to import is missing"},
+        {{"import", "--source", "Medlars", (dir.path() / "none.txt").string()}, 1,
+         "could not be found."},
+        {{"import", "--source", "Medlars", (dir.path() / "notes.txt").string()}, 1,
+         "This file does not appear to be in the MEDLARS\xC2\xAE format."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        Outcome run = Bibliant(c.args);
+        EXPECT_EQ(run.code, c.code);
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+}
+
+} // namespace
