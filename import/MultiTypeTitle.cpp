@@ -6,6 +6,7 @@
 #include "styles/string_tools.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 namespace vellox {
@@ -47,15 +48,17 @@ bool ContainsNoCase(const std::u16string& foldedText, std::u16string_view word) 
     return foldedText.find(FoldCase(word)) != std::u16string::npos;
 }
 
-// Appends the names the title does not hold yet (case ignored), in order.
+// Appends the names the title does not hold yet (case ignored), in order. The folded names
+// are kept in a set: an export may list thousands of authors on one record.
 void AddNames(CTitle& title, const std::vector<std::u16string>& names) {
     std::vector<std::u16string> authors = title.Authors();
+    std::unordered_set<std::u16string> held;
+    held.reserve(authors.size() + names.size());
+    for (const auto& name : authors) {
+        held.insert(FoldCase(name));
+    }
     for (const auto& name : names) {
-        const std::u16string folded = FoldCase(name);
-        const bool known = std::any_of(authors.begin(), authors.end(), [&](const std::u16string& held) {
-            return FoldCase(held) == folded;
-        });
-        if (!known) {
+        if (held.insert(FoldCase(name)).second) {
             authors.push_back(name);
         }
     }

@@ -92,8 +92,12 @@ bool ReadSurnameAbAuthors(std::u16string_view value, std::vector<std::u16string>
         if (lastSpace == std::u16string::npos || lastSpace == 0) {
             return false; // one word: no initials to tell the surname by
         }
-        // Every character after the last space is an initial.
-        std::u16string name = piece.substr(0, lastSpace + 1);
+        // Every character after the last space is an initial. A surname of several words
+        // ("De Souza PR") is marked off by a comma: the author parser reads a list written
+        // surname first by moving the first word behind the others, which would turn all but
+        // the first surname word into initials.
+        std::u16string name = piece.substr(0, lastSpace);
+        name += name.find(u' ') == std::u16string::npos ? u" " : u", ";
         for (std::size_t k = lastSpace + 1; k < piece.size(); ++k) {
             name += piece[k];
             const bool pairStarts = piece[k] >= 0xD800 && piece[k] <= 0xDBFF && k + 1 < piece.size() &&

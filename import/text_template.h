@@ -50,8 +50,9 @@ private:
     bool m_usedUp = false;
 };
 
-// Reads a "Surname_AB" author list ("Smith AB, Jones CD, et al") into names the author
-// parser takes surname first ("Smith A.B.", "Jones C.D."). Pieces are cut at ',' and ';'
+// Reads a "Surname_AB" author list ("Smith AB, Jones CD, De Souza PR, et al") into names
+// the author parser takes surname first ("Smith A.B.", "Jones C.D.", "De Souza, P.R.").
+// Pieces are cut at ',' and ';'
 // and trimmed; "et al" is skipped; the list ends at the first empty piece. False when a
 // piece has no space after its first character or no author came before the end.
 bool ReadSurnameAbAuthors(std::u16string_view value, std::vector<std::u16string>& names);

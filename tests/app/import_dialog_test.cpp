@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace vellox {
 namespace {
@@ -101,7 +102,10 @@ TEST_F(ImportDialogTest, ImportsEveryRecordIntoTheLibraryAndSaysHowMany) {
     EXPECT_TRUE(import.StatusText().empty()); // cleared when the worker ends
     EXPECT_EQ(import.HideCaption(), u"&Hide");
 
-    // The same file again: every record a second time, with new identifiers.
+    // The same file again: every record a second time, with new identifiers. Each run files
+    // its titles in a folder named after the second it started in; within the same second
+    // the second run would find every file name taken.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     ui.ClearEvents();
     EXPECT_EQ(Import(import, Medline("biopython_pubmed_result2.txt")), 4u);
     ASSERT_EQ(dlg.Titles().GetCount(), 8);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 using namespace vellox;
 using namespace vellox::test;
@@ -23,6 +25,8 @@ TEST(ImportCli, ImportsAFileAndReportsTheCount) {
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out, "The number of titles successfully imported were\n4\n");
 
+    // A run files its titles in a folder named after the second it started in.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     Outcome json = Bibliant({"--json", "import", "--source", "MEDLARS", medline});
     EXPECT_EQ(json.code, 0) << json.err;
     EXPECT_NE(json.out.find("\"done\":4"), std::string::npos) << json.out;

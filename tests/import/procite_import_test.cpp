@@ -146,6 +146,39 @@ TEST(ProCiteImport, NotDoneRecordsAndBlankLines) {
     EXPECT_EQ(statuses[statuses.size() - 2], "100% complete [2 Done, 3 Not Done].");
 }
 
+TEST(ProCiteImport, LabelsFillOnlyTheFieldsOfTheirWorkform) {
+    struct Case {
+        const char* workform;   // of the definition
+        const char* recordForm; // of the record line
+        const char* field;
+        const char* expected;
+    };
+    // Every definition has the same labels; which ones count depends on the workform.
+    const char* labels = "\"Record no\",\"Author, Monographic\",\"Title, Monographic\",\"Translated Title\","
+                         "\"Article Title\",\"Title, Analytic\",\"ISBN\",\"Issue ID\",\"University\"";
+    const char* values = "\"1\",\"Smith, J.\",\"Monographic\",\"Translated\",\"Article\",\"Analytic\","
+                         "\"0-19-1\",\" 4 \",\"Leeds University\"";
+    const Case cases[] = {
+        {"Book Whole", "Book Whole", "Title", "Monographic"}, // the translated title does not replace it
+        {"Book Whole", "Book Whole", "ISBN", "0-19-1"},
+        {"Book Whole", "Book Whole", "Institution", ""},
+        {"Journal Article", "Journal Article", "Title", "Article"},
+        {"Journal Article", "Journal Article", "Issue", "4"},
+        {"Journal Article", "Journal Article", "Authors", "Smith, J."},
+        {"Dissertation", "G", "Title", "Analytic"},
+        {"Dissertation", "G", "Institution", "Leeds University"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.workform) + " " + c.field);
+        TempDir dir;
+        ImportRun run;
+        RunProCite(run, dir, std::string("<Workform Definition>,\"") + c.workform + "\"," + labels + "\r\n\"" +
+                                 c.recordForm + "\"," + values + "\r\n");
+        ASSERT_EQ(run.host.stored.size(), 1u);
+        EXPECT_EQ(run.host.Field(0, test::U16(c.field)), c.expected);
+    }
+}
+
 TEST(ProCiteImport, DateOfPublicationKeepsTheYear) {
     const std::pair<const char*, const char*> cases[] = {
         {"1995 Mar", "1995"}, {"Mar 1995", "1995"}, {"March 12, 1995", "1995"}, {"1987", "1987"},

@@ -91,7 +91,7 @@ TEST(TextTemplate, ReadsSurnameAbAuthorLists) {
         {"Smith AB, Jones CD", true, {"Smith A.B.", "Jones C.D."}},
         {"Smith AB; et al; Jones C", true, {"Smith A.B.", "Jones C."}},
         {"ET AL, Smith AB", true, {"Smith A.B."}},
-        {"van der Berg J", true, {"van der Berg J."}},
+        {"van der Berg J, De Souza PR", true, {"van der Berg, J.", "De Souza, P.R."}},
         {"Smith AB,, Jones", true, {"Smith A.B."}}, // the list ends at the empty piece
         {"Smith AB, Jones", false, {}},            // one word: no initials
         {"Smith", false, {}},
@@ -124,7 +124,7 @@ TEST(TextFileImport, FirstPresetSetsEveryField) {
     ImportRun run;
     EXPECT_EQ(RunText(run, dir,
                       "1. Smith AB, Jones CD. Hip fractures in the elderly. Br J Surg. 1995;82:345-51.\r\n"
-                      "2. Brown C, et al. Second title. Lancet. 2001;357:1-9.\r\n",
+                      "2. Brown C, et al, De Souza PR. Second title. Lancet. 2001;357:1-9.\r\n",
                       kFirstPreset),
               2u);
     EXPECT_TRUE(run.host.told.empty());
@@ -138,7 +138,8 @@ TEST(TextFileImport, FirstPresetSetsEveryField) {
     EXPECT_EQ(run.host.Field(0, u"Volume"), "82");
     EXPECT_EQ(run.host.Field(0, u"Issue"), "");
     EXPECT_EQ(run.host.Field(0, u"Pages"), "345-351");
-    EXPECT_EQ(run.host.Field(1, u"Authors"), "Brown, C."); // "et al" is skipped
+    // "et al" is skipped; a surname of two words stays whole.
+    EXPECT_EQ(run.host.Field(1, u"Authors"), "Brown, C.\nDe Souza, P. R.");
     EXPECT_EQ(run.host.Field(1, u"Pages"), "1-9");
     // Both titles go to one folder named after the start of the run.
     const std::string folder = Utf8(first.Folder());
