@@ -11,7 +11,6 @@
 #include "styles/rtf.h"
 #include "styles/string_tools.h"
 
-#include <cwctype>
 
 namespace vellox {
 namespace {

@@ -9,7 +9,6 @@
 #include "store/field_table.h"
 #include "styles/string_tools.h"
 
-#include <array>
 #include <new>
 
 namespace vellox {
