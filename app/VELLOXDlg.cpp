@@ -3,6 +3,7 @@
 #include "app/VELLOXDlg.h"
 
 #include "app/messages.h"
+#include "app/search_results.h"
 #include "app/version.h"
 #include "app/vellox_lib.h"
 #include "platform/config_store.h"
@@ -32,7 +33,8 @@ CVELLOXDlg::CVELLOXDlg(Cvellox_libApp& app, Ui& ui, MainThread& mainThread,
       m_loader(std::make_unique<WorkerSlot>(mainThread)),
       m_bulkMove(std::make_unique<WorkerSlot>(mainThread)),
       m_bulkDelete(std::make_unique<WorkerSlot>(mainThread)),
-      m_feed(std::make_unique<WorkerSlot>(mainThread)) {
+      m_feed(std::make_unique<WorkerSlot>(mainThread)),
+      m_search(std::make_unique<SearchResults>(*this, app, ui)) {
     // Reports from code below the application layer land in this window's log, on the main
     // thread whichever thread they come from.
     SetLogSink([this](std::u16string_view text) {
@@ -147,6 +149,8 @@ void CVELLOXDlg::SetChosenStyleName(std::u16string name) {
 void CVELLOXDlg::SetLibraryOpen(bool open, std::u16string path) {
     m_libraryOpen = open;
     m_preferences.libraryPath = std::move(path);
+    // A library was opened or closed: the query and the report belonged to the one before.
+    m_search->Clear();
     TitleChanged();
 }
 

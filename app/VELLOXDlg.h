@@ -31,6 +31,7 @@ class Ui;
 class WorkerSlot;
 
 class CTitle;
+class SearchResults;
 
 class CVELLOXDlg {
 public:
@@ -270,7 +271,6 @@ public:
     CommandResult OnImportCommand(const std::u16string& modeWord);
     std::function<void(const std::u16string&)> showHtmlFile;
     std::function<void(int, bool)> markFeed;
-    std::function<void(long, long)> reportLinkClicked;
     std::function<void(const std::u16string&)> importPdfFile;
     std::function<void(const std::u16string&)> openImportDialog;
 
@@ -301,6 +301,12 @@ public:
     // Opens a file with the system's default program for its type; unset, nothing is opened
     // and the status line says so.
     std::function<void(const std::filesystem::path&)> openWithDefaultProgram;
+
+    // ---- The local search (app/search_results.h, app/CSearchDlg.h) ---------------------------
+
+    // The query, the last report and the actions of its links; emptied when a library is
+    // opened or closed.
+    SearchResults& Search() { return *m_search; }
 
     std::function<void()> onLibraryCleared;
     std::function<void()> onPreviewChanged;
@@ -372,6 +378,7 @@ private:
     DocumentViewer m_viewer;
     // The pending view timer (MainThread id), 0 when none.
     int m_viewTimer = 0;
+    std::unique_ptr<SearchResults> m_search;
 };
 
 namespace detail {

@@ -3,7 +3,9 @@
 // and the Find Citations query.
 #include "app/VELLOXDlg.h"
 
+#include "app/CSearchDlg.h"
 #include "app/messages.h"
+#include "app/search_results.h"
 #include "app/vellox_lib.h"
 #include "platform/notify.h"
 #include "platform/ui.h"
@@ -177,12 +179,11 @@ CVELLOXDlg::CommandResult CVELLOXDlg::OnCommand(int command) {
         }
         openLiteratureSearch(u"", false, false);
         break;
-    case kSearchBibliant:
-        // The local search needs an open library; the search itself comes with its own part.
-        if (!RequireOpenLibrary(true)) {
-            return CommandResult::Done;
-        }
-        return notAvailable();
+    case kSearchBibliant: {
+        CSearchDlg dialog(*this, m_ui);
+        dialog.DoModal(); // needs an open library: message 175 otherwise
+        break;
+    }
     case kCreateFolder:
         // The folder dialog (name and place) is a view; it calls CreateFolder itself.
         if (!RequireOpenLibrary(true)) {
@@ -371,6 +372,7 @@ bool CVELLOXDlg::ChooseStyle(int index) {
     }
     SetChosenStyleName(style->Name());
     ShowPreview();
+    m_search->Run(); // the report is rebuilt in the new style
     if (onStyleChosen) {
         onStyleChosen();
     }
@@ -451,7 +453,8 @@ CVELLOXDlg::CommandResult CVELLOXDlg::OnFeedMarkRequest(int feedIndex, bool rece
 }
 
 CVELLOXDlg::CommandResult CVELLOXDlg::OnReportLinkRequest(long start, long end) {
-    return PassOn(*this, reportLinkClicked, start, end);
+    m_search->OnReportLink(start, end);
+    return CommandResult::Done;
 }
 
 CVELLOXDlg::CommandResult CVELLOXDlg::OnImportCommand(const std::u16string& modeWord) {

@@ -38,6 +38,7 @@ const std::map<int, std::u16string>& Table() {
         {192, u"The selected item is not a folder."},
         {193, u"Folder could not be renamed."},
         {194, u"Please type a new name for folder %s"},
+        {214, u"The search term could not be added."},
         {195, u"This folder seems to have been already deleted."},
         {196, u"A folder with the new name you have specified already exists."},
         {197, u"This folder is not empty.\r\n\r\nYou need to delete the items in the folder first."},

@@ -78,6 +78,8 @@ enum MessageNumber : int {
     kMsgHelpWebOfKnowledge = 5035,
     // The main window's commands.
     kMsgNoTitles = 153,
+    // Local search.
+    kMsgSearchTermNotAdded = 214,
 };
 
 // Texts without a number.
@@ -147,6 +149,29 @@ inline constexpr char16_t kHotTermTip[] =
     u"Ctrl or the Shift key down when clicking the keyword in which case they will be joined "
     u"using an OR/NOT operator.\r\n\r\nAlternatively you can use the menu item Find/Search "
     u"Bibliant to do an advanced search.";
+// Local search: the report, its links and the search dialog.
+inline constexpr char16_t kSearchResultsFor[] = u"Search results for titles containing ";
+inline constexpr char16_t kReportTitleLink[] = u"Title %lu";
+inline constexpr char16_t kReportOccurences[] = u"%lu occurence%s";
+inline constexpr char16_t kNoTitlesMatching[] = u"No titles matching this %s were found";
+inline constexpr char16_t kTooManyTitlesMatch[] = u"Too many titles match this %s, showing the first %lu";
+inline constexpr char16_t kTitlesMatch[] = u"%lu title%s match%s this %s";
+inline constexpr char16_t kCriterion[] = u"criterion";
+inline constexpr char16_t kCriteria[] = u"criteria";
+inline constexpr char16_t kSearchingPercent[] = u"Searching %.1lf%%";
+inline constexpr char16_t kTitleSeemsDeleted[] = u"This title seems to have been deleted.";
+inline constexpr char16_t kAlreadySearchingInTitle[] = u"ALREADY SEARCHING IN TITLE";
+inline constexpr char16_t kDeleteTerm[] = u"Delete Term";
+inline constexpr char16_t kSearchInTitle[] = u"Search in Title";
+inline constexpr char16_t kDeleteAllTerms[] = u"Delete All Terms";
+inline constexpr char16_t kSearchResultsControl[] = u"Search Results";
+inline constexpr char16_t kSearchResultsTip[] = u"Click here to see the search results";
+inline constexpr char16_t kSearchDialogCaption[] = u"Search Bibliant";
+inline constexpr char16_t kSearchExamples[] =
+    u"house prices\r\nsearches for titles containing \"house prices\"\r\n\r\nhouse and prices\r\n"
+    u"searches for titles containing \"house\" and \"prices\"\r\n\r\nhouse or prices\r\n"
+    u"searches for titles containing \"house\" or \"prices\"\r\n\r\nhouse prices and "
+    u"Vizuzazu\r\nsearches for titles containing \"house prices\" by Vizuzazu\r\n\r\n";
 // Storing, editing and deleting titles.
 inline constexpr char16_t kCouldNotSave[] = u"Could not save ";
 inline constexpr char16_t kSavingTitle[] = u"Saving title";

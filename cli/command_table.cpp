@@ -166,9 +166,25 @@ const std::array kCommands = {
             "standard output; with --json an object {\"source\", \"done\", \"notDone\", \"message\"}.\n"
             "Exit status 0 when at least one title was stored, 1 otherwise, 2 on misuse.\n",
             RunImport},
-    Command{"search", "search the library (planned)",
-            "usage: bibliant search QUERY [--json]\n\nNot available in this version yet.\n",
-            RunPlanned},
+    Command{"search", "search the library for words, phrases and field tags",
+            "usage: bibliant search QUERY... [--json|--rtf]\n"
+            "       bibliant search --history [--json]\n"
+            "\n"
+            "Searches the titles of the library. Ordinary words in a row form one phrase\n"
+            "(house prices); AND, OR and NOT (any case) join phrases; a field tag restricts a\n"
+            "phrase to one field: smith[au], heart[ti], 2001[year], or the field's name\n"
+            "(smith[Authors]); untagged phrases are looked for in every field, without regard\n"
+            "to case. Titles in \"Deleted Items\" are never listed; at most 50 titles are.\n"
+            "\n"
+            "Prints the report as plain text: the query, the count line, then per title\n"
+            "\"Title N\" (its number in the library), its occurrences and its reference in the\n"
+            "default style. --rtf prints the rich-text report. --json prints {\"query\",\n"
+            "\"countLine\", \"tooMany\", \"titles\": [{\"number\", \"uuid\", \"occurrences\",\n"
+            "\"entry\"}]}. Each query searched is kept in the history of the last ten queries,\n"
+            "which --history prints, newest first.\n"
+            "Exit status 1 when the query names an unknown field (the fields are listed) or\n"
+            "the library cannot be opened, 2 on misuse.\n",
+            RunSearch},
     Command{"hot-terms", "the library's most frequent terms",
             "usage: bibliant hot-terms [--json]\n"
             "\n"

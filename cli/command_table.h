@@ -62,6 +62,7 @@ int RunHotTerms(Context& context, Arguments& arguments);
 int RunDelete(Context& context, Arguments& arguments);
 int RunMove(Context& context, Arguments& arguments);
 int RunImport(Context& context, Arguments& arguments);
+int RunSearch(Context& context, Arguments& arguments);
 
 // A new empty record of a kind given by keyword or display name (any case); nullptr when
 // there is no such kind.

@@ -273,7 +273,7 @@ TEST_F(CommandsTest, RequestsArePassedOnOrReportedAsNotAvailable) {
     };
     EXPECT_EQ(dlg.OnImportPdfRequest(u"/tmp/a.pdf"), Result::Done);
     EXPECT_EQ(dlg.OnFeedMarkRequest(3, true), Result::Done);
-    EXPECT_EQ(dlg.OnReportLinkRequest(1, 4), Result::NotAvailable);
+    EXPECT_EQ(dlg.OnReportLinkRequest(1, 4), Result::Done); // the local search handles it
     EXPECT_EQ(seen, (std::vector<std::u16string>{u"/tmp/a.pdf", u"3r"}));
 }
 

@@ -1,0 +1,58 @@
+// Bibliant - personal reference manager.
+// Internals of the local search shared by the query model and the search run: one word of
+// a query prepared for counting, and the field texts of one title read once for all words.
+#pragma once
+
+#include "search/search_term.h"
+
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace vellox {
+
+// The full field lists of the title kinds met so far (GetFieldNames with the short flag off),
+// kept for one search run so that a kind's list is built once.
+class FieldNameCache {
+public:
+    const std::vector<std::u16string>& NamesOf(const CTitle& title);
+
+private:
+    std::unordered_map<std::type_index, std::vector<std::u16string>> m_names;
+};
+
+// The texts of every field of one title, read on first use.
+class TitleFieldTexts {
+public:
+    TitleFieldTexts(const CTitle& title, FieldNameCache& names) : m_title(title), m_names(names) {}
+    const std::vector<std::u16string>& All();
+
+private:
+    const CTitle& m_title;
+    FieldNameCache& m_names;
+    std::vector<std::u16string> m_texts;
+    bool m_loaded = false;
+};
+
+// One word of a query, prepared for counting.
+struct SearchWord {
+    std::u16string text;      // the word as written in the query (trimmed)
+    std::u16string operators; // its own leading operator words (field tag ignored)
+    bool negated = false;     // its operators hold NOT
+    bool orJoined = false;    // its operators hold OR
+    // The field counted in; nullptr for every field ("Any Field", no tag or an unknown tag).
+    const SearchField* field = nullptr;
+    std::u16string folded;    // what is counted, case-folded
+
+    // Occurrences in `title`; `texts` (may be null) shares the field texts between words.
+    long Count(const CTitle& title, TitleFieldTexts* texts) const;
+};
+
+SearchWord CompileSearchWord(std::u16string_view word);
+
+// Case folding of one code unit, as FoldCase does it.
+char16_t FoldUnit(char16_t c);
+
+} // namespace vellox
