@@ -35,6 +35,25 @@ std::u16string WithoutQuotes(std::u16string_view name) {
     return out;
 }
 
+// A hyphen or an apostrophe between two name letters: it joins the parts of one surname
+// ("Garcia-Lopez", "O'Brien").
+bool IsSurnameJoin(std::u16string_view word, size_t i) {
+    return (word[i] == u'-' || word[i] == u'\'') && i > 0 && i + 1 < word.size() &&
+           IsNameLetter(word[i - 1]) && IsNameLetter(word[i + 1]);
+}
+
+// A surname word in title case, each joined part starting with a capital: title-casing the
+// word alone would give "Garcia-lopez".
+std::u16string SurnameCase(std::u16string_view word) {
+    std::u16string out = ConvertCase(word, 0);
+    for (size_t i = 1; i + 1 < out.size(); ++i) {
+        if (IsSurnameJoin(out, i)) {
+            out[i + 1] = ToUpperChar(out[i + 1]);
+        }
+    }
+    return out;
+}
+
 // "Smith Jones" + {J, A} gives "Smith Jones, J. A."; every surname word is title-cased alone.
 std::u16string Canonical(const std::vector<std::u16string>& surnames,
                          const std::u16string& initials) {
@@ -43,7 +62,7 @@ std::u16string Canonical(const std::vector<std::u16string>& surnames,
         if (!out.empty()) {
             out += u' ';
         }
-        out += ConvertCase(surname, 0);
+        out += SurnameCase(surname);
     }
     out += u',';
     for (char16_t initial : initials) {
@@ -72,7 +91,10 @@ bool StandardiseWithComma(std::u16string_view name, size_t comma, std::u16string
     std::u16string initials;
     size_t i = 0;
     while (i < scanned.size()) {
-        const auto inRun = [&](size_t k) { return IsNameLetter(scanned[k]) || scanned[k] == u'-'; };
+        // An apostrophe inside a surname keeps it whole: "O'Brien" is not "O" and "Brien".
+        const auto inRun = [&](size_t k) {
+            return IsNameLetter(scanned[k]) || scanned[k] == u'-' || IsSurnameJoin(scanned, k);
+        };
         if (!inRun(i)) {
             ++i;
             continue;

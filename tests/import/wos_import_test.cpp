@@ -96,7 +96,7 @@ TEST(WosImport, SampleRecordsFieldByField) {
         {"jabref_IsiImporterTestMedline.isi",
          {{0, "Journal Article", nullptr, "Wesensten, N. J.", "2006", "Curr Pharm Des", "12", "20", ""},
           {1, "Journal Article", nullptr,
-           "Joffe, H.; Hall, J. E.; Gruber, S.; Sarmiento, I. A.; Cohen, L. S.; Yurgelun-todd, D.; Martin, K. A.",
+           "Joffe, H.; Hall, J. E.; Gruber, S.; Sarmiento, I. A.; Cohen, L. S.; Yurgelun-Todd, D.; Martin, K. A.",
            "2006", "Menopause", "13", "3", ""}}},
         {"jabref_IsiImporterTestWOS.isi",
          {{0, "Journal Article", "Optical and photoelectric spectroscopy of photorefractive Sn2P2S6 crystals",

@@ -111,6 +111,10 @@ TEST_F(NameTools, StandardiseAuthorList) {
          {u"\"World Health Organization\"", u"Smith, J."}},
         {u"Acme Corp (Firm); Jones K", false, {u"Jones, K."}},
         {u"Smith J; SMITH J", false, {u"Smith, J."}},
+        // Joined surnames keep every part, each with its capital.
+        {u"O'Brien, P.; D'Angelo MA", false, {u"O'Brien, P.", u"D'Angelo, M. A."}},
+        {u"Garcia-Lopez, J.; JAHANIAN-NAJAFABADI A", false,
+         {u"Garcia-Lopez, J.", u"Jahanian-Najafabadi, A."}},
         // Equal scores: the comma-split list is taken.
         {u"Müller H, Øre K", false, {u"Müller, H.", u"Øre, K."}},
         {u"", false, {}},
