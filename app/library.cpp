@@ -34,8 +34,9 @@ std::u16string LibraryFilter() {
 // Tree icon of a record: its kind's place in the kind table, after the folder icons.
 int IconOf(const CTitle& title) {
     auto kinds = TitleKinds();
+    const std::u16string keyword = title.GetTypeKeyword();
     for (size_t i = 0; i < kinds.size(); ++i) {
-        if (EqualsNoCase(kinds[i].keyword, title.GetTypeKeyword())) {
+        if (EqualsNoCase(kinds[i].keyword, keyword)) {
             return static_cast<int>(i) + 2;
         }
     }

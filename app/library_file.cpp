@@ -49,8 +49,10 @@ std::u16string SortKey(std::u16string_view name) {
 
 class Walker {
 public:
-    Walker(const fs::path& root, WorkerSlot& slot, LibraryLoaderTarget& target)
-        : m_root(root), m_slot(slot), m_target(target) {}
+    // `rootLength`: the length of the files folder's path with its final "/", with which every
+    // path of the walk begins.
+    Walker(const fs::path& root, size_t rootLength, WorkerSlot& slot, LibraryLoaderTarget& target)
+        : m_root(root), m_rootLength(rootLength), m_slot(slot), m_target(target) {}
 
     // False when the walk must stop (cancelled or a folder node could not be made).
     bool LoadFolder(const std::string& full, const std::u16string& relative) {
@@ -172,7 +174,14 @@ private:
                 continue;
             }
             Entry entry;
-            entry.sortText = FoldCase(SortKey(name16) + u"^" + name16 + (directory ? u"^dir" : u"^file"));
+            entry.sortText = SortKey(name16);
+            entry.sortText.reserve(entry.sortText.size() + name16.size() + 6);
+            entry.sortText += u'^';
+            entry.sortText += name16;
+            entry.sortText += directory ? u"^dir" : u"^file";
+            for (char16_t& c : entry.sortText) {
+                c = FoldCaseChar(c);
+            }
             entry.name = name;
             entry.directory = directory;
             entries.push_back(std::move(entry));
@@ -189,12 +198,12 @@ private:
         if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
             return;
         }
-        std::unique_ptr<CTitle> title = CreateTitleByKeyword(FromUtf8(full.substr(dot + 1)));
+        std::unique_ptr<CTitle> title = CreateTitleByKeyword(FromUtf8(std::string_view(full).substr(dot + 1)));
         if (!title) {
             return;
         }
         std::u16string error;
-        if (!title->Load(m_root, fs::path(full), error)) {
+        if (!LoadTitleFileBelow(*title, full, m_rootLength, error)) {
             m_target.ReportLoadError(error);
             return;
         }
@@ -226,6 +235,7 @@ private:
     std::vector<std::unique_ptr<CTitle>> m_batch;
 
     const fs::path& m_root;
+    const size_t m_rootLength;
     WorkerSlot& m_slot;
     LibraryLoaderTarget& m_target;
     long m_count = 0;
@@ -319,7 +329,7 @@ long LoadLibraryFolder(const fs::path& filesRoot, WorkerSlot& slot, LibraryLoade
     if (root.empty() || root.back() != '/') {
         root += '/';
     }
-    Walker walker(filesRoot, slot, target);
+    Walker walker(filesRoot, root.size(), slot, target);
     if (walker.LoadFolder(root, u"")) {
         walker.RecoverBackups();
     }

@@ -164,6 +164,15 @@ long RawRead(const std::string& folder, std::vector<char>& buffer) {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// Processor time of the whole process (every thread, user and system), for telling the work
+// done from the waiting on a busy machine.
+double ProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -188,11 +197,14 @@ int main(int argc, char** argv) {
     std::vector<char> buffer(64 * 1024);
     const std::string files = (root / "Bench.library.files").string();
     RawRead(files, buffer); // the same warm cache for both measurements
+    double rawCpu = ProcessorSeconds();
     auto rawStart = Clock::now();
     long rawFiles = RawRead(files, buffer);
     double raw = Seconds(Clock::now() - rawStart);
+    rawCpu = ProcessorSeconds() - rawCpu;
 
     double open = 0;
+    double openCpu = 0;
     long loaded = 0;
     int rootCount = 0;
     {
@@ -200,6 +212,7 @@ int main(int argc, char** argv) {
         ScriptedUi ui;
         Cvellox_libApp app{ui, loop};
         CVELLOXDlg dlg{app, ui, loop, u""};
+        openCpu = ProcessorSeconds();
         auto start = Clock::now();
         if (!dlg.OpenLibrary(FromUtf8(library.string()))) {
             std::fprintf(stderr, "the library did not open\n");
@@ -208,6 +221,7 @@ int main(int argc, char** argv) {
         loop.RunUntil([&] { return dlg.LoaderSlot().Done().IsSet(); }, std::chrono::hours(1));
         loop.RunPending();
         open = Seconds(Clock::now() - start);
+        openCpu = ProcessorSeconds() - openCpu;
         loaded = dlg.Titles().GetCount();
         rootCount = dlg.Tree().TitleCount(dlg.Tree().Root());
     }
@@ -222,6 +236,7 @@ int main(int argc, char** argv) {
     std::printf("titles loaded       %ld of %ld (tree %d, raw files %ld)\n", loaded, count, rootCount, rawFiles);
     std::printf("OpenLibrary to done %.3f s\n", open);
     std::printf("raw-read floor      %.3f s\n", raw);
+    std::printf("processor time      open %.3f s, raw read %.3f s\n", openCpu, rawCpu);
     std::printf("ratio               %.2f (goal <= 2.5) %s\n", ratio, ratio <= 2.5 ? "met" : "NOT MET");
     std::printf("peak resident       %.1f MB (goal <= 300 MB for 100,000) %s\n", peakMb,
                 peakMb <= 300.0 * count / 100000.0 + 50 ? "met" : "NOT MET");

@@ -29,6 +29,7 @@ bool IsNumberLike(std::u16string_view word) {
 // Maximal runs of letters and digits; a '-' between two of them belongs to the word.
 std::vector<std::u16string_view> SplitWords(std::u16string_view text) {
     std::vector<std::u16string_view> words;
+    words.reserve(16);
     std::size_t i = 0;
     while (i < text.size()) {
         if (!IsWordChar(text[i])) {
@@ -78,7 +79,9 @@ bool IsHotWord(std::u16string_view word, const ColdKeywordList& coldKeywords) {
 std::vector<std::u16string> TitleTerms(const CTitle& title, const ColdKeywordList& coldKeywords) {
     std::vector<std::u16string> terms;
     const std::u16string text = MakeTitleCase(title.GetField(u"Title"));
-    for (std::u16string_view word : SplitWords(text)) {
+    const std::vector<std::u16string_view> words = SplitWords(text);
+    terms.reserve(words.size() + 2);
+    for (std::u16string_view word : words) {
         if (IsHotWord(word, coldKeywords)) {
             terms.emplace_back(word);
         }
@@ -162,7 +165,14 @@ void HotTermList::EndBulk() {
     if (!m_bulk) {
         return;
     }
-    Sorted();
+    // The entries move out of the hash table: it is emptied anyway.
+    m_entries.clear();
+    m_entries.reserve(m_bulkEntries.size());
+    for (auto& [key, entry] : m_bulkEntries) {
+        m_entries.push_back(std::move(entry));
+    }
+    std::sort(m_entries.begin(), m_entries.end(),
+              [](const Entry& a, const Entry& b) { return a.key < b.key; });
     m_bulkEntries.clear();
     m_bulk = false;
     m_sortedValid = true;
@@ -215,13 +225,22 @@ void HotTermList::AddTerm(std::u16string_view term) {
     if (term.empty()) {
         return;
     }
-    std::u16string key = FoldCase(term);
     if (m_bulk) {
-        auto [it, inserted] = m_bulkEntries.try_emplace(key, Entry{HotTerm{std::u16string(term), 0}, key});
-        ++it->second.term.count;
+        // Most terms of a library are counted again and again: the key is folded into a
+        // buffer, and strings are made only for a new entry.
         m_sortedValid = false;
+        m_keyBuffer.assign(term);
+        for (char16_t& c : m_keyBuffer) {
+            c = FoldCaseChar(c);
+        }
+        if (auto it = m_bulkEntries.find(m_keyBuffer); it != m_bulkEntries.end()) {
+            ++it->second.term.count;
+            return;
+        }
+        m_bulkEntries.emplace(m_keyBuffer, Entry{HotTerm{std::u16string(term), 1}, m_keyBuffer});
         return;
     }
+    std::u16string key = FoldCase(term);
     const auto at = m_entries.begin() + static_cast<std::ptrdiff_t>(Position(key));
     const auto row = static_cast<std::size_t>(at - m_entries.begin());
     if (at != m_entries.end() && at->key == key) {

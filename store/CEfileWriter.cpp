@@ -237,6 +237,10 @@ bool CEfileReader::ReadWord(uint16_t& word) {
 }
 
 bool CEfileReader::Open(const std::filesystem::path& path, std::u16string& error) {
+    return OpenNative(path.native(), error);
+}
+
+bool CEfileReader::OpenNative(const std::string& path, std::u16string& error) {
     error.clear();
     Close();
     m_end = false;
@@ -246,9 +250,10 @@ bool CEfileReader::Open(const std::filesystem::path& path, std::u16string& error
     m_notFound = false;
     m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) {
-        m_notFound = errno == ENOENT || errno == ENOTDIR;
+        const int openError = errno;
+        m_notFound = openError == ENOENT || openError == ENOTDIR;
         error = m_notFound ? FormatMessage(text::kContainerNotFound, {DisplayFileName(path)})
-                           : SystemErrorText(errno);
+                           : SystemErrorText(openError);
         return false;
     }
     // Title files fit a small first buffer; long files get a full block from the second fill.

@@ -33,9 +33,15 @@ char16_t FoldChar(char16_t c) {
 }
 
 bool IsUpperLetter(char16_t c) {
+    if (c < 0x80) {
+        return c >= u'A' && c <= u'Z';
+    }
     return IsNameLetter(c) && u_isupper(c);
 }
 bool IsLowerLetter(char16_t c) {
+    if (c < 0x80) {
+        return c >= u'a' && c <= u'z';
+    }
     return IsNameLetter(c) && u_islower(c);
 }
 
@@ -152,9 +158,15 @@ bool IsLowerCaseWord(std::u16string_view text) {
 // ---- Case and whitespace ------------------------------------------------------------------
 
 char16_t ToLowerChar(char16_t c) {
+    if (c < 0x80) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    }
     return Narrow(u_tolower(c), c);
 }
 char16_t ToUpperChar(char16_t c) {
+    if (c < 0x80) {
+        return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+    }
     return Narrow(u_toupper(c), c);
 }
 
@@ -176,13 +188,26 @@ std::u16string FoldCase(std::u16string_view text) {
     return out;
 }
 
+char16_t FoldCaseChar(char16_t c) {
+    return FoldChar(c);
+}
+
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char16_t x, char16_t y) { return FoldChar(x) == FoldChar(y); });
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && FoldChar(a[i]) != FoldChar(b[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool IsSpaceChar(char16_t c) {
+    if (c < 0x80) {
+        return c == u' ' || (c >= u'\t' && c <= u'\r');
+    }
     return u_isUWhiteSpace(c);
 }
 

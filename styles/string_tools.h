@@ -42,6 +42,8 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 // Simple case folding per code unit (keeps positions): the key for comparisons without
 // regard to case.
 std::u16string FoldCase(std::u16string_view text);
+// The folding of one code unit, as FoldCase does it.
+char16_t FoldCaseChar(char16_t c);
 bool IsSpaceChar(char16_t c);
 // Removes white space (space, tab, line feed, carriage return, vertical tab, form feed and
 // the other Unicode white space) from both ends.
