@@ -204,7 +204,9 @@ bool CEfileReader::Fill() {
     // Keep an odd byte left over from the previous block.
     size_t kept = m_available - m_position;
     unsigned char odd = kept > 0 ? m_buffer[m_position] : 0;
-    if (m_available > 0 && m_capacity < kBufferSize) {
+    // A long file (one that filled the first buffer) gets a full block; a short one is at its
+    // end and keeps the small buffer for the read that finds the end.
+    if (m_available == m_capacity && m_capacity < kBufferSize) {
         m_capacity = kBufferSize;
         m_buffer.reset(new unsigned char[m_capacity]);
     }
@@ -284,6 +286,7 @@ bool CEfileReader::ReadLine(std::u16string& line) {
     if (m_version == 0) {
         // One word a character: find the line feed in the buffer, then decode the run.
         constexpr uint16_t kStoredLineFeed = static_cast<uint16_t>(u'\n' + kContainerKey);
+        constexpr uint16_t kStoredReturn = static_cast<uint16_t>(u'\r' + kContainerKey);
         while (true) {
             if (m_available - m_position < 2 && !Fill()) {
                 return decoded > 0;
@@ -291,21 +294,36 @@ bool CEfileReader::ReadLine(std::u16string& line) {
             const unsigned char* bytes = m_buffer.get();
             const size_t end = m_position + ((m_available - m_position) & ~size_t{1});
             size_t stop = m_position;
-            while (stop < end && (bytes[stop] | bytes[stop + 1] << 8) != kStoredLineFeed) {
-                stop += 2;
+            bool returns = false;
+            for (; stop < end; stop += 2) {
+                const uint16_t word = static_cast<uint16_t>(bytes[stop] | bytes[stop + 1] << 8);
+                if (word == kStoredLineFeed) {
+                    break;
+                }
+                returns = returns || word == kStoredReturn;
             }
             decoded += 1; // at least one group is in the buffer
             const size_t start = line.size();
-            line.resize(start + (stop - m_position) / 2);
+            const size_t count = (stop - m_position) / 2;
+            line.resize(start + count);
             char16_t* out = line.data() + start;
-            for (; m_position < stop; m_position += 2) {
-                char16_t c = static_cast<char16_t>(
-                    (bytes[m_position] | bytes[m_position + 1] << 8) - kContainerKey);
-                if (c != u'\r') {
-                    *out++ = c;
+            const unsigned char* in = bytes + m_position;
+            if (!returns) { // the usual line: one straight pass
+                for (size_t i = 0; i < count; ++i) {
+                    out[i] = static_cast<char16_t>((in[2 * i] | in[2 * i + 1] << 8) - kContainerKey);
                 }
+            } else {
+                size_t kept = 0;
+                for (size_t i = 0; i < count; ++i) {
+                    const char16_t c =
+                        static_cast<char16_t>((in[2 * i] | in[2 * i + 1] << 8) - kContainerKey);
+                    if (c != u'\r') {
+                        out[kept++] = c;
+                    }
+                }
+                line.resize(start + kept);
             }
-            line.resize(static_cast<size_t>(out - line.data()));
+            m_position = stop;
             if (stop < end) {
                 m_position = stop + 2; // past the line feed
                 return true;

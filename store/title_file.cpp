@@ -23,9 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Line items of a title file after the header.
-constexpr char16_t kNamesBlock[] = u"<names>";
-constexpr char16_t kColourLine[] = u"<colour>";
-constexpr char16_t kExtraData[] = u"<extra>";
+constexpr std::u16string_view kNamesBlock = u"<names>";
+constexpr std::u16string_view kColourLine = u"<colour>";
+constexpr std::u16string_view kExtraData = u"<extra>";
+constexpr std::u16string_view kUuidItem = u"Uuid";
 
 struct Layout {
     std::u16string_view keyword;
@@ -264,7 +265,7 @@ bool LoadTitleFileAt(CTitle& title, const std::string& path, std::u16string* fol
             ok = read(line);
             if (ok) {
                 std::u16string value = UnescapeFieldText(line);
-                if (item == u"Uuid") {
+                if (item == kUuidItem) {
                     title.SetUuid(std::move(value));
                 } else {
                     title.TakeStoredText(item, std::move(value));
