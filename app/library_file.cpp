@@ -36,15 +36,15 @@ struct Entry {
     bool directory = false;
 };
 
-// The part after the first "_" without "@0022"; empty without "_".
-std::u16string SortKey(std::u16string_view name) {
+// Appends the part after the first "_" without "@0022" (nothing without "_") to `key`, which
+// starts empty.
+void AppendSortKey(std::u16string_view name, std::u16string& key) {
     size_t underscore = name.find(u'_');
     if (underscore == std::u16string_view::npos) {
-        return {};
+        return;
     }
-    std::u16string key(name.substr(underscore + 1));
+    key.append(name.substr(underscore + 1));
     ReplaceAll(key, u"@0022", u"");
-    return key;
 }
 
 class Walker {
@@ -174,8 +174,8 @@ private:
                 continue;
             }
             Entry entry;
-            entry.sortText = SortKey(name16);
-            entry.sortText.reserve(entry.sortText.size() + name16.size() + 6);
+            entry.sortText.reserve(2 * name16.size() + 6);
+            AppendSortKey(name16, entry.sortText);
             entry.sortText += u'^';
             entry.sortText += name16;
             entry.sortText += directory ? u"^dir" : u"^file";
@@ -225,6 +225,7 @@ private:
         if (!m_batch.empty()) {
             m_count += m_target.AddTitles(m_batch, m_count + 1);
             m_batch.clear();
+            m_batch.reserve(kBatchSize);
         }
         return true;
     }

@@ -26,10 +26,9 @@ bool IsNumberLike(std::u16string_view word) {
     return digit;
 }
 
-// Maximal runs of letters and digits; a '-' between two of them belongs to the word.
-std::vector<std::u16string_view> SplitWords(std::u16string_view text) {
-    std::vector<std::u16string_view> words;
-    words.reserve(16);
+// Calls `use` with each maximal run of letters and digits; a '-' between two of them belongs
+// to the word.
+template <typename Use> void ForEachWord(std::u16string_view text, Use use) {
     std::size_t i = 0;
     while (i < text.size()) {
         if (!IsWordChar(text[i])) {
@@ -42,24 +41,41 @@ std::vector<std::u16string_view> SplitWords(std::u16string_view text) {
                 (text[i] == u'-' && i + 1 < text.size() && IsWordChar(text[i + 1])))) {
             ++i;
         }
-        words.push_back(text.substr(start, i - start));
+        use(text.substr(start, i - start));
     }
-    return words;
 }
 
 std::u16string FirstAuthorTerm(const CTitle& title) {
     if (title.Authors().empty()) {
         return {};
     }
+    // The part before the first comma without its quotes, trimmed.
+    const std::u16string& author = title.Authors().front();
     std::u16string name;
-    for (char16_t c : title.Authors().front()) {
+    name.reserve(author.size() + std::size(kAuthorTermSuffix));
+    for (char16_t c : author) {
+        if (c == u',') {
+            break;
+        }
         if (c != u'"') {
             name += c;
         }
     }
-    name = Trim(std::u16string_view(name).substr(0, name.find(u',')));
+    std::size_t last = name.size();
+    while (last > 0 && IsSpaceChar(name[last - 1])) {
+        --last;
+    }
+    std::size_t first = 0;
+    while (first < last && IsSpaceChar(name[first])) {
+        ++first;
+    }
+    name.resize(last);
+    name.erase(0, first);
     // A name that is nothing but a comma or quotes has no surname to list.
-    return name.empty() ? name : name + kAuthorTermSuffix;
+    if (!name.empty()) {
+        name += kAuthorTermSuffix;
+    }
+    return name;
 }
 
 std::u16string JournalTerm(const CTitle& title) {
@@ -79,12 +95,17 @@ bool IsHotWord(std::u16string_view word, const ColdKeywordList& coldKeywords) {
 std::vector<std::u16string> TitleTerms(const CTitle& title, const ColdKeywordList& coldKeywords) {
     std::vector<std::u16string> terms;
     const std::u16string text = MakeTitleCase(title.GetField(u"Title"));
-    const std::vector<std::u16string_view> words = SplitWords(text);
-    terms.reserve(words.size() + 2);
-    for (std::u16string_view word : words) {
+    // The list is kept for as long as the title is counted: it is made at its final size.
+    thread_local std::vector<std::u16string_view> hot;
+    hot.clear();
+    ForEachWord(text, [&](std::u16string_view word) {
         if (IsHotWord(word, coldKeywords)) {
-            terms.emplace_back(word);
+            hot.push_back(word);
         }
+    });
+    terms.reserve(hot.size() + 2);
+    for (std::u16string_view word : hot) {
+        terms.emplace_back(word);
     }
     if (std::u16string author = FirstAuthorTerm(title); !author.empty()) {
         terms.push_back(std::move(author));

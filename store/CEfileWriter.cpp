@@ -185,12 +185,37 @@ bool CEfileWriter::Close(std::u16string& error) {
 
 // ---- Reader -----------------------------------------------------------------------------
 
+namespace {
+
+// The first buffer of the last file a thread read, kept for the next one: a library load opens
+// every title file in turn, and a block of this size from the allocator costs more than
+// reading a title.
+thread_local std::unique_ptr<unsigned char[]> t_spareFirstBuffer;
+
+std::unique_ptr<unsigned char[]> TakeFirstBuffer() {
+    if (t_spareFirstBuffer) {
+        return std::move(t_spareFirstBuffer);
+    }
+    return std::unique_ptr<unsigned char[]>(new unsigned char[kFirstBufferSize]);
+}
+
+void KeepFirstBuffer(std::unique_ptr<unsigned char[]> buffer) {
+    if (!t_spareFirstBuffer) {
+        t_spareFirstBuffer = std::move(buffer);
+    }
+}
+
+} // namespace
+
 CEfileReader::~CEfileReader() { Close(); }
 
 void CEfileReader::Close() {
     if (m_fd >= 0) {
         close(m_fd);
         m_fd = -1;
+    }
+    if (m_buffer && m_capacity == kFirstBufferSize) {
+        KeepFirstBuffer(std::move(m_buffer));
     }
     m_buffer.reset();
     m_capacity = 0;
@@ -207,6 +232,7 @@ bool CEfileReader::Fill() {
     // A long file (one that filled the first buffer) gets a full block; a short one is at its
     // end and keeps the small buffer for the read that finds the end.
     if (m_available == m_capacity && m_capacity < kBufferSize) {
+        KeepFirstBuffer(std::move(m_buffer));
         m_capacity = kBufferSize;
         m_buffer.reset(new unsigned char[m_capacity]);
     }
@@ -260,7 +286,7 @@ bool CEfileReader::OpenNative(const std::string& path, std::u16string& error) {
     }
     // Title files fit a small first buffer; long files get a full block from the second fill.
     m_capacity = kFirstBufferSize;
-    m_buffer.reset(new unsigned char[m_capacity]);
+    m_buffer = TakeFirstBuffer();
     uint16_t low = 0, high = 0, check = 0, lengthLow = 0, lengthHigh = 0;
     bool ok = ReadWord(low) && ReadWord(high);
     uint32_t format = static_cast<uint32_t>(low) | static_cast<uint32_t>(high) << 16;

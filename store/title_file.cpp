@@ -211,7 +211,8 @@ bool LoadTitleFileAt(CTitle& title, const std::string& path, std::u16string* fol
     // The chain: every step must succeed for the next to run.
     auto read = [&](std::u16string& line) { return reader.ReadLine(line); };
     bool ok = layout != nullptr;
-    std::u16string line;
+    // Values are copied out of the line, so one line buffer serves every file the thread reads.
+    thread_local std::u16string line;
     ok = ok && read(line) && line == layout->header;
     ok = ok && folder != nullptr;
 

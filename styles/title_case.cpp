@@ -172,7 +172,7 @@ struct Token {
 
 // Alternating runs of word characters and of other characters; a hyphen between two word
 // characters is part of the word ("cross-linked").
-std::vector<Token> Tokenise(std::u16string_view text) {
+void Tokenise(std::u16string_view text, std::vector<Token>& tokens) {
     const auto inWord = [&](size_t i) {
         if (IsWordChar(text[i])) {
             return true;
@@ -180,8 +180,7 @@ std::vector<Token> Tokenise(std::u16string_view text) {
         return text[i] == u'-' && i > 0 && i + 1 < text.size() && IsWordChar(text[i - 1]) &&
                IsWordChar(text[i + 1]);
     };
-    std::vector<Token> tokens;
-    tokens.reserve(32);
+    tokens.clear();
     for (size_t i = 0; i < text.size(); ++i) {
         const bool word = inWord(i);
         if (tokens.empty() || tokens.back().word != word) {
@@ -189,8 +188,16 @@ std::vector<Token> Tokenise(std::u16string_view text) {
         }
         ++tokens.back().length;
     }
-    return tokens;
 }
+
+// The token and word lists of one conversion. Every title of a library is converted when it
+// loads, so each thread keeps one set and reuses it; a conversion started while the thread's
+// set is in use (from a notification shown meanwhile) gets its own.
+struct Scratch {
+    std::vector<Token> tokens;
+    std::vector<std::u16string_view> words;
+    bool busy = false;
+};
 
 // Appends the converted form of word `j` of `words` to `out`.
 void ConvertWord(const std::vector<std::u16string_view>& words, size_t j, bool wholeTextUpper,
@@ -293,9 +300,18 @@ std::u16string ConvertCase(std::u16string_view text, int mode) {
 
 std::u16string MakeTitleCase(std::u16string_view text) {
     try {
-        const std::vector<Token> tokens = Tokenise(text);
-        std::vector<std::u16string_view> words;
-        words.reserve(tokens.size() / 2 + 1);
+        thread_local Scratch shared;
+        Scratch own;
+        Scratch& scratch = shared.busy ? own : shared;
+        scratch.busy = true;
+        struct Release {
+            Scratch& scratch;
+            ~Release() { scratch.busy = false; }
+        } release{scratch};
+        std::vector<Token>& tokens = scratch.tokens;
+        std::vector<std::u16string_view>& words = scratch.words;
+        Tokenise(text, tokens);
+        words.clear();
         for (const Token& token : tokens) {
             if (token.word) {
                 words.push_back(text.substr(token.start, token.length));
