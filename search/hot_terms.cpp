@@ -15,6 +15,9 @@ constexpr std::size_t kMinWordLength = 3;
 constexpr std::u16string_view kNumberChars = u"-_:/+ *thsndrTHSNDR";
 
 bool IsNumberLike(std::u16string_view word) {
+    if (std::none_of(word.begin(), word.end(), IsDecimalDigit)) {
+        return false; // most words: no digit, no number
+    }
     bool digit = false;
     for (char16_t c : word) {
         if (IsDecimalDigit(c)) {

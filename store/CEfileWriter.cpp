@@ -6,9 +6,11 @@
 #include "platform/system.h"
 #include "platform/text_convert.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <bit>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,17 @@ constexpr size_t kFirstBufferSize = 4 * 1024;
 void PutLittleEndian(unsigned char* out, uint32_t value, size_t bytes) {
     for (size_t i = 0; i < bytes; ++i) {
         out[i] = static_cast<unsigned char>(value >> (8 * i));
+    }
+}
+
+// The 16-bit little-endian word at `bytes`.
+uint16_t LittleEndianWord(const unsigned char* bytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint16_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        return word;
+    } else {
+        return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
     }
 }
 
@@ -310,48 +323,36 @@ bool CEfileReader::ReadLine(std::u16string& line) {
     }
     size_t decoded = 0;
     if (m_version == 0) {
-        // One word a character: find the line feed in the buffer, then decode the run.
-        constexpr uint16_t kStoredLineFeed = static_cast<uint16_t>(u'\n' + kContainerKey);
-        constexpr uint16_t kStoredReturn = static_cast<uint16_t>(u'\r' + kContainerKey);
+        // One word a character: decode the buffered words up to the line feed in one pass into
+        // a buffer the thread keeps, carriage returns dropped as they come, then append the run.
+        thread_local std::vector<char16_t> run;
         while (true) {
             if (m_available - m_position < 2 && !Fill()) {
                 return decoded > 0;
             }
-            const unsigned char* bytes = m_buffer.get();
-            const size_t end = m_position + ((m_available - m_position) & ~size_t{1});
-            size_t stop = m_position;
-            bool returns = false;
-            for (; stop < end; stop += 2) {
-                const uint16_t word = static_cast<uint16_t>(bytes[stop] | bytes[stop + 1] << 8);
-                if (word == kStoredLineFeed) {
+            decoded += 1; // at least one group is in the buffer
+            const unsigned char* bytes = m_buffer.get() + m_position;
+            const size_t words = (m_available - m_position) / 2;
+            if (run.size() < words) {
+                run.resize(words);
+            }
+            char16_t* out = run.data();
+            size_t kept = 0;
+            size_t i = 0;
+            bool lineEnd = false;
+            for (; i < words; ++i) {
+                const char16_t c = static_cast<char16_t>(LittleEndianWord(bytes + 2 * i) - kContainerKey);
+                if (c == u'\n') {
+                    lineEnd = true;
                     break;
                 }
-                returns = returns || word == kStoredReturn;
+                out[kept] = c;
+                kept += c != u'\r';
             }
-            decoded += 1; // at least one group is in the buffer
-            const size_t start = line.size();
-            const size_t count = (stop - m_position) / 2;
-            line.resize(start + count);
-            char16_t* out = line.data() + start;
-            const unsigned char* in = bytes + m_position;
-            if (!returns) { // the usual line: one straight pass
-                for (size_t i = 0; i < count; ++i) {
-                    out[i] = static_cast<char16_t>((in[2 * i] | in[2 * i + 1] << 8) - kContainerKey);
-                }
-            } else {
-                size_t kept = 0;
-                for (size_t i = 0; i < count; ++i) {
-                    const char16_t c =
-                        static_cast<char16_t>((in[2 * i] | in[2 * i + 1] << 8) - kContainerKey);
-                    if (c != u'\r') {
-                        out[kept++] = c;
-                    }
-                }
-                line.resize(start + kept);
-            }
-            m_position = stop;
-            if (stop < end) {
-                m_position = stop + 2; // past the line feed
+            line.append(out, kept);
+            m_position += 2 * i;
+            if (lineEnd) {
+                m_position += 2; // past the line feed
                 return true;
             }
         }

@@ -145,16 +145,10 @@ bool IsLowerCaseWord(std::u16string_view text) {
 
 // ---- Case and whitespace ------------------------------------------------------------------
 
-char16_t ToLowerChar(char16_t c) {
-    if (c < 0x80) {
-        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-    }
+char16_t detail::ToLowerBeyondAscii(char16_t c) {
     return Narrow(u_tolower(c), c);
 }
-char16_t ToUpperChar(char16_t c) {
-    if (c < 0x80) {
-        return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
-    }
+char16_t detail::ToUpperBeyondAscii(char16_t c) {
     return Narrow(u_toupper(c), c);
 }
 

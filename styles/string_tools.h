@@ -15,6 +15,8 @@ namespace detail {
 // The parts of the tests below past ASCII (tables of ICU).
 bool IsNameLetterBeyondAscii(char16_t c);
 char16_t FoldCaseBeyondAscii(char16_t c);
+char16_t ToLowerBeyondAscii(char16_t c);
+char16_t ToUpperBeyondAscii(char16_t c);
 bool EqualsNoCaseSameSize(std::u16string_view a, std::u16string_view b);
 } // namespace detail
 
@@ -55,8 +57,18 @@ bool IsLowerCaseWord(std::u16string_view text);
 // Simple one-to-one case mapping, so lengths never change.
 std::u16string ToLower(std::u16string_view text);
 std::u16string ToUpper(std::u16string_view text);
-char16_t ToLowerChar(char16_t c);
-char16_t ToUpperChar(char16_t c);
+inline char16_t ToLowerChar(char16_t c) {
+    if (c < 0x80) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    }
+    return detail::ToLowerBeyondAscii(c);
+}
+inline char16_t ToUpperChar(char16_t c) {
+    if (c < 0x80) {
+        return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+    }
+    return detail::ToUpperBeyondAscii(c);
+}
 inline bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() && detail::EqualsNoCaseSameSize(a, b);
 }

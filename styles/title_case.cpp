@@ -4,7 +4,10 @@
 #include "platform/notify.h"
 #include "styles/string_tools.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
@@ -38,15 +41,20 @@ public:
     // The stored spelling of `word` (compared without regard to case), or false. The spelling
     // is copied, since the list may change once the lock is released.
     bool Find(std::u16string_view word, std::u16string& spelling) {
-        // Every word of every title is looked up: the folded key is built in a buffer the
-        // thread keeps, not in a new string each time.
-        thread_local std::u16string key;
-        key.assign(word);
-        for (char16_t& c : key) {
-            c = FoldCaseChar(c);
+        // Every word of every title is looked up: the folded key is built on the stack (or,
+        // for a very long word, in a buffer the thread keeps), not in a new string each time.
+        char16_t shortKey[64];
+        thread_local std::u16string longKey;
+        char16_t* key = shortKey;
+        if (word.size() > std::size(shortKey)) {
+            longKey.resize(word.size());
+            key = longKey.data();
+        }
+        for (size_t i = 0; i < word.size(); ++i) {
+            key[i] = FoldCaseChar(word[i]);
         }
         std::lock_guard lock(m_mutex);
-        const auto found = m_index.find(key);
+        const auto found = m_index.find(std::u16string_view(key, word.size()));
         if (found == m_index.end()) {
             return false;
         }
@@ -85,9 +93,17 @@ private:
         }
     }
 
+    // Hashes folded spellings, looked up without making a string.
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view key) const noexcept {
+            return std::hash<std::u16string_view>{}(key);
+        }
+    };
+
     std::mutex m_mutex;
     std::vector<std::u16string> m_words;
-    std::unordered_map<std::u16string, size_t> m_index;
+    std::unordered_map<std::u16string, size_t, KeyHash, std::equal_to<>> m_index;
 };
 
 TechnicalWordList& TechnicalWordTable() {
@@ -108,7 +124,18 @@ void LearnTechnicalWord(std::u16string_view word) {
     }
 }
 
+constexpr size_t kLongestSmallWord = [] {
+    size_t longest = 0;
+    for (std::u16string_view small : kSmallWords) {
+        longest = std::max(longest, small.size());
+    }
+    return longest;
+}();
+
 bool IsSmallWord(std::u16string_view word) {
+    if (word.size() > kLongestSmallWord) {
+        return false;
+    }
     for (std::u16string_view small : kSmallWords) {
         if (EqualsNoCase(word, small)) {
             return true;
