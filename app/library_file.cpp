@@ -33,6 +33,7 @@ namespace {
 struct Entry {
     std::u16string sortText; // folded
     std::string name;        // as on disk
+    std::u16string name16;   // the name as the library shows it
     bool directory = false;
 };
 
@@ -67,7 +68,7 @@ public:
             if (!entry.directory) {
                 continue;
             }
-            if (!LoadFolder(full + entry.name + "/", relative + FromUtf8(entry.name) + u"\\")) {
+            if (!LoadFolder(full + entry.name + "/", relative + entry.name16 + u"\\")) {
                 return false;
             }
         }
@@ -76,7 +77,7 @@ public:
                 return false;
             }
             if (!entry.directory) {
-                LoadFile(full + entry.name);
+                LoadFile(full + entry.name, &relative, &entry.name16);
             }
         }
         return Flush();
@@ -183,6 +184,7 @@ private:
                 c = FoldCaseChar(c);
             }
             entry.name = name;
+            entry.name16 = std::move(name16);
             entry.directory = directory;
             entries.push_back(std::move(entry));
         }
@@ -192,7 +194,10 @@ private:
         return entries;
     }
 
-    void LoadFile(const std::string& full) {
+    // `folder` and `name`, when given, are the file's folder member and its name as the walk
+    // has them already (the same texts the path gives).
+    void LoadFile(const std::string& full, const std::u16string* folder = nullptr,
+                  const std::u16string* name = nullptr) {
         size_t dot = full.rfind('.');
         size_t slash = full.rfind('/');
         if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
@@ -203,7 +208,9 @@ private:
             return;
         }
         std::u16string error;
-        if (!LoadTitleFileBelow(*title, full, m_rootLength, error)) {
+        const bool loaded = folder && name ? LoadTitleFileIn(*title, full, *folder, *name, error)
+                                           : LoadTitleFileBelow(*title, full, m_rootLength, error);
+        if (!loaded) {
             m_target.ReportLoadError(error);
             return;
         }

@@ -195,7 +195,7 @@ bool FolderBelow(const fs::path& filesRoot, const fs::path& path, std::u16string
 // LoadTitleFile once the file's place is known: `folder` is its folder member, or nullptr when
 // the file does not lie below the files folder (which refuses it as corrupt).
 bool LoadTitleFileAt(CTitle& title, const std::string& path, std::u16string* folder,
-                     std::u16string& error) {
+                     std::u16string& error, const std::u16string* fileName = nullptr) {
     error.clear();
     CEfileReader reader;
     if (!reader.OpenNative(path, error)) {
@@ -284,7 +284,7 @@ bool LoadTitleFileAt(CTitle& title, const std::string& path, std::u16string* fol
         return false;
     }
     title.SetFolder(std::move(*folder));
-    title.SetFileName(FileNamePart(path));
+    title.SetFileName(fileName ? *fileName : FileNamePart(path));
     return true;
 }
 
@@ -426,6 +426,12 @@ bool LoadTitleFileBelow(CTitle& title, const std::string& path, size_t rootLengt
     }
     std::u16string folder = FolderMember(std::string_view(path).substr(rootLength));
     return LoadTitleFileAt(title, path, &folder, error);
+}
+
+bool LoadTitleFileIn(CTitle& title, const std::string& path, const std::u16string& folder,
+                     const std::u16string& fileName, std::u16string& error) {
+    std::u16string member = folder;
+    return LoadTitleFileAt(title, path, &member, error, &fileName);
 }
 
 bool CTitle::Save(const fs::path& filesRoot, std::u16string& error, bool& hasError) const {
