@@ -25,6 +25,7 @@ std::vector<std::u16string_view> SplitFolderPath(std::u16string_view folderPath)
 FolderTree::FolderTree() { Clear(); }
 
 void FolderTree::Clear() {
+    m_lastFolder = kNone;
     m_nodes.assign(2, Node{});
     m_nodes[kRoot].alive = true;
     m_nodes[kRoot].folder = true;
@@ -171,6 +172,7 @@ void FolderTree::AddToCounts(NodeId folder, int delta) {
 }
 
 void FolderTree::Unlink(NodeId node) {
+    m_lastFolder = kNone;
     Node& p = m_nodes[m_nodes[node].parent];
     auto it = std::find(p.children.begin(), p.children.end(), node);
     if (it == p.children.end()) {
@@ -183,6 +185,7 @@ void FolderTree::Unlink(NodeId node) {
 }
 
 void FolderTree::Free(NodeId node) {
+    m_lastFolder = kNone;
     for (NodeId child : m_nodes[node].children) {
         Free(child);
     }
@@ -206,9 +209,14 @@ bool FolderTree::RemoveFolder(std::u16string_view folderPath) {
 }
 
 FolderTree::NodeId FolderTree::AddTitle(int index, std::u16string_view folderPath, int icon) {
-    NodeId folder = EnsureFolder(folderPath);
+    const bool same = m_lastFolder != kNone && folderPath == m_lastPath;
+    NodeId folder = same ? m_lastFolder : EnsureFolder(folderPath);
     if (folder == kNone) {
         return kNone;
+    }
+    if (!same) {
+        m_lastPath.assign(folderPath);
+        m_lastFolder = folder;
     }
     NodeId node = NewNode(folder, false);
     m_nodes[node].value = index;
@@ -250,6 +258,7 @@ FolderTree::NodeId FolderTree::MoveTitle(NodeId title, std::u16string_view folde
 
 void FolderTree::Rename(NodeId folder, std::u16string name) {
     if (IsFolder(folder) && folder != kRoot) {
+        m_lastFolder = kNone;
         m_nodes[folder].name = std::move(name);
     }
 }

@@ -94,6 +94,11 @@ private:
     std::vector<NodeId> m_free;
     NodeId m_selected = kNone;
     size_t m_live = 0;
+    // The folder the last title was added to, by its path as given: a library loads folder by
+    // folder, so most titles go where the one before went. Forgotten whenever a node is taken
+    // out or a folder renamed; new folders never change which node a path names.
+    std::u16string m_lastPath;
+    NodeId m_lastFolder = kNone;
 };
 
 // The names of a folder path ("A\B\" gives A and B); empty names are kept so that callers

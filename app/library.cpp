@@ -15,6 +15,8 @@
 #include "store/title_file.h"
 #include "styles/string_tools.h"
 
+#include <atomic>
+#include <memory>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -34,8 +36,9 @@ std::u16string LibraryFilter() {
 // Tree icon of a record: its kind's place in the kind table, after the folder icons.
 int IconOf(const CTitle& title) {
     auto kinds = TitleKinds();
+    const std::u16string keyword = title.GetTypeKeyword();
     for (size_t i = 0; i < kinds.size(); ++i) {
-        if (EqualsNoCase(kinds[i].keyword, title.GetTypeKeyword())) {
+        if (EqualsNoCase(kinds[i].keyword, keyword)) {
             return static_cast<int>(i) + 2;
         }
     }
@@ -44,20 +47,37 @@ int IconOf(const CTitle& title) {
 
 } // namespace
 
-// The loader's requests, each one blocking round trip to the main thread. Work for a library
-// that has been closed meanwhile is refused, so a loader that outlived the 5000 ms wait can
-// never put its titles into the next library.
+// The loader's requests to the main thread, queued there in the order the loader makes them.
+// Work for a library that has been closed meanwhile is refused, so a loader that outlived the
+// 5000 ms wait can never put its titles into the next library.
 class CVELLOXDlg::Loader : public LibraryLoaderTarget {
 public:
     Loader(CVELLOXDlg& dlg, unsigned generation)
-        : m_dlg(dlg), m_alive(dlg.m_alive), m_generation(generation) {}
+        : m_dlg(dlg), m_alive(dlg.m_alive), m_generation(generation),
+          m_stopped(std::make_shared<std::atomic<bool>>(false)) {}
 
+    // Posted, not sent: a blocking round trip at each folder would make the loader wait for
+    // the main thread to file every title queued before it, once per folder. A folder node
+    // that cannot be made stops the load all the same: the main thread marks the load stopped,
+    // drops the records queued after it, and the loader's next folder request returns false.
     bool EnsureFolder(const std::u16string& folderPath) override {
-        bool made = false;
-        m_dlg.m_mainThread.Send([&] {
-            made = Current() && m_dlg.EnsureFolderNode(folderPath) != FolderTree::kNone;
+        if (m_stopped->load()) {
+            return false;
+        }
+        CVELLOXDlg* dlg = &m_dlg;
+        std::weak_ptr<bool> alive = m_alive;
+        const unsigned generation = m_generation;
+        std::shared_ptr<std::atomic<bool>> stopped = m_stopped;
+        m_dlg.m_mainThread.Post([dlg, alive, generation, stopped, folderPath] {
+            if (stopped->load()) {
+                return;
+            }
+            if (alive.expired() || dlg->m_generation != generation ||
+                dlg->EnsureFolderNode(folderPath) == FolderTree::kNone) {
+                stopped->store(true);
+            }
         });
-        return made;
+        return true;
     }
 
     // Posted, not sent: the loader reads the next files while the main thread files these,
@@ -69,9 +89,10 @@ public:
         CVELLOXDlg* dlg = &m_dlg;
         std::weak_ptr<bool> alive = m_alive;
         const unsigned generation = m_generation;
-        m_dlg.m_mainThread.Post([dlg, alive, generation, batch] {
-            if (alive.expired() || dlg->m_generation != generation) {
-                return; // the library was closed meanwhile: the records go with the batch
+        std::shared_ptr<std::atomic<bool>> stopped = m_stopped;
+        m_dlg.m_mainThread.Post([dlg, alive, generation, stopped, batch] {
+            if (alive.expired() || dlg->m_generation != generation || stopped->load()) {
+                return; // the library was closed or the load stopped: the records go with the batch
             }
             long added = 0;
             for (std::unique_ptr<CTitle>& title : *batch) {
@@ -104,6 +125,8 @@ private:
     CVELLOXDlg& m_dlg;
     std::weak_ptr<bool> m_alive;
     unsigned m_generation;
+    // Set on the main thread when a folder node could not be made.
+    std::shared_ptr<std::atomic<bool>> m_stopped;
 };
 
 std::u16string CVELLOXDlg::DisplayPath(const std::u16string& path) const {

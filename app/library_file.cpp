@@ -33,24 +33,27 @@ namespace {
 struct Entry {
     std::u16string sortText; // folded
     std::string name;        // as on disk
+    std::u16string name16;   // the name as the library shows it
     bool directory = false;
 };
 
-// The part after the first "_" without "@0022"; empty without "_".
-std::u16string SortKey(std::u16string_view name) {
+// Appends the part after the first "_" without "@0022" (nothing without "_") to `key`, which
+// starts empty.
+void AppendSortKey(std::u16string_view name, std::u16string& key) {
     size_t underscore = name.find(u'_');
     if (underscore == std::u16string_view::npos) {
-        return {};
+        return;
     }
-    std::u16string key(name.substr(underscore + 1));
+    key.append(name.substr(underscore + 1));
     ReplaceAll(key, u"@0022", u"");
-    return key;
 }
 
 class Walker {
 public:
-    Walker(const fs::path& root, WorkerSlot& slot, LibraryLoaderTarget& target)
-        : m_root(root), m_slot(slot), m_target(target) {}
+    // `rootLength`: the length of the files folder's path with its final "/", with which every
+    // path of the walk begins.
+    Walker(const fs::path& root, size_t rootLength, WorkerSlot& slot, LibraryLoaderTarget& target)
+        : m_root(root), m_rootLength(rootLength), m_slot(slot), m_target(target) {}
 
     // False when the walk must stop (cancelled or a folder node could not be made).
     bool LoadFolder(const std::string& full, const std::u16string& relative) {
@@ -65,7 +68,7 @@ public:
             if (!entry.directory) {
                 continue;
             }
-            if (!LoadFolder(full + entry.name + "/", relative + FromUtf8(entry.name) + u"\\")) {
+            if (!LoadFolder(full + entry.name + "/", relative + entry.name16 + u"\\")) {
                 return false;
             }
         }
@@ -74,7 +77,7 @@ public:
                 return false;
             }
             if (!entry.directory) {
-                LoadFile(full + entry.name);
+                LoadFile(full + entry.name, &relative, &entry.name16);
             }
         }
         return Flush();
@@ -172,8 +175,16 @@ private:
                 continue;
             }
             Entry entry;
-            entry.sortText = FoldCase(SortKey(name16) + u"^" + name16 + (directory ? u"^dir" : u"^file"));
+            entry.sortText.reserve(2 * name16.size() + 6);
+            AppendSortKey(name16, entry.sortText);
+            entry.sortText += u'^';
+            entry.sortText += name16;
+            entry.sortText += directory ? u"^dir" : u"^file";
+            for (char16_t& c : entry.sortText) {
+                c = FoldCaseChar(c);
+            }
             entry.name = name;
+            entry.name16 = std::move(name16);
             entry.directory = directory;
             entries.push_back(std::move(entry));
         }
@@ -183,18 +194,23 @@ private:
         return entries;
     }
 
-    void LoadFile(const std::string& full) {
+    // `folder` and `name`, when given, are the file's folder member and its name as the walk
+    // has them already (the same texts the path gives).
+    void LoadFile(const std::string& full, const std::u16string* folder = nullptr,
+                  const std::u16string* name = nullptr) {
         size_t dot = full.rfind('.');
         size_t slash = full.rfind('/');
         if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
             return;
         }
-        std::unique_ptr<CTitle> title = CreateTitleByKeyword(FromUtf8(full.substr(dot + 1)));
+        std::unique_ptr<CTitle> title = CreateTitleByKeyword(FromUtf8(std::string_view(full).substr(dot + 1)));
         if (!title) {
             return;
         }
         std::u16string error;
-        if (!title->Load(m_root, fs::path(full), error)) {
+        const bool loaded = folder && name ? LoadTitleFileIn(*title, full, *folder, *name, error)
+                                           : LoadTitleFileBelow(*title, full, m_rootLength, error);
+        if (!loaded) {
             m_target.ReportLoadError(error);
             return;
         }
@@ -216,6 +232,7 @@ private:
         if (!m_batch.empty()) {
             m_count += m_target.AddTitles(m_batch, m_count + 1);
             m_batch.clear();
+            m_batch.reserve(kBatchSize);
         }
         return true;
     }
@@ -226,6 +243,7 @@ private:
     std::vector<std::unique_ptr<CTitle>> m_batch;
 
     const fs::path& m_root;
+    const size_t m_rootLength;
     WorkerSlot& m_slot;
     LibraryLoaderTarget& m_target;
     long m_count = 0;
@@ -319,7 +337,7 @@ long LoadLibraryFolder(const fs::path& filesRoot, WorkerSlot& slot, LibraryLoade
     if (root.empty() || root.back() != '/') {
         root += '/';
     }
-    Walker walker(filesRoot, slot, target);
+    Walker walker(filesRoot, root.size(), slot, target);
     if (walker.LoadFolder(root, u"")) {
         walker.RecoverBackups();
     }

@@ -33,8 +33,8 @@ std::u16string ShortDisplayPath(std::u16string_view path);
 // True for a file name whose extension is "library" (any case).
 bool HasLibraryExtension(std::u16string_view path);
 
-// What the loader hands to the main thread. Each call blocks until the main thread has done
-// it; false stops the walk.
+// What the loader hands to the main thread, in order; false stops the walk. The main window's
+// target queues the work on the main thread without waiting for it.
 class LibraryLoaderTarget {
 public:
     virtual ~LibraryLoaderTarget() = default;

@@ -164,6 +164,22 @@ long RawRead(const std::string& folder, std::vector<char>& buffer) {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// Processor time of the whole process (every thread, user and system), for telling the work
+// done from the waiting on a busy machine.
+struct Processor {
+    double user = 0;
+    double system = 0;
+    double Total() const { return user + system; }
+    Processor operator-(const Processor& other) const { return {user - other.user, system - other.system}; }
+};
+
+Processor ProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -188,11 +204,14 @@ int main(int argc, char** argv) {
     std::vector<char> buffer(64 * 1024);
     const std::string files = (root / "Bench.library.files").string();
     RawRead(files, buffer); // the same warm cache for both measurements
+    Processor rawCpu = ProcessorSeconds();
     auto rawStart = Clock::now();
     long rawFiles = RawRead(files, buffer);
     double raw = Seconds(Clock::now() - rawStart);
+    rawCpu = ProcessorSeconds() - rawCpu;
 
     double open = 0;
+    Processor openCpu;
     long loaded = 0;
     int rootCount = 0;
     {
@@ -200,6 +219,7 @@ int main(int argc, char** argv) {
         ScriptedUi ui;
         Cvellox_libApp app{ui, loop};
         CVELLOXDlg dlg{app, ui, loop, u""};
+        openCpu = ProcessorSeconds();
         auto start = Clock::now();
         if (!dlg.OpenLibrary(FromUtf8(library.string()))) {
             std::fprintf(stderr, "the library did not open\n");
@@ -208,6 +228,7 @@ int main(int argc, char** argv) {
         loop.RunUntil([&] { return dlg.LoaderSlot().Done().IsSet(); }, std::chrono::hours(1));
         loop.RunPending();
         open = Seconds(Clock::now() - start);
+        openCpu = ProcessorSeconds() - openCpu;
         loaded = dlg.Titles().GetCount();
         rootCount = dlg.Tree().TitleCount(dlg.Tree().Root());
     }
@@ -222,6 +243,8 @@ int main(int argc, char** argv) {
     std::printf("titles loaded       %ld of %ld (tree %d, raw files %ld)\n", loaded, count, rootCount, rawFiles);
     std::printf("OpenLibrary to done %.3f s\n", open);
     std::printf("raw-read floor      %.3f s\n", raw);
+    std::printf("processor time      open %.3f s (user %.3f, system %.3f), raw read %.3f s (user %.3f, system %.3f)\n",
+                openCpu.Total(), openCpu.user, openCpu.system, rawCpu.Total(), rawCpu.user, rawCpu.system);
     std::printf("ratio               %.2f (goal <= 2.5) %s\n", ratio, ratio <= 2.5 ? "met" : "NOT MET");
     std::printf("peak resident       %.1f MB (goal <= 300 MB for 100,000) %s\n", peakMb,
                 peakMb <= 300.0 * count / 100000.0 + 50 ? "met" : "NOT MET");

@@ -6,9 +6,35 @@
 
 namespace vellox {
 
+namespace {
+
+// File names, field names and most text are ASCII, which converts one unit for one byte.
+bool IsAscii(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsAscii(std::u16string_view text) {
+    for (char16_t c : text) {
+        if (c >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::u16string FromUtf8(std::string_view text) {
     if (text.empty()) {
         return {};
+    }
+    if (IsAscii(text)) {
+        return std::u16string(text.begin(), text.end());
     }
     std::u16string out(text.size(), u'\0');
     int32_t length = 0;
@@ -26,6 +52,13 @@ std::u16string FromUtf8(std::string_view text) {
 std::string ToUtf8(std::u16string_view text) {
     if (text.empty()) {
         return {};
+    }
+    if (IsAscii(text)) {
+        std::string out(text.size(), '\0');
+        for (size_t i = 0; i < text.size(); ++i) {
+            out[i] = static_cast<char>(text[i]);
+        }
+        return out;
     }
     std::string out(text.size() * 3, '\0');
     int32_t length = 0;

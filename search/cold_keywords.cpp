@@ -115,7 +115,12 @@ bool ColdKeywordList::Load(const std::filesystem::path& folder, std::u16string& 
 }
 
 bool ColdKeywordList::Contains(std::u16string_view word) const {
-    const std::u16string key = FoldCase(word);
+    // Asked for every word of every title: the key is folded into a buffer the thread keeps.
+    thread_local std::u16string key;
+    key.assign(word);
+    for (char16_t& c : key) {
+        c = FoldCaseChar(c);
+    }
     std::shared_lock lock(m_mutex);
     std::ptrdiff_t low = 0;
     std::ptrdiff_t high = static_cast<std::ptrdiff_t>(m_keys.size()) - 1;

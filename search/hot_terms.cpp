@@ -15,6 +15,9 @@ constexpr std::size_t kMinWordLength = 3;
 constexpr std::u16string_view kNumberChars = u"-_:/+ *thsndrTHSNDR";
 
 bool IsNumberLike(std::u16string_view word) {
+    if (std::none_of(word.begin(), word.end(), IsDecimalDigit)) {
+        return false; // most words: no digit, no number
+    }
     bool digit = false;
     for (char16_t c : word) {
         if (IsDecimalDigit(c)) {
@@ -26,9 +29,9 @@ bool IsNumberLike(std::u16string_view word) {
     return digit;
 }
 
-// Maximal runs of letters and digits; a '-' between two of them belongs to the word.
-std::vector<std::u16string_view> SplitWords(std::u16string_view text) {
-    std::vector<std::u16string_view> words;
+// Calls `use` with each maximal run of letters and digits; a '-' between two of them belongs
+// to the word.
+template <typename Use> void ForEachWord(std::u16string_view text, Use use) {
     std::size_t i = 0;
     while (i < text.size()) {
         if (!IsWordChar(text[i])) {
@@ -41,24 +44,41 @@ std::vector<std::u16string_view> SplitWords(std::u16string_view text) {
                 (text[i] == u'-' && i + 1 < text.size() && IsWordChar(text[i + 1])))) {
             ++i;
         }
-        words.push_back(text.substr(start, i - start));
+        use(text.substr(start, i - start));
     }
-    return words;
 }
 
 std::u16string FirstAuthorTerm(const CTitle& title) {
     if (title.Authors().empty()) {
         return {};
     }
+    // The part before the first comma without its quotes, trimmed.
+    const std::u16string& author = title.Authors().front();
     std::u16string name;
-    for (char16_t c : title.Authors().front()) {
+    name.reserve(author.size() + std::size(kAuthorTermSuffix));
+    for (char16_t c : author) {
+        if (c == u',') {
+            break;
+        }
         if (c != u'"') {
             name += c;
         }
     }
-    name = Trim(std::u16string_view(name).substr(0, name.find(u',')));
+    std::size_t last = name.size();
+    while (last > 0 && IsSpaceChar(name[last - 1])) {
+        --last;
+    }
+    std::size_t first = 0;
+    while (first < last && IsSpaceChar(name[first])) {
+        ++first;
+    }
+    name.resize(last);
+    name.erase(0, first);
     // A name that is nothing but a comma or quotes has no surname to list.
-    return name.empty() ? name : name + kAuthorTermSuffix;
+    if (!name.empty()) {
+        name += kAuthorTermSuffix;
+    }
+    return name;
 }
 
 std::u16string JournalTerm(const CTitle& title) {
@@ -78,10 +98,17 @@ bool IsHotWord(std::u16string_view word, const ColdKeywordList& coldKeywords) {
 std::vector<std::u16string> TitleTerms(const CTitle& title, const ColdKeywordList& coldKeywords) {
     std::vector<std::u16string> terms;
     const std::u16string text = MakeTitleCase(title.GetField(u"Title"));
-    for (std::u16string_view word : SplitWords(text)) {
+    // The list is kept for as long as the title is counted: it is made at its final size.
+    thread_local std::vector<std::u16string_view> hot;
+    hot.clear();
+    ForEachWord(text, [&](std::u16string_view word) {
         if (IsHotWord(word, coldKeywords)) {
-            terms.emplace_back(word);
+            hot.push_back(word);
         }
+    });
+    terms.reserve(hot.size() + 2);
+    for (std::u16string_view word : hot) {
+        terms.emplace_back(word);
     }
     if (std::u16string author = FirstAuthorTerm(title); !author.empty()) {
         terms.push_back(std::move(author));
@@ -162,7 +189,14 @@ void HotTermList::EndBulk() {
     if (!m_bulk) {
         return;
     }
-    Sorted();
+    // The entries move out of the hash table: it is emptied anyway.
+    m_entries.clear();
+    m_entries.reserve(m_bulkEntries.size());
+    for (auto& [key, entry] : m_bulkEntries) {
+        m_entries.push_back(std::move(entry));
+    }
+    std::sort(m_entries.begin(), m_entries.end(),
+              [](const Entry& a, const Entry& b) { return a.key < b.key; });
     m_bulkEntries.clear();
     m_bulk = false;
     m_sortedValid = true;
@@ -215,13 +249,22 @@ void HotTermList::AddTerm(std::u16string_view term) {
     if (term.empty()) {
         return;
     }
-    std::u16string key = FoldCase(term);
     if (m_bulk) {
-        auto [it, inserted] = m_bulkEntries.try_emplace(key, Entry{HotTerm{std::u16string(term), 0}, key});
-        ++it->second.term.count;
+        // Most terms of a library are counted again and again: the key is folded into a
+        // buffer, and strings are made only for a new entry.
         m_sortedValid = false;
+        m_keyBuffer.assign(term);
+        for (char16_t& c : m_keyBuffer) {
+            c = FoldCaseChar(c);
+        }
+        if (auto it = m_bulkEntries.find(m_keyBuffer); it != m_bulkEntries.end()) {
+            ++it->second.term.count;
+            return;
+        }
+        m_bulkEntries.emplace(m_keyBuffer, Entry{HotTerm{std::u16string(term), 1}, m_keyBuffer});
         return;
     }
+    std::u16string key = FoldCase(term);
     const auto at = m_entries.begin() + static_cast<std::ptrdiff_t>(Position(key));
     const auto row = static_cast<std::size_t>(at - m_entries.begin());
     if (at != m_entries.end() && at->key == key) {

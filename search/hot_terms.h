@@ -148,6 +148,7 @@ private:
     mutable std::vector<Entry> m_entries;
     bool m_bulk = false;
     std::unordered_map<std::u16string, Entry> m_bulkEntries; // by key, in bulk mode
+    std::u16string m_keyBuffer; // the folded key of the term being counted in bulk mode
     mutable bool m_sortedValid = true;
     // Terms each counted title added, by its index in the title collection.
     std::unordered_map<int, std::vector<std::u16string>> m_applied;

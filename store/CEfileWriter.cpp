@@ -6,9 +6,11 @@
 #include "platform/system.h"
 #include "platform/text_convert.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <bit>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,17 @@ constexpr size_t kFirstBufferSize = 4 * 1024;
 void PutLittleEndian(unsigned char* out, uint32_t value, size_t bytes) {
     for (size_t i = 0; i < bytes; ++i) {
         out[i] = static_cast<unsigned char>(value >> (8 * i));
+    }
+}
+
+// The 16-bit little-endian word at `bytes`.
+uint16_t LittleEndianWord(const unsigned char* bytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint16_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        return word;
+    } else {
+        return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
     }
 }
 
@@ -185,12 +198,37 @@ bool CEfileWriter::Close(std::u16string& error) {
 
 // ---- Reader -----------------------------------------------------------------------------
 
+namespace {
+
+// The first buffer of the last file a thread read, kept for the next one: a library load opens
+// every title file in turn, and a block of this size from the allocator costs more than
+// reading a title.
+thread_local std::unique_ptr<unsigned char[]> t_spareFirstBuffer;
+
+std::unique_ptr<unsigned char[]> TakeFirstBuffer() {
+    if (t_spareFirstBuffer) {
+        return std::move(t_spareFirstBuffer);
+    }
+    return std::unique_ptr<unsigned char[]>(new unsigned char[kFirstBufferSize]);
+}
+
+void KeepFirstBuffer(std::unique_ptr<unsigned char[]> buffer) {
+    if (!t_spareFirstBuffer) {
+        t_spareFirstBuffer = std::move(buffer);
+    }
+}
+
+} // namespace
+
 CEfileReader::~CEfileReader() { Close(); }
 
 void CEfileReader::Close() {
     if (m_fd >= 0) {
         close(m_fd);
         m_fd = -1;
+    }
+    if (m_buffer && m_capacity == kFirstBufferSize) {
+        KeepFirstBuffer(std::move(m_buffer));
     }
     m_buffer.reset();
     m_capacity = 0;
@@ -204,7 +242,10 @@ bool CEfileReader::Fill() {
     // Keep an odd byte left over from the previous block.
     size_t kept = m_available - m_position;
     unsigned char odd = kept > 0 ? m_buffer[m_position] : 0;
-    if (m_available > 0 && m_capacity < kBufferSize) {
+    // A long file (one that filled the first buffer) gets a full block; a short one is at its
+    // end and keeps the small buffer for the read that finds the end.
+    if (m_available == m_capacity && m_capacity < kBufferSize) {
+        KeepFirstBuffer(std::move(m_buffer));
         m_capacity = kBufferSize;
         m_buffer.reset(new unsigned char[m_capacity]);
     }
@@ -237,6 +278,10 @@ bool CEfileReader::ReadWord(uint16_t& word) {
 }
 
 bool CEfileReader::Open(const std::filesystem::path& path, std::u16string& error) {
+    return OpenNative(path.native(), error);
+}
+
+bool CEfileReader::OpenNative(const std::string& path, std::u16string& error) {
     error.clear();
     Close();
     m_end = false;
@@ -246,14 +291,15 @@ bool CEfileReader::Open(const std::filesystem::path& path, std::u16string& error
     m_notFound = false;
     m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) {
-        m_notFound = errno == ENOENT || errno == ENOTDIR;
+        const int openError = errno;
+        m_notFound = openError == ENOENT || openError == ENOTDIR;
         error = m_notFound ? FormatMessage(text::kContainerNotFound, {DisplayFileName(path)})
-                           : SystemErrorText(errno);
+                           : SystemErrorText(openError);
         return false;
     }
     // Title files fit a small first buffer; long files get a full block from the second fill.
     m_capacity = kFirstBufferSize;
-    m_buffer.reset(new unsigned char[m_capacity]);
+    m_buffer = TakeFirstBuffer();
     uint16_t low = 0, high = 0, check = 0, lengthLow = 0, lengthHigh = 0;
     bool ok = ReadWord(low) && ReadWord(high);
     uint32_t format = static_cast<uint32_t>(low) | static_cast<uint32_t>(high) << 16;
@@ -277,32 +323,36 @@ bool CEfileReader::ReadLine(std::u16string& line) {
     }
     size_t decoded = 0;
     if (m_version == 0) {
-        // One word a character: find the line feed in the buffer, then decode the run.
-        constexpr uint16_t kStoredLineFeed = static_cast<uint16_t>(u'\n' + kContainerKey);
+        // One word a character: decode the buffered words up to the line feed in one pass into
+        // a buffer the thread keeps, carriage returns dropped as they come, then append the run.
+        thread_local std::vector<char16_t> run;
         while (true) {
             if (m_available - m_position < 2 && !Fill()) {
                 return decoded > 0;
             }
-            const unsigned char* bytes = m_buffer.get();
-            const size_t end = m_position + ((m_available - m_position) & ~size_t{1});
-            size_t stop = m_position;
-            while (stop < end && (bytes[stop] | bytes[stop + 1] << 8) != kStoredLineFeed) {
-                stop += 2;
-            }
             decoded += 1; // at least one group is in the buffer
-            const size_t start = line.size();
-            line.resize(start + (stop - m_position) / 2);
-            char16_t* out = line.data() + start;
-            for (; m_position < stop; m_position += 2) {
-                char16_t c = static_cast<char16_t>(
-                    (bytes[m_position] | bytes[m_position + 1] << 8) - kContainerKey);
-                if (c != u'\r') {
-                    *out++ = c;
-                }
+            const unsigned char* bytes = m_buffer.get() + m_position;
+            const size_t words = (m_available - m_position) / 2;
+            if (run.size() < words) {
+                run.resize(words);
             }
-            line.resize(static_cast<size_t>(out - line.data()));
-            if (stop < end) {
-                m_position = stop + 2; // past the line feed
+            char16_t* out = run.data();
+            size_t kept = 0;
+            size_t i = 0;
+            bool lineEnd = false;
+            for (; i < words; ++i) {
+                const char16_t c = static_cast<char16_t>(LittleEndianWord(bytes + 2 * i) - kContainerKey);
+                if (c == u'\n') {
+                    lineEnd = true;
+                    break;
+                }
+                out[kept] = c;
+                kept += c != u'\r';
+            }
+            line.append(out, kept);
+            m_position += 2 * i;
+            if (lineEnd) {
+                m_position += 2; // past the line feed
                 return true;
             }
         }

@@ -78,6 +78,9 @@ public:
     // Opens and checks the header. Errors: "File %s could not be found.", "File %s has invalid
     // format" (with the file name without its folder), or the system's error text.
     bool Open(const std::filesystem::path& path, std::u16string& error);
+    // The same for a path held as a native string (the library loader's way, which reads
+    // every file of a library and never needs the parsed path).
+    bool OpenNative(const std::string& path, std::u16string& error);
     // The next line without its line end; carriage returns are dropped wherever they stand.
     // False at the end of the file (a last line without a line feed is still returned).
     bool ReadLine(std::u16string& line);

@@ -80,8 +80,10 @@ std::vector<std::u16string> SplitNames(std::u16string_view text) {
     return names;
 }
 
-bool Is(std::u16string_view name, std::u16string_view fieldName) {
-    return EqualsNoCase(name, fieldName);
+// The field names are constants: their lengths are known when compiling, so a name of another
+// length is told apart without measuring the constant each time.
+template <std::size_t N> bool Is(std::u16string_view name, const char16_t (&fieldName)[N]) {
+    return EqualsNoCase(name, std::u16string_view(fieldName, N - 1));
 }
 
 } // namespace

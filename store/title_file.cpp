@@ -10,6 +10,7 @@
 #include "store/CTitle.h"
 #include "styles/string_tools.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,17 +23,30 @@ namespace {
 namespace fs = std::filesystem;
 
 // Line items of a title file after the header.
-constexpr char16_t kNamesBlock[] = u"<names>";
-constexpr char16_t kColourLine[] = u"<colour>";
-constexpr char16_t kExtraData[] = u"<extra>";
+constexpr std::u16string_view kNamesBlock = u"<names>";
+constexpr std::u16string_view kColourLine = u"<colour>";
+constexpr std::u16string_view kExtraData = u"<extra>";
+constexpr std::u16string_view kUuidItem = u"Uuid";
 
 struct Layout {
     std::u16string_view keyword;
     std::vector<std::u16string_view> items; // field names or the markers above; end line follows
+    std::u16string header = {};             // the first line, made once (see HeaderLine)
 };
 
+std::u16string HeaderLine(std::u16string_view keyword) {
+    return u"Vellox ." + std::u16string(keyword) + u" File Specification 1.0";
+}
+
+std::vector<Layout> WithHeaders(std::vector<Layout> layouts) {
+    for (Layout& layout : layouts) {
+        layout.header = HeaderLine(layout.keyword);
+    }
+    return layouts;
+}
+
 const std::vector<Layout>& Layouts() {
-    static const std::vector<Layout> layouts = {
+    static const std::vector<Layout> layouts = WithHeaders({
         {u"title",
          {u"Uuid", u"Title", kNamesBlock, u"Year", u"Correspondence Address/Affiliations", u"Notes",
           u"Pdf", kColourLine}},
@@ -58,7 +72,7 @@ const std::vector<Layout>& Layouts() {
         {u"data",
          {u"Uuid", u"Title", kNamesBlock, u"Year", kExtraData,
           u"Correspondence Address/Affiliations", u"Notes", u"Pdf", kColourLine}},
-    };
+    });
     return layouts;
 }
 
@@ -70,10 +84,6 @@ const Layout* LayoutOf(const CTitle& title) {
         }
     }
     return nullptr;
-}
-
-std::u16string HeaderLine(std::u16string_view keyword) {
-    return u"Vellox ." + std::u16string(keyword) + u" File Specification 1.0";
 }
 
 std::u16string ExtraOf(const CTitle& title) {
@@ -139,7 +149,24 @@ bool ParseNumber(std::u16string_view text, long long& value) {
     return true;
 }
 
-std::u16string FileNamePart(const fs::path& path) { return FromUtf8(path.filename().string()); }
+// The name of the file at `path` (the part after its last "/").
+std::u16string FileNamePart(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return FromUtf8(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The folder member of the relative path `rest` (a file below the files folder): everything
+// up to and including its last "/", in the library's form.
+std::u16string FolderMember(std::string_view rest) {
+    const size_t slash = rest.find_last_of('/');
+    std::u16string folder = slash == std::string_view::npos ? std::u16string() : FromUtf8(rest.substr(0, slash + 1));
+    for (char16_t& c : folder) {
+        if (c == u'/') {
+            c = u'\\';
+        }
+    }
+    return folder;
+}
 
 // The folder member of a file below `filesRoot`: the rest of the path up to and including its
 // last separator, in the library's form ("A\B\"). False when `path` does not lie below the
@@ -161,13 +188,103 @@ bool FolderBelow(const fs::path& filesRoot, const fs::path& path, std::u16string
         }
         rest = ToUtf8(std::u16string_view(full16).substr(root16.size()));
     }
-    const size_t slash = rest.find_last_of('/');
-    folder = slash == std::string::npos ? std::u16string() : FromUtf8(rest.substr(0, slash + 1));
-    for (char16_t& c : folder) {
-        if (c == u'/') {
-            c = u'\\';
+    folder = FolderMember(rest);
+    return true;
+}
+
+// LoadTitleFile once the file's place is known: `folder` is its folder member, or nullptr when
+// the file does not lie below the files folder (which refuses it as corrupt).
+bool LoadTitleFileAt(CTitle& title, const std::string& path, std::u16string* folder,
+                     std::u16string& error, const std::u16string* fileName = nullptr) {
+    error.clear();
+    CEfileReader reader;
+    if (!reader.OpenNative(path, error)) {
+        if (reader.NotFound()) {
+            error = FormatMessage(Message(kMsgFileNotFound), {FromUtf8(path)});
+        }
+        return false;
+    }
+    const Layout* layout = LayoutOf(title);
+    title.Clear();
+    title.SetUuid({});
+
+    // The chain: every step must succeed for the next to run.
+    auto read = [&](std::u16string& line) { return reader.ReadLine(line); };
+    bool ok = layout != nullptr;
+    // Values are copied out of the line, so one line buffer serves every file the thread reads.
+    thread_local std::u16string line;
+    ok = ok && read(line) && line == layout->header;
+    ok = ok && folder != nullptr;
+
+    for (size_t i = 0; ok && layout && i < layout->items.size(); ++i) {
+        std::u16string_view item = layout->items[i];
+        if (item == kNamesBlock) {
+            for (int list = 0; ok && list < 2; ++list) {
+                long long count = 0;
+                ok = read(line) && ParseNumber(line, count) && count >= 0;
+                std::vector<std::u16string> names;
+                names.reserve(static_cast<size_t>(std::min(count, 16LL)));
+                for (long long k = 0; ok && k < count; ++k) {
+                    ok = read(line);
+                    names.push_back(UnescapeFieldText(line));
+                }
+                if (ok && list == 0) {
+                    title.SetAuthors(std::move(names));
+                } else if (ok) {
+                    title.SetEditors(std::move(names));
+                }
+            }
+        } else if (item == kColourLine) {
+            ok = read(line);
+            std::u16string_view rest = line;
+            std::u16string_view parts[3];
+            size_t count = 0;
+            while (ok && count < 3) {
+                size_t comma = rest.find(u',');
+                parts[count++] = rest.substr(0, comma);
+                if (comma == std::u16string_view::npos) {
+                    break;
+                }
+                rest.remove_prefix(comma + 1);
+                ok = count < 3; // a fourth value is one too many
+            }
+            long long red = 0, green = 0, blue = 0;
+            ok = ok && count == 3 && ParseNumber(parts[0], red) && ParseNumber(parts[1], green) &&
+                 ParseNumber(parts[2], blue);
+            if (ok) {
+                title.SetColour(static_cast<uint32_t>(red & 0xFF) | static_cast<uint32_t>(green & 0xFF) << 8 |
+                                static_cast<uint32_t>(blue & 0xFF) << 16);
+            }
+        } else if (item == kExtraData) {
+            ok = read(line);
+            if (ok) {
+                if (auto* data = dynamic_cast<CData*>(&title)) {
+                    data->SetExtraData(UnescapeFieldText(line));
+                }
+            }
+        } else {
+            ok = read(line);
+            if (ok) {
+                std::u16string value = UnescapeFieldText(line);
+                if (item == kUuidItem) {
+                    title.SetUuid(std::move(value));
+                } else {
+                    title.TakeStoredText(item, std::move(value));
+                }
+            }
         }
     }
+    long long end = 0;
+    ok = ok && read(line) && ParseNumber(line, end) && end == kTitleFileEndValue;
+    reader.Close();
+    if (!ok) {
+        title.Clear();
+        title.SetUuid({});
+        error = FormatMessage(Message(kMsgFileCorrupt), {ShortenWithEllipsis(FileNamePart(path), 40)});
+        return false;
+    }
+    title.SetFolder(std::move(*folder));
+    title.SetFileName(fileName ? *fileName : FileNamePart(path));
     return true;
 }
 
@@ -247,7 +364,7 @@ bool SaveTitleFile(const CTitle& title, const fs::path& filesRoot, std::u16strin
         }
     }
 
-    std::u16string body = HeaderLine(layout->keyword) + u"\n";
+    std::u16string body = layout->header + u"\n";
     for (std::u16string_view item : layout->items) {
         if (item == kNamesBlock) {
             for (const auto* names : {&title.Authors(), &title.Editors()}) {
@@ -297,96 +414,24 @@ bool SaveTitleFile(const CTitle& title, const fs::path& filesRoot, std::u16strin
 
 bool LoadTitleFile(CTitle& title, const fs::path& filesRoot, const fs::path& path,
                    std::u16string& error) {
-    error.clear();
-    CEfileReader reader;
-    if (!reader.Open(path, error)) {
-        if (reader.NotFound()) {
-            error = FormatMessage(Message(kMsgFileNotFound), {FromUtf8(path.string())});
-        }
-        return false;
-    }
-    const Layout* layout = LayoutOf(title);
-    title.Clear();
-    title.SetUuid({});
-
-    // The chain: every step must succeed for the next to run.
-    auto read = [&](std::u16string& line) { return reader.ReadLine(line); };
-    bool ok = layout != nullptr;
-    std::u16string line;
-    ok = ok && read(line) && line == HeaderLine(layout->keyword);
-
     std::u16string folder;
-    ok = ok && FolderBelow(filesRoot, path, folder);
+    const bool below = FolderBelow(filesRoot, path, folder);
+    return LoadTitleFileAt(title, path.native(), below ? &folder : nullptr, error);
+}
 
-    for (size_t i = 0; ok && layout && i < layout->items.size(); ++i) {
-        std::u16string_view item = layout->items[i];
-        if (item == kNamesBlock) {
-            for (int list = 0; ok && list < 2; ++list) {
-                long long count = 0;
-                ok = read(line) && ParseNumber(line, count) && count >= 0;
-                std::vector<std::u16string> names;
-                for (long long k = 0; ok && k < count; ++k) {
-                    ok = read(line);
-                    names.push_back(UnescapeFieldText(line));
-                }
-                if (ok && list == 0) {
-                    title.SetAuthors(std::move(names));
-                } else if (ok) {
-                    title.SetEditors(std::move(names));
-                }
-            }
-        } else if (item == kColourLine) {
-            ok = read(line);
-            std::u16string_view rest = line;
-            std::u16string_view parts[3];
-            size_t count = 0;
-            while (ok && count < 3) {
-                size_t comma = rest.find(u',');
-                parts[count++] = rest.substr(0, comma);
-                if (comma == std::u16string_view::npos) {
-                    break;
-                }
-                rest.remove_prefix(comma + 1);
-                ok = count < 3; // a fourth value is one too many
-            }
-            long long red = 0, green = 0, blue = 0;
-            ok = ok && count == 3 && ParseNumber(parts[0], red) && ParseNumber(parts[1], green) &&
-                 ParseNumber(parts[2], blue);
-            if (ok) {
-                title.SetColour(static_cast<uint32_t>(red & 0xFF) | static_cast<uint32_t>(green & 0xFF) << 8 |
-                                static_cast<uint32_t>(blue & 0xFF) << 16);
-            }
-        } else if (item == kExtraData) {
-            ok = read(line);
-            if (ok) {
-                if (auto* data = dynamic_cast<CData*>(&title)) {
-                    data->SetExtraData(UnescapeFieldText(line));
-                }
-            }
-        } else {
-            ok = read(line);
-            if (ok) {
-                std::u16string value = UnescapeFieldText(line);
-                if (item == u"Uuid") {
-                    title.SetUuid(std::move(value));
-                } else {
-                    title.TakeStoredText(item, std::move(value));
-                }
-            }
-        }
+bool LoadTitleFileBelow(CTitle& title, const std::string& path, size_t rootLength,
+                        std::u16string& error) {
+    if (rootLength == 0 || rootLength >= path.size() || path[rootLength - 1] != '/') {
+        return LoadTitleFileAt(title, path, nullptr, error);
     }
-    long long end = 0;
-    ok = ok && read(line) && ParseNumber(line, end) && end == kTitleFileEndValue;
-    reader.Close();
-    if (!ok) {
-        title.Clear();
-        title.SetUuid({});
-        error = FormatMessage(Message(kMsgFileCorrupt), {ShortenWithEllipsis(FileNamePart(path), 40)});
-        return false;
-    }
-    title.SetFolder(std::move(folder));
-    title.SetFileName(FileNamePart(path));
-    return true;
+    std::u16string folder = FolderMember(std::string_view(path).substr(rootLength));
+    return LoadTitleFileAt(title, path, &folder, error);
+}
+
+bool LoadTitleFileIn(CTitle& title, const std::string& path, const std::u16string& folder,
+                     const std::u16string& fileName, std::u16string& error) {
+    std::u16string member = folder;
+    return LoadTitleFileAt(title, path, &member, error, &fileName);
 }
 
 bool CTitle::Save(const fs::path& filesRoot, std::u16string& error, bool& hasError) const {

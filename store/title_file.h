@@ -5,6 +5,7 @@
 // block (count, names; count, names), the colour line "r,g,b" and the end line "117".
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -30,6 +31,13 @@ bool SaveTitleFile(const CTitle& title, const std::filesystem::path& filesRoot,
 // corrupt."; the record is then left cleared.
 bool LoadTitleFile(CTitle& title, const std::filesystem::path& filesRoot,
                    const std::filesystem::path& path, std::u16string& error);
+// The same for the library loader, which walks the files folder itself: `path` is the file's
+// native path and its first `rootLength` bytes are the files folder ending in "/".
+bool LoadTitleFileBelow(CTitle& title, const std::string& path, std::size_t rootLength,
+                        std::u16string& error);
+// The same when the walk knows the file's folder member ("A\B\") and name already.
+bool LoadTitleFileIn(CTitle& title, const std::string& path, const std::u16string& folder,
+                     const std::u16string& fileName, std::u16string& error);
 
 // A folder member in the library's form ("Reviews\2001\") as a relative file-system path.
 std::filesystem::path FolderToPath(std::u16string_view folder);

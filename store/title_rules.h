@@ -25,7 +25,7 @@ std::vector<std::u16string> SelectFields(std::span<const ListEntry> entries, boo
 
 // A kind's own text member and its field name.
 template <class Kind> struct FieldSlot {
-    const char16_t* name;
+    std::u16string_view name; // measured when compiled, not at each lookup
     std::u16string Kind::*member;
 };
 

@@ -26,16 +26,19 @@ char16_t Narrow(UChar32 mapped, char16_t original) {
 }
 
 char16_t FoldChar(char16_t c) {
-    if (c < 0x80) { // field names, keywords and most text: no table lookup
-        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-    }
-    return Narrow(u_foldCase(c, U_FOLD_CASE_DEFAULT), c);
+    return FoldCaseChar(c);
 }
 
 bool IsUpperLetter(char16_t c) {
+    if (c < 0x80) {
+        return c >= u'A' && c <= u'Z';
+    }
     return IsNameLetter(c) && u_isupper(c);
 }
 bool IsLowerLetter(char16_t c) {
+    if (c < 0x80) {
+        return c >= u'a' && c <= u'z';
+    }
     return IsNameLetter(c) && u_islower(c);
 }
 
@@ -80,21 +83,12 @@ int ReplaceInto(std::u16string& text, std::u16string_view haystack, std::u16stri
 
 // ---- Character classes ---------------------------------------------------------------------
 
-bool IsNameLetter(char16_t c) {
-    if (c < 0x80) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-    }
+bool detail::IsNameLetterBeyondAscii(char16_t c) {
     return u_isalpha(c) || kExtraNameLetters.find(c) != std::u16string_view::npos;
 }
 
-// Only the ASCII digits: "1990s" and page ranges are read with this test, and other
-// scripts' digits are not numbers there.
-bool IsDecimalDigit(char16_t c) {
-    return c >= u'0' && c <= u'9';
-}
-
-bool IsWordChar(char16_t c) {
-    return IsNameLetter(c) || IsDecimalDigit(c);
+char16_t detail::FoldCaseBeyondAscii(char16_t c) {
+    return Narrow(u_foldCase(c, U_FOLD_CASE_DEFAULT), c);
 }
 
 bool IsPunctuationMark(char16_t c) {
@@ -151,10 +145,10 @@ bool IsLowerCaseWord(std::u16string_view text) {
 
 // ---- Case and whitespace ------------------------------------------------------------------
 
-char16_t ToLowerChar(char16_t c) {
+char16_t detail::ToLowerBeyondAscii(char16_t c) {
     return Narrow(u_tolower(c), c);
 }
-char16_t ToUpperChar(char16_t c) {
+char16_t detail::ToUpperBeyondAscii(char16_t c) {
     return Narrow(u_toupper(c), c);
 }
 
@@ -176,13 +170,19 @@ std::u16string FoldCase(std::u16string_view text) {
     return out;
 }
 
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char16_t x, char16_t y) { return FoldChar(x) == FoldChar(y); });
+bool detail::EqualsNoCaseSameSize(std::u16string_view a, std::u16string_view b) {
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && FoldChar(a[i]) != FoldChar(b[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool IsSpaceChar(char16_t c) {
+    if (c < 0x80) {
+        return c == u' ' || (c >= u'\t' && c <= u'\r');
+    }
     return u_isUWhiteSpace(c);
 }
 

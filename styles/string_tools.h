@@ -11,12 +11,33 @@ namespace vellox {
 
 // ---- Character classes ---------------------------------------------------------------------
 
+namespace detail {
+// The parts of the tests below past ASCII (tables of ICU).
+bool IsNameLetterBeyondAscii(char16_t c);
+char16_t FoldCaseBeyondAscii(char16_t c);
+char16_t ToLowerBeyondAscii(char16_t c);
+char16_t ToUpperBeyondAscii(char16_t c);
+bool EqualsNoCaseSameSize(std::u16string_view a, std::u16string_view b);
+} // namespace detail
+
 // A letter by the Unicode alphabetic test, or one of the Latin-1/Windows-1252 letters and
-// symbols that names may hold (ƒ Š Œ Ž ™ š œ ž Ÿ © ª ® µ and À..ÿ without ÷).
-bool IsNameLetter(char16_t c);
+// symbols that names may hold (ƒ Š Œ Ž ™ š œ ž Ÿ © ª ® µ and À..ÿ without ÷). Inline, as
+// these tests run for every character of every title a library loads.
+inline bool IsNameLetter(char16_t c) {
+    if (c < 0x80) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    }
+    return detail::IsNameLetterBeyondAscii(c);
+}
+// Only the ASCII digits: "1990s" and page ranges are read with this test, and other
+// scripts' digits are not numbers there.
+inline bool IsDecimalDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
 // A name letter or a decimal digit.
-bool IsWordChar(char16_t c);
-bool IsDecimalDigit(char16_t c);
+inline bool IsWordChar(char16_t c) {
+    return IsNameLetter(c) || IsDecimalDigit(c);
+}
 // One of ! , . : ; ? and the inverted question mark.
 bool IsPunctuationMark(char16_t c);
 // ( [ { <
@@ -36,12 +57,31 @@ bool IsLowerCaseWord(std::u16string_view text);
 // Simple one-to-one case mapping, so lengths never change.
 std::u16string ToLower(std::u16string_view text);
 std::u16string ToUpper(std::u16string_view text);
-char16_t ToLowerChar(char16_t c);
-char16_t ToUpperChar(char16_t c);
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
+inline char16_t ToLowerChar(char16_t c) {
+    if (c < 0x80) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    }
+    return detail::ToLowerBeyondAscii(c);
+}
+inline char16_t ToUpperChar(char16_t c) {
+    if (c < 0x80) {
+        return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+    }
+    return detail::ToUpperBeyondAscii(c);
+}
+inline bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() && detail::EqualsNoCaseSameSize(a, b);
+}
 // Simple case folding per code unit (keeps positions): the key for comparisons without
 // regard to case.
 std::u16string FoldCase(std::u16string_view text);
+// The folding of one code unit, as FoldCase does it.
+inline char16_t FoldCaseChar(char16_t c) {
+    if (c < 0x80) { // field names, keywords and most text: no table lookup
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    }
+    return detail::FoldCaseBeyondAscii(c);
+}
 bool IsSpaceChar(char16_t c);
 // Removes white space (space, tab, line feed, carriage return, vertical tab, form feed and
 // the other Unicode white space) from both ends.

@@ -4,7 +4,10 @@
 #include "platform/notify.h"
 #include "styles/string_tools.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
@@ -35,11 +38,23 @@ public:
         ResetLocked();
     }
 
-    // The stored spelling of `word` (compared without regard to case), or false.
+    // The stored spelling of `word` (compared without regard to case), or false. The spelling
+    // is copied, since the list may change once the lock is released.
     bool Find(std::u16string_view word, std::u16string& spelling) {
-        const std::u16string key = FoldCase(word);
+        // Every word of every title is looked up: the folded key is built on the stack (or,
+        // for a very long word, in a buffer the thread keeps), not in a new string each time.
+        char16_t shortKey[64];
+        thread_local std::u16string longKey;
+        char16_t* key = shortKey;
+        if (word.size() > std::size(shortKey)) {
+            longKey.resize(word.size());
+            key = longKey.data();
+        }
+        for (size_t i = 0; i < word.size(); ++i) {
+            key[i] = FoldCaseChar(word[i]);
+        }
         std::lock_guard lock(m_mutex);
-        const auto found = m_index.find(key);
+        const auto found = m_index.find(std::u16string_view(key, word.size()));
         if (found == m_index.end()) {
             return false;
         }
@@ -78,9 +93,17 @@ private:
         }
     }
 
+    // Hashes folded spellings, looked up without making a string.
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view key) const noexcept {
+            return std::hash<std::u16string_view>{}(key);
+        }
+    };
+
     std::mutex m_mutex;
     std::vector<std::u16string> m_words;
-    std::unordered_map<std::u16string, size_t> m_index;
+    std::unordered_map<std::u16string, size_t, KeyHash, std::equal_to<>> m_index;
 };
 
 TechnicalWordList& TechnicalWordTable() {
@@ -101,7 +124,18 @@ void LearnTechnicalWord(std::u16string_view word) {
     }
 }
 
+constexpr size_t kLongestSmallWord = [] {
+    size_t longest = 0;
+    for (std::u16string_view small : kSmallWords) {
+        longest = std::max(longest, small.size());
+    }
+    return longest;
+}();
+
 bool IsSmallWord(std::u16string_view word) {
+    if (word.size() > kLongestSmallWord) {
+        return false;
+    }
     for (std::u16string_view small : kSmallWords) {
         if (EqualsNoCase(word, small)) {
             return true;
@@ -129,26 +163,32 @@ bool HasNameLetter(std::u16string_view word) {
 }
 
 // `wholeTextUpper` is worked out once per text by the caller, so that capitalising every word
-// of a long text stays linear.
-void Capitalise(std::u16string& word, bool wholeTextUpper) {
-    if (word.empty() || IsDecimalDigit(word[0])) {
+// of a long text stays linear. The word is changed where it stands (`size` units at `word`).
+void Capitalise(char16_t* word, size_t size, bool wholeTextUpper) {
+    if (size == 0 || IsDecimalDigit(word[0])) {
         return;
     }
-    if (IsUpperCaseWord(word) && !wholeTextUpper) {
+    if (IsUpperCaseWord(std::u16string_view(word, size)) && !wholeTextUpper) {
         return;
     }
-    word = ToLower(word);
-    for (size_t i = 0; i < word.size(); ++i) {
+    for (size_t i = 0; i < size; ++i) {
+        word[i] = ToLowerChar(word[i]);
+    }
+    for (size_t i = 0; i < size; ++i) {
         if (!IsNameLetter(word[i])) {
             continue;
         }
         const bool m = word[i] == u'm';
         word[i] = ToUpperChar(word[i]);
-        if (m && i + 2 < word.size() && word[i + 1] == u'c') {
+        if (m && i + 2 < size && word[i + 1] == u'c') {
             word[i + 2] = ToUpperChar(word[i + 2]);
         }
         return;
     }
+}
+
+void Capitalise(std::u16string& word, bool wholeTextUpper) {
+    Capitalise(word.data(), word.size(), wholeTextUpper);
 }
 
 struct Token {
@@ -159,7 +199,7 @@ struct Token {
 
 // Alternating runs of word characters and of other characters; a hyphen between two word
 // characters is part of the word ("cross-linked").
-std::vector<Token> Tokenise(std::u16string_view text) {
+void Tokenise(std::u16string_view text, std::vector<Token>& tokens) {
     const auto inWord = [&](size_t i) {
         if (IsWordChar(text[i])) {
             return true;
@@ -167,7 +207,7 @@ std::vector<Token> Tokenise(std::u16string_view text) {
         return text[i] == u'-' && i > 0 && i + 1 < text.size() && IsWordChar(text[i - 1]) &&
                IsWordChar(text[i + 1]);
     };
-    std::vector<Token> tokens;
+    tokens.clear();
     for (size_t i = 0; i < text.size(); ++i) {
         const bool word = inWord(i);
         if (tokens.empty() || tokens.back().word != word) {
@@ -175,62 +215,81 @@ std::vector<Token> Tokenise(std::u16string_view text) {
         }
         ++tokens.back().length;
     }
-    return tokens;
 }
 
-// The converted form of word `j` of `words`.
-std::u16string ConvertWord(const std::vector<std::u16string_view>& words, size_t j,
-                           bool wholeTextUpper) {
+// The token and word lists of one conversion. Every title of a library is converted when it
+// loads, so each thread keeps one set and reuses it; a conversion started while the thread's
+// set is in use (from a notification shown meanwhile) gets its own.
+struct Scratch {
+    std::vector<Token> tokens;
+    std::vector<std::u16string_view> words;
+    bool busy = false;
+};
+
+// Appends the converted form of word `j` of `words` to `out`.
+void ConvertWord(const std::vector<std::u16string_view>& words, size_t j, bool wholeTextUpper,
+                 std::u16string& out) {
     const std::u16string_view word = words[j];
-    std::u16string out(word);
+    const size_t at = out.size();
+    out += word;
+    // The copy just appended, for the rules that change the word where it stands.
+    const auto capitalise = [&] { Capitalise(out.data() + at, word.size(), wholeTextUpper); };
+    const auto replace = [&](const std::u16string& spelling) {
+        out.resize(at);
+        out += spelling;
+    };
     const bool several = words.size() > 1;
     const std::u16string_view* before = j > 0 ? &words[j - 1] : nullptr;
     const std::u16string_view* after = j + 1 < words.size() ? &words[j + 1] : nullptr;
     std::u16string spelling;
 
     if (IsDigitsOnly(word)) {
-        return out;
+        return;
     }
     if (word.size() == 1) {
         if (j == 0) {
-            out[0] = ToUpperChar(out[0]);
+            out[at] = ToUpperChar(out[at]);
         }
-        return out;
+        return;
     }
     if (IsSmallWord(word)) {
         if (j == 0) {
-            Capitalise(out, wholeTextUpper);
+            capitalise();
         } else {
-            out = ToLower(word);
+            for (size_t i = at; i < out.size(); ++i) {
+                out[i] = ToLowerChar(out[i]);
+            }
         }
-        return out;
+        return;
     }
     if (!HasNameLetter(word)) {
-        return out; // digits joined by hyphens: nothing to case
+        return; // digits joined by hyphens: nothing to case
     }
     if (IsLowerCaseWord(word)) {
         if (TechnicalWordTable().Find(word, spelling)) {
-            return spelling;
+            replace(spelling);
+            return;
         }
-        Capitalise(out, wholeTextUpper);
-        return out;
+        capitalise();
+        return;
     }
     if (IsUpperCaseWord(word)) {
         if (TechnicalWordTable().Find(word, spelling)) {
-            return spelling;
+            replace(spelling);
+            return;
         }
         const auto shouting = [](const std::u16string_view* n) {
             return n && n->size() > 1 && IsUpperCaseWord(*n);
         };
         if (several && (shouting(before) || shouting(after))) {
-            Capitalise(out, wholeTextUpper);
+            capitalise();
         } else {
             LearnTechnicalWord(word); // an acronym
         }
-        return out;
+        return;
     }
     if (IsLowerCaseWord(word.substr(1)) || IsUpperCaseWord(word.substr(0, 1))) {
-        return out; // Smith, McDonald, DNase
+        return; // Smith, McDonald, DNase
     }
     // Mixed case starting in lower case (mRNA, iPhone): kept when a neighbour shows the text
     // is in ordinary case, otherwise taken as a word of a text in odd case.
@@ -238,14 +297,14 @@ std::u16string ConvertWord(const std::vector<std::u16string_view>& words, size_t
         return n && (IsUpperCaseWord(*n) || IsLowerCaseWord(*n));
     };
     if (TechnicalWordTable().Find(word, spelling)) {
-        return spelling;
+        replace(spelling);
+        return;
     }
     if (several && !plain(before) && !plain(after)) {
-        Capitalise(out, wholeTextUpper);
+        capitalise();
     } else {
         LearnTechnicalWord(word);
     }
-    return out;
 }
 
 } // namespace
@@ -268,8 +327,18 @@ std::u16string ConvertCase(std::u16string_view text, int mode) {
 
 std::u16string MakeTitleCase(std::u16string_view text) {
     try {
-        const std::vector<Token> tokens = Tokenise(text);
-        std::vector<std::u16string_view> words;
+        thread_local Scratch shared;
+        Scratch own;
+        Scratch& scratch = shared.busy ? own : shared;
+        scratch.busy = true;
+        struct Release {
+            Scratch& scratch;
+            ~Release() { scratch.busy = false; }
+        } release{scratch};
+        std::vector<Token>& tokens = scratch.tokens;
+        std::vector<std::u16string_view>& words = scratch.words;
+        Tokenise(text, tokens);
+        words.clear();
         for (const Token& token : tokens) {
             if (token.word) {
                 words.push_back(text.substr(token.start, token.length));
@@ -281,7 +350,7 @@ std::u16string MakeTitleCase(std::u16string_view text) {
         size_t j = 0;
         for (const Token& token : tokens) {
             if (token.word) {
-                out += ConvertWord(words, j++, wholeTextUpper);
+                ConvertWord(words, j++, wholeTextUpper, out);
             } else {
                 out += text.substr(token.start, token.length);
             }

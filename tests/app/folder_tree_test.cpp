@@ -39,4 +39,34 @@ TEST(FolderTree, CountsFollowTitlesUpTheTree) {
     EXPECT_EQ(tree.EnsureFolder(u"A\\\\B\\"), FolderTree::kNone);
 }
 
+// Titles filed one after another into the same folder, with the folder removed, renamed or
+// the tree cleared in between: each lands in the folder its path names at that moment.
+TEST(FolderTree, TitlesFollowFoldersThatChangeBetweenThem) {
+    FolderTree tree;
+    FolderTree::NodeId first = tree.AddTitle(0, u"A\\", 2);
+    FolderTree::NodeId a = tree.Parent(first);
+    EXPECT_TRUE(tree.RemoveFolder(u"A\\"));
+    // Freed nodes are reused: the next folder may get the old folder's number.
+    FolderTree::NodeId b = tree.EnsureFolder(u"B\\");
+    FolderTree::NodeId again = tree.AddTitle(1, u"A\\", 2);
+    ASSERT_NE(again, FolderTree::kNone);
+    EXPECT_EQ(tree.FolderPath(again), u"A\\");
+    EXPECT_NE(tree.Parent(again), b);
+    EXPECT_EQ(tree.TitleCount(tree.FindFolder(u"A\\")), 1);
+    EXPECT_EQ(tree.TitleCount(b), 0);
+
+    // After a rename the old path names a new folder.
+    a = tree.Parent(again);
+    tree.Rename(a, u"Renamed");
+    FolderTree::NodeId third = tree.AddTitle(2, u"A\\", 2);
+    EXPECT_NE(tree.Parent(third), a);
+    EXPECT_EQ(tree.TitleCount(a), 1);
+    EXPECT_EQ(tree.TitleCount(tree.FindFolder(u"A\\")), 1);
+
+    tree.Clear();
+    FolderTree::NodeId fourth = tree.AddTitle(3, u"A\\", 2);
+    EXPECT_EQ(tree.FolderPath(fourth), u"A\\");
+    EXPECT_EQ(tree.TitleCount(tree.Root()), 1);
+}
+
 } // namespace

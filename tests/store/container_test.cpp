@@ -94,6 +94,46 @@ TEST(Container, LongTextsCrossBufferBoundaries) {
     }
 }
 
+// Readers share nothing they could trip over: several open at once on one thread, short and
+// long files, each reads its own lines whatever the others do in between.
+TEST(Container, ReadersOpenTogetherKeepTheirOwnLines) {
+    TempDir dir;
+    std::u16string longText;
+    for (int i = 0; i < 400; ++i) {
+        longText += u"long line " + std::u16string(static_cast<size_t>(i % 50), u'x') + u"\n";
+    }
+    WriteContainer(dir.path() / "short.e", 0, u"first\r\nsecond");
+    WriteContainer(dir.path() / "long.e", 0, longText);
+    WriteContainer(dir.path() / "other.e", 0, u"one\ntwo\nthree");
+    CEfileReader shortFile, longFile, other;
+    std::u16string error;
+    ASSERT_TRUE(shortFile.Open(dir.path() / "short.e", error));
+    ASSERT_TRUE(longFile.Open(dir.path() / "long.e", error));
+    std::u16string a, b, c;
+    ASSERT_TRUE(shortFile.ReadLine(a));
+    ASSERT_TRUE(longFile.ReadLine(b));
+    EXPECT_EQ(a, u"first");
+    EXPECT_EQ(b, u"long line ");
+    shortFile.Close(); // its buffer may serve the next file opened
+    ASSERT_TRUE(other.Open(dir.path() / "other.e", error));
+    int longLines = 1;
+    std::vector<std::u16string> others;
+    while (true) {
+        const bool gotLong = longFile.ReadLine(b);
+        const bool gotOther = other.ReadLine(c);
+        longLines += gotLong ? 1 : 0;
+        if (gotOther) {
+            others.push_back(c);
+        }
+        if (!gotLong && !gotOther) {
+            break;
+        }
+    }
+    EXPECT_EQ(longLines, 400);
+    EXPECT_EQ(others, (std::vector<std::u16string>{u"one", u"two", u"three"}));
+    EXPECT_EQ(ReadAllLines(dir.path() / "short.e"), (std::vector<std::u16string>{u"first", u"second"}));
+}
+
 TEST(Container, Version2ReadsEveryFillerCount) {
     TempDir dir;
     // A random source that walks the filler count through 0..4 (the count is drawn second).
