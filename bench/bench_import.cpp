@@ -8,7 +8,11 @@
 // one title file per record). med2xml reads PubMed XML only (given the tagged text it
 // converts nothing), so it is handed the same records written as PubMed XML.
 //
-// usage: bench_import [N]
+// Each title file is flushed to the disk when it is written (crash safety), so on a disk the
+// import is bound by those flushes; the bench also prints the reader's time alone (the file
+// read and every record built, nothing stored) against med2xml.
+//
+// usage: [TMPDIR=folder] bench_import [N]
 #include "app/VELLOXDlg.h"
 #include "app/vellox_lib.h"
 #include "import/import_job.h"
@@ -244,8 +248,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no MEDLINE records under %s\n", (SharedDir() / "corpus" / "medline").c_str());
         return 1;
     }
-    char pattern[] = "/tmp/bibliant-bench-import-XXXXXX";
-    if (!mkdtemp(pattern)) {
+    // $TMPDIR chooses the file system (a tmpfs shows the cost without the disk's flushes).
+    std::string pattern = (fs::temp_directory_path() / "bibliant-bench-import-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
         std::perror("mkdtemp");
         return 1;
     }
