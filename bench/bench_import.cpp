@@ -8,7 +8,11 @@
 // one title file per record). med2xml reads PubMed XML only (given the tagged text it
 // converts nothing), so it is handed the same records written as PubMed XML.
 //
-// usage: bench_import [N]
+// Each title file is flushed to the disk when it is written (crash safety), so on a disk the
+// import is bound by those flushes; the bench also prints the reader's time alone (the file
+// read and every record built, nothing stored) against med2xml.
+//
+// usage: [TMPDIR=folder] bench_import [N]
 #include "app/VELLOXDlg.h"
 #include "app/vellox_lib.h"
 #include "import/import_job.h"
@@ -202,7 +206,18 @@ bool HaveProgram(const char* name) {
     return std::system(command.c_str()) == 0;
 }
 
-// ---- The import host: the import dialog's part, on the main window's thread -----------------
+// ---- The import hosts --------------------------------------------------------------------
+
+// Takes every title and keeps nothing: the reader's own share of the time.
+class DiscardingHost : public ImportHost {
+public:
+    void Tell(const std::u16string&) override {}
+    bool Ask(const std::u16string&) override { return true; }
+    void SetStatus(const std::u16string&) override {}
+    bool StoreTitle(const CTitle&) override { return true; }
+    bool ImportPdf(const std::u16string&) override { return false; }
+};
+
 
 // Stores each title as the import worker does (a copy through SaveNewTitle with the null log),
 // but on the calling thread, so the bench needs no dialog.
@@ -233,8 +248,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no MEDLINE records under %s\n", (SharedDir() / "corpus" / "medline").c_str());
         return 1;
     }
-    char pattern[] = "/tmp/bibliant-bench-import-XXXXXX";
-    if (!mkdtemp(pattern)) {
+    // $TMPDIR chooses the file system (a tmpfs shows the cost without the disk's flushes).
+    std::string pattern = (fs::temp_directory_path() / "bibliant-bench-import-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
         std::perror("mkdtemp");
         return 1;
     }
@@ -257,6 +273,17 @@ int main(int argc, char** argv) {
     }
     std::printf("records             %ld (cycling %zu sample records), file %.1f MB\n", count, samples.size(),
                 fs::file_size(medline) / 1e6);
+
+    double readerOnly = 0;
+    {
+        DiscardingHost host;
+        std::atomic<int> windowState{kImportWindowCreated};
+        std::atomic<int> cancel{0};
+        ImportJob job{host, windowState, cancel, FromUtf8(medline.string()), u"Medlars", {}};
+        const auto start = Clock::now();
+        ImportMedlars(job);
+        readerOnly = Seconds(Clock::now() - start);
+    }
 
     double ours = 0;
     std::uint32_t stored = 0;
@@ -287,6 +314,7 @@ int main(int argc, char** argv) {
     }
     std::printf("stored              %u titles (%d in the library)\n", stored, titles);
     std::printf("import              %.3f s, %.0f records/s\n", ours, ours > 0 ? stored / ours : 0.0);
+    std::printf("  of which reading  %.3f s (the same file, titles not stored)\n", readerOnly);
 
     if (!HaveProgram("med2xml")) {
         std::printf("med2xml             not installed (bibutils); no comparison\n");
@@ -305,6 +333,7 @@ int main(int argc, char** argv) {
         const double ratio = theirs > 0 ? ours / theirs : 0;
         std::printf("med2xml             %.3f s (%s; exit %d)\n", theirs, message.c_str(), WEXITSTATUS(status));
         std::printf("ratio               %.2f (goal <= 2) %s\n", ratio, ratio <= 2.0 ? "met" : "NOT MET");
+        std::printf("  reading only      %.2f of med2xml's time\n", theirs > 0 ? readerOnly / theirs : 0.0);
     }
     fs::remove_all(root);
     return stored == static_cast<std::uint32_t>(count) ? 0 : 1;

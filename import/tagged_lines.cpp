@@ -45,6 +45,7 @@ public:
             }
             ReadLine(line);
         }
+        EndField();
         StoreRecord();
         m_file.Complete();
     }
@@ -52,31 +53,52 @@ public:
 private:
     void ReadLine(const std::u16string& line) {
         if (line.empty()) {
-            m_lastTag.clear();
+            EndField();
             StoreRecord();
             m_builder.Reset();
             m_builder.SetType(kJournalArticle);
             m_format.RecordEnded();
             return;
         }
-        std::u16string tag;
-        std::u16string value;
-        if (IsWordChar(line[0])) {
-            m_lastTag.clear();
-            const std::size_t separator = line.find(m_format.Separator());
-            if (separator == std::u16string::npos) {
-                return;
-            }
-            tag = Trim(std::u16string_view(line).substr(0, separator));
-            value = Trim(std::u16string_view(line).substr(separator + 1));
-            m_lastTag = tag;
+        if (!IsWordChar(line[0])) {
+            ContinueField(line);
+            return;
+        }
+        EndField();
+        const std::size_t separator = line.find(m_format.Separator());
+        if (separator == std::u16string::npos) {
+            return;
+        }
+        m_lastTag = Trim(std::u16string_view(line).substr(0, separator));
+        m_lastTagKnown = m_format.MapTag(m_lastTag, Trim(std::u16string_view(line).substr(separator + 1)), m_builder);
+        m_linesRecognised += m_lastTagKnown;
+    }
+
+    // A line that continues the field of the tagged line before it: its trimmed text with one
+    // space in front. The lines of a field are handed over together when the field ends, so
+    // that a field of many lines is extended once rather than once a line (every extension
+    // normalises the whole value again); author lines, one or more names each, go one by one.
+    void ContinueField(const std::u16string& line) {
+        if (m_lastTag.empty() || !m_lastTagKnown) {
+            return; // nothing to continue, or a field no table knows: not recognised
+        }
+        ++m_linesRecognised;
+        const std::u16string value = u" " + Trim(line);
+        if (m_format.ContinuesOneByOne(m_lastTag)) {
+            m_format.MapTag(m_lastTag, value, m_builder);
         } else {
-            tag = m_lastTag;
-            value = u" " + Trim(line);
+            m_pendingLines += value;
         }
-        if (m_format.MapTag(tag, value, m_builder)) {
-            ++m_linesRecognised;
+    }
+
+    // The field has ended (another tagged line, an empty line, the end of the file).
+    void EndField() {
+        if (!m_pendingLines.empty()) {
+            m_format.MapTag(m_lastTag, m_pendingLines, m_builder);
+            m_pendingLines.clear();
         }
+        m_lastTag.clear();
+        m_lastTagKnown = false;
     }
 
     // A record that holds anything goes to the library; a blank one is dropped uncounted.
@@ -95,7 +117,9 @@ private:
     ImportCounts& m_counts;
     const std::u16string m_folder;
     MultiTypeTitle m_builder;
-    std::u16string m_lastTag;
+    std::u16string m_lastTag;       // the tag of the field being read; empty when none
+    bool m_lastTagKnown = false;    // whether the format knows it
+    std::u16string m_pendingLines;  // its continuation lines not yet handed over
     std::uint64_t m_linesRead = 0;
     std::uint64_t m_linesRecognised = 0;
 };

@@ -7,6 +7,7 @@
 
 #include "import/MultiTypeTitle.h"
 #include "import/import_job.h"
+#include "styles/string_tools.h"
 
 #include <cstdint>
 #include <string>
@@ -26,9 +27,15 @@ public:
     virtual std::u16string_view FolderPrefix() const = 0;
 
     // Sets what the line gives on the builder; false when the tag is not one of the format's
-    // (compared without regard to case). `value` is trimmed; a continuation line's value
-    // starts with one space so that appended text stays separated.
+    // (compared without regard to case). `value` is the trimmed value of a tagged line, or the
+    // continuation lines of the field, each trimmed with one space in front (" line two line
+    // three"), so that appended text stays separated.
     virtual bool MapTag(std::u16string_view tag, std::u16string_view value, MultiTypeTitle& builder) = 0;
+
+    // Whether each continuation line of the field is a value of its own ("AU": a name a line)
+    // rather than more text of the field. The lines of other fields are handed to MapTag
+    // together, one space before each, when the field ends.
+    virtual bool ContinuesOneByOne(std::u16string_view tag) const { return EqualsNoCase(tag, u"AU"); }
 
     // Called by the reader after each record (stored or dropped), before the builder takes
     // the next one.

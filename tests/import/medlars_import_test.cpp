@@ -153,6 +153,25 @@ TEST(MedlarsImport, ContinuationLinesJoinTheirField) {
     EXPECT_EQ(run.host.Field(0, u"Correspondence Address/Affiliations"), "Department of Pharmacy,\n\nIsfahan.");
 }
 
+TEST(MedlarsImport, FieldsOfManyLinesAreReadWhole) {
+    // Each wrapped line of an address is not a paragraph of its own, and a field of
+    // thousands of lines is extended once, not once a line.
+    std::string text = "TI  - Long\nAD  - Dept of Surgery,\n      University of\n      Manchester.\nAB  - 0";
+    for (int i = 1; i < 20000; ++i) {
+        text += "\n      " + std::to_string(i);
+    }
+    text += "\nVI  - 7\n";
+    TextRun run;
+    run.RunText(text);
+    ASSERT_EQ(run.host.stored.size(), 1u);
+    EXPECT_EQ(run.host.Field(0, u"Correspondence Address/Affiliations"),
+              "Dept of Surgery,\n\nUniversity of Manchester.");
+    const std::string abstract = run.host.Field(0, u"Abstract");
+    EXPECT_EQ(abstract.substr(0, 8), "0 1 2 3 ");
+    EXPECT_EQ(abstract.substr(abstract.size() - 12), " 19998 19999");
+    EXPECT_EQ(run.host.Field(0, u"Volume"), "7");
+}
+
 TEST(MedlarsImport, LaterLinesOfATagDecide) {
     struct Case {
         const char* name;
