@@ -91,11 +91,13 @@ bool CImportDialog::Start() {
     m_worker.Join(); // the thread of the last run, if it has not been collected yet
     m_running.store(1);
     m_cancel.store(0);
+    m_deferredSync.emplace();
     const std::u16string path = filePath;
     const std::u16string name(source.name);
     if (!m_worker.Start("Vellox_RIMP",
                         [this, path, name, format](WorkerSlot&) { RunWorker(path, name, format); })) {
         m_running.store(0);
+        m_deferredSync.reset();
         m_ui.ShowMessage(Message(kMsgThreadError), MessageKind::Error);
         return false;
     }
@@ -142,6 +144,8 @@ void CImportDialog::RunWorker(const std::u16string& path, const std::u16string& 
     }
     ImportCounts counts = job.counts;
     counts.done = count;
+    // Every title of the run reaches the disk before the count is told.
+    m_mainThread.Send([this] { m_deferredSync.reset(); });
     SetStatus({});
     if (m_windowState.load() != kImportWindowDestroyed) {
         Tell(count == 0 ? std::u16string(text::kNothingImported)

@@ -8,10 +8,12 @@
 #include "import/import_job.h"
 #include "import/import_sources.h"
 #include "platform/worker.h"
+#include "store/title_file.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,8 @@ private:
     bool m_showFile = true;
     std::u16string m_status;
     ImportCounts m_lastCounts;
+    // Title files of a run are flushed to the disk together when it ends.
+    std::optional<DeferredTitleSync> m_deferredSync;
     // Shared with the worker: written by one side, polled by the other.
     std::atomic<int> m_windowState{kImportWindowCreated};
     std::atomic<int> m_running{0};

@@ -22,6 +22,7 @@
 #include "platform/text_convert.h"
 #include "platform/worker.h"
 #include "store/CTitle.h"
+#include "store/title_file.h"
 
 #include <algorithm>
 #include <atomic>
@@ -305,7 +306,12 @@ int main(int argc, char** argv) {
         std::atomic<int> cancel{0};
         ImportJob job{host, windowState, cancel, FromUtf8(medline.string()), u"Medlars", {}};
         const auto start = Clock::now();
-        stored = ImportMedlars(job);
+        {
+            // As the import dialog does: the run's title files reach the disk together at its
+            // end, and that flush is part of the time.
+            DeferredTitleSync deferred;
+            stored = ImportMedlars(job);
+        }
         ours = Seconds(Clock::now() - start);
         titles = dlg.Titles().GetCount();
         for (const std::u16string& text : host.told) {

@@ -179,7 +179,7 @@ bool CEfileWriter::Close() {
         PutLittleEndian(fields + 2, m_length, 4);
         if (pwrite(m_fd, fields, sizeof fields, 4) != static_cast<ssize_t>(sizeof fields)) {
             Fail(errno);
-        } else if (fsync(m_fd) != 0) {
+        } else if (m_syncOnClose && fsync(m_fd) != 0) {
             Fail(errno);
         }
     }

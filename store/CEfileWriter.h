@@ -50,6 +50,8 @@ public:
 
     // Tests replace the random source of versions 1 and 2 to reach every filler count.
     void SetRandomSource(std::function<uint16_t()> source) { m_random = std::move(source); }
+    // Close flushes the file to the disk unless told not to (the caller then syncs later).
+    void SetSyncOnClose(bool sync) { m_syncOnClose = sync; }
 
 private:
     void Put(uint16_t word);
@@ -66,6 +68,7 @@ private:
     bool m_failed = false;
     std::mt19937 m_generator;
     std::function<uint16_t()> m_random;
+    bool m_syncOnClose = true;
 };
 
 class CEfileReader {

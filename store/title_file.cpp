@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vellox {
@@ -334,6 +336,26 @@ std::u16string MakeTitleFileName(const CTitle& title) {
     return name + extension;
 }
 
+// ---- Deferred flushing --------------------------------------------------------------------------
+
+namespace {
+
+struct DeferredState {
+    int depth = 0;
+    std::set<fs::path> folders; // folders holding files not flushed yet
+};
+
+DeferredState& Deferred() {
+    static DeferredState state;
+    return state;
+}
+
+void RememberUnsyncedFolder(const fs::path& folder) {
+    Deferred().folders.insert(folder);
+}
+
+} // namespace
+
 bool SaveTitleFile(const CTitle& title, const fs::path& filesRoot, std::u16string& error,
                    bool& hasError) {
     error.clear();
@@ -392,6 +414,8 @@ bool SaveTitleFile(const CTitle& title, const fs::path& filesRoot, std::u16strin
     }
     close(reserved);
     CEfileWriter writer(0);
+    const bool deferred = DeferredTitleSync::Active();
+    writer.SetSyncOnClose(!deferred);
     std::u16string writeError;
     bool written = writer.Create(temporary, writeError) && writer.WriteString(body) &&
                    writer.Close(writeError);
@@ -408,8 +432,41 @@ bool SaveTitleFile(const CTitle& title, const fs::path& filesRoot, std::u16strin
         }
         return fail(SystemErrorText(errorNumber));
     }
-    SyncFolder(folder);
+    if (deferred) {
+        RememberUnsyncedFolder(folder);
+    } else {
+        SyncFolder(folder);
+    }
     return true;
+}
+
+DeferredTitleSync::DeferredTitleSync() {
+    ++Deferred().depth;
+}
+
+DeferredTitleSync::~DeferredTitleSync() {
+    DeferredState& state = Deferred();
+    if (--state.depth > 0) {
+        return;
+    }
+    // One sync per file system covers every file and folder written on it.
+    std::set<dev_t> synced;
+    for (const fs::path& folder : state.folders) {
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat info {};
+        if (fstat(fd, &info) == 0 && synced.insert(info.st_dev).second) {
+            syncfs(fd);
+        }
+        close(fd);
+    }
+    state.folders.clear();
+}
+
+bool DeferredTitleSync::Active() {
+    return Deferred().depth > 0;
 }
 
 bool LoadTitleFile(CTitle& title, const fs::path& filesRoot, const fs::path& path,

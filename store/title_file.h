@@ -26,6 +26,22 @@ std::u16string MakeTitleFileName(const CTitle& title);
 bool SaveTitleFile(const CTitle& title, const std::filesystem::path& filesRoot,
                    std::u16string& error, bool& hasError);
 
+// While an object of this class lives, new title files are not flushed one by one: their
+// folders are remembered, and when the last such object ends, each file system they lie on
+// is synced once. A bulk import uses it: one flush per title file costs more than reading
+// and writing the title, and a crash during the import can only affect titles of that
+// import (a title written but not yet on the disk is missing or unreadable at the next load;
+// titles already in the library are never rewritten). Main thread only, like every save.
+class DeferredTitleSync {
+public:
+    DeferredTitleSync();
+    ~DeferredTitleSync();
+    DeferredTitleSync(const DeferredTitleSync&) = delete;
+    DeferredTitleSync& operator=(const DeferredTitleSync&) = delete;
+    // Whether saves are deferred now.
+    static bool Active();
+};
+
 // Fills `title` (of the file's kind) from the file at `path` below `filesRoot`. Any deviation
 // from the layout refuses the whole file with "File "%s" could not be read. This file may be
 // corrupt."; the record is then left cleared.

@@ -157,6 +157,36 @@ TEST(TitleFile, SavingNeverReplacesAFile) {
     EXPECT_EQ(error, u"Cannot save a blank title.");
 }
 
+TEST(TitleFile, DeferredFlushingKeepsTheFilesWholeAndNests) {
+    TempDir dir;
+    EXPECT_FALSE(DeferredTitleSync::Active());
+    {
+        DeferredTitleSync outer;
+        {
+            DeferredTitleSync inner;
+        }
+        EXPECT_TRUE(DeferredTitleSync::Active()); // the outer batch is still open
+        std::u16string error;
+        bool hasError = false;
+        std::u16string firstName;
+        for (const char16_t* name : {u"Alpha", u"Beta"}) {
+            auto title = Make(u"article", {{u"Title", name}, {u"Authors", u"Smith, J."}});
+            title->SetFolder(u"Imported\\");
+            ASSERT_TRUE(title->Save(dir.path(), error, hasError)) << Utf8(error);
+            if (firstName.empty()) {
+                firstName = title->MakeTitleFileName();
+            }
+        }
+        // Written files are complete at once; only the flush to the disk waits.
+        auto loaded = CreateTitleByKeyword(u"article");
+        ASSERT_TRUE(loaded->Load(dir.path(), dir.path() / "Imported" / Utf8(firstName), error))
+            << Utf8(error);
+        EXPECT_EQ(loaded->GetField(u"Title"), u"Alpha");
+    }
+    EXPECT_FALSE(DeferredTitleSync::Active());
+    EXPECT_EQ(FilesIn(dir.path() / "Imported").size(), 2u); // no temporary file left
+}
+
 TEST(TitleFile, DamagedFilesAreRefusedWhole) {
     TempDir dir;
     auto title = Make(u"article", {{u"Title", u"Heart failure"}, {u"Authors", u"Smith, J.; Brown, C."}});
