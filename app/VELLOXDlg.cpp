@@ -50,6 +50,24 @@ CVELLOXDlg::CVELLOXDlg(Cvellox_libApp& app, Ui& ui, MainThread& mainThread,
             });
         }
     });
+    // WM_USER+8: the selected folder's preview follows its count. One request per folder is
+    // enough while it waits, so loading a library into a selected folder stays cheap.
+    m_tree.onCountChanged = [this](NodeId folder) {
+        if (folder != m_tree.Selected() || folder == m_countRequestPosted) {
+            return;
+        }
+        m_countRequestPosted = folder;
+        std::weak_ptr<bool> alive = m_alive;
+        m_mainThread.Post([this, alive, folder] {
+            if (!alive.lock()) {
+                return;
+            }
+            if (m_countRequestPosted == folder) {
+                m_countRequestPosted = FolderTree::kNone;
+            }
+            OnFolderCountChanged(folder);
+        });
+    };
 }
 
 CVELLOXDlg::~CVELLOXDlg() {

@@ -230,15 +230,18 @@ public:
     // The folder's name ("Main library folder" for the root), a line feed and "%ld title%s".
     std::u16string FolderPreviewText(NodeId folder) const;
     // The preview of a node: rich text of the formatted entry (title nodes only) and the plain
-    // text of the whole preview on a background colour (192,192,192 unless a title's own).
+    // text of the whole preview on a background colour (192,192,192 unless a title's own);
+    // `warning` is the formatter's note on a template the style borrows for the title's type.
     struct Preview {
         std::u16string entryRtf;
         std::u16string text;
         std::uint32_t background = 0xC0C0C0;
+        std::u16string warning;
     };
     Preview PreviewOf(NodeId node);
     // The preview of the selected node, as last built by ShowPreview().
     const Preview& CurrentPreview() const { return m_preview; }
+    // Builds the selected node's preview; a formatter warning goes to the log.
     void ShowPreview();
 
     // Ticks or unticks every node; message 153 on an empty tree.
@@ -251,7 +254,8 @@ public:
     // Find Citations on the highlighted node.
     CommandResult FindCitations();
 
-    // Requests sent to the main window. WM_USER+8: a folder's count changed.
+    // Requests sent to the main window. WM_USER+8: a folder's count changed; the window posts
+    // it to itself whenever the count of the selected folder changes.
     void OnFolderCountChanged(NodeId folder);
     // WM_USER+13: the balloon's result.
     bool OnStatusBalloonRequest(const std::u16string& text);
@@ -376,6 +380,8 @@ private:
     std::optional<std::u16string> m_lastMoveFolder;
     Preview m_preview;
     DocumentViewer m_viewer;
+    // The folder whose count-changed request (WM_USER+8) is queued and not yet handled.
+    NodeId m_countRequestPosted = FolderTree::kNone;
     // The pending view timer (MainThread id), 0 when none.
     int m_viewTimer = 0;
     std::unique_ptr<SearchResults> m_search;

@@ -166,8 +166,14 @@ FolderTree::NodeId FolderTree::EnsureFolder(std::u16string_view folderPath) {
 }
 
 void FolderTree::AddToCounts(NodeId folder, int delta) {
+    if (delta == 0) {
+        return;
+    }
     for (; folder != kNone; folder = m_nodes[folder].parent) {
         m_nodes[folder].value -= delta;
+        if (onCountChanged) {
+            onCountChanged(folder);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "store/title_file.h"
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,10 @@ public:
     int DeletedCount() const;
     // Live nodes, the root included.
     size_t NodeCount() const { return m_live; }
+
+    // Called with each folder whose title count has just changed (the folder of a title added,
+    // removed or moved and every folder above it).
+    std::function<void(NodeId)> onCountChanged;
 
 private:
     static constexpr NodeId kRoot = 1;

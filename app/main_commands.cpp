@@ -312,7 +312,7 @@ CVELLOXDlg::Preview CVELLOXDlg::PreviewOf(NodeId node) {
     preview.background = record->Colour();
     std::u16string entry;
     preview.entryRtf = FormatReference(m_titles, record, 1, &m_app.Styles().GetFormattingStyle(),
-                                       &entry);
+                                       &entry, &preview.warning);
     std::u16string& out = preview.text;
     out = entry;
     auto folderText = [](const std::u16string& folder) {
@@ -323,7 +323,7 @@ CVELLOXDlg::Preview CVELLOXDlg::PreviewOf(NodeId node) {
     const int count = m_titles.GetCount();
     for (int i = 0; i < count; ++i) {
         const CTitle* other = m_titles.GetAt(i);
-        if (!other || other == record || other->Folder().starts_with(kDeletedItemsFolder) ||
+        if (!other || other == record || IsInDeletedItems(other->Folder()) ||
             EqualNoCase(other->Folder(), record->Folder()) ||
             !EqualNoCase(other->GetField(field::kTitle), title) || !SameAuthors(*other, *record)) {
             continue;
@@ -346,6 +346,9 @@ CVELLOXDlg::Preview CVELLOXDlg::PreviewOf(NodeId node) {
 
 void CVELLOXDlg::ShowPreview() {
     m_preview = PreviewOf(m_tree.Selected());
+    if (!m_preview.warning.empty()) {
+        WriteLog(m_preview.warning, true);
+    }
     PreviewChanged();
 }
 

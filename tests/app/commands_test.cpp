@@ -6,6 +6,7 @@
 #include "library_support.h"
 #include "store/TitleMan.h"
 #include "styles/Style.h"
+#include "styles/string_tools.h"
 
 #include <fstream>
 #include <functional>
@@ -94,13 +95,17 @@ TEST_F(CommandsTest, TitlePreviewListsOtherCopiesUuidAndNotes) {
     PutTitle(u"", u"Heart failure");
     PutTitle(u"Reviews\\", u"heart FAILURE");
     PutTitle(u"Deleted Items\\", u"Heart failure");
+    PutTitle(u"DELETED ITEMS\\Old\\", u"Heart failure"); // deleted too, whatever the case
     PutTitle(u"Other\\", u"Heart failure two");
     Open();
+    ASSERT_NE(NodeOf(u"Heart failure", u"DELETED ITEMS\\Old\\"), FolderTree::kNone);
     const FolderTree::NodeId node = NodeOf(u"Heart failure", u"");
     ASSERT_NE(node, FolderTree::kNone);
     CTitle* record = dlg.TitleOfNode(node);
     std::u16string error;
     ASSERT_TRUE(record->SetField(u"Notes", u"read twice", error));
+    ASSERT_TRUE(record->SetField(u"Abstract", u"We studied hearts.", error));
+    ASSERT_TRUE(record->SetField(u"Correspondence Address/Affiliations", u"Dept. of Cardiology", error));
     record->SetColour(0x112233);
 
     const CVELLOXDlg::Preview preview = dlg.PreviewOf(node);
@@ -111,7 +116,9 @@ TEST_F(CommandsTest, TitlePreviewListsOtherCopiesUuidAndNotes) {
         u"Also cataloged (title " + FromNumber(IndexOf(u"heart FAILURE", u"Reviews\\") + 1) +
         u") under Reviews\\\n"
         u"uuid: " + record->Uuid() + u"\n"
-        u"Notes\nread twice\n";
+        u"We studied hearts.\n"
+        u"Notes\nread twice\n"
+        u"Affiliations\nDept. of Cardiology\n";
     ASSERT_GE(preview.text.size(), expectedTail.size());
     EXPECT_EQ(preview.text.substr(preview.text.size() - expectedTail.size()), expectedTail)
         << Utf8(preview.text);
@@ -119,7 +126,7 @@ TEST_F(CommandsTest, TitlePreviewListsOtherCopiesUuidAndNotes) {
     // The copy in Reviews sees the one in the main folder; neither sees the deleted one.
     const std::u16string other = dlg.PreviewOf(NodeOf(u"heart FAILURE", u"Reviews\\")).text;
     EXPECT_NE(other.find(u") under Main library folder\n"), std::u16string::npos) << Utf8(other);
-    EXPECT_EQ(other.find(u"Deleted Items"), std::u16string::npos);
+    EXPECT_EQ(ToLower(other).find(u"deleted items"), std::u16string::npos) << Utf8(other);
 }
 
 TEST_F(CommandsTest, FolderPreviewFollowsTheCount) {
@@ -133,11 +140,18 @@ TEST_F(CommandsTest, FolderPreviewFollowsTheCount) {
     EXPECT_EQ(dlg.NodeLabel(reviews), u"Reviews");
     EXPECT_EQ(dlg.NodeLabel(NodeOf(u"One", u"Reviews\\")), u"Smith One");
 
+    // The window tells itself when the selected folder's count changes, whatever changed it.
     dlg.Tree().Select(reviews);
     dlg.ShowPreview();
     ASSERT_TRUE(dlg.DeleteTitleNode(NodeOf(u"One", u"Reviews\\")));
-    dlg.OnFolderCountChanged(reviews);
+    loop.RunPending();
     EXPECT_EQ(dlg.CurrentPreview().text, u"Reviews\n1 title");
+    const FolderTree::NodeId other = dlg.EnsureFolderNode(u"Other\\");
+    dlg.SelectNode(other);
+    EXPECT_EQ(dlg.CurrentPreview().text, u"Other\n0 titles");
+    ASSERT_NE(dlg.MoveTitleNode(NodeOf(u"Two", u"Reviews\\"), u"Other\\"), FolderTree::kNone);
+    loop.RunPending();
+    EXPECT_EQ(dlg.CurrentPreview().text, u"Other\n1 title");
 }
 
 TEST_F(CommandsTest, CommandTableOutcomes) {
@@ -261,6 +275,22 @@ TEST_F(CommandsTest, ChoosingAStyleRetitlesAndReformats) {
     dlg.SetChosenStyleName(u"PLAIN");
     EXPECT_FALSE(dlg.ChooseStyle(index));
     EXPECT_EQ(chosen, 1);
+}
+
+TEST_F(CommandsTest, PreviewLogsTheWarningOfABorrowedTemplate) {
+    std::vector<std::u16string> fields(CStyle::kFieldCount);
+    fields[CStyle::kName] = u"Plain";
+    fields[CStyle::kArticleTemplate] = u"*TITLE.";
+    ASSERT_TRUE(app.Styles().ChooseStyleAt(app.Styles().Styles().AddFromFields(fields)));
+    PutTitle(u"", u"Heart failure");
+    Open();
+    const size_t before = dlg.Log().Count();
+    dlg.SelectNode(NodeOf(u"Heart failure", u""));
+    ASSERT_EQ(dlg.Log().Count(), before + 1);
+    const std::u16string expected =
+        u"Plain style does specify a citation format for titles of type 'Journal Article'.";
+    const std::u16string& entry = dlg.Log().Entries().back();
+    EXPECT_TRUE(entry.ends_with(expected)) << Utf8(entry);
 }
 
 TEST_F(CommandsTest, RequestsArePassedOnOrReportedAsNotAvailable) {
