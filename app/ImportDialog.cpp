@@ -199,7 +199,7 @@ bool CImportDialog::StoreTitle(const CTitle& title) {
 bool CImportDialog::ImportPdf(const std::u16string& path) {
     bool stored = false;
     m_mainThread.Send([&] {
-        stored = m_mainWindow.OnImportPdfRequest(path) == CVELLOXDlg::CommandResult::Done;
+        stored = m_mainWindow.OnImportPdfRequest(path);
     });
     return stored;
 }

@@ -263,19 +263,21 @@ public:
     bool OnSaveNewTitleRequest(CTitle* record, const std::u16string& logPath) {
         return SaveNewTitle(record, logPath);
     }
-    // WM_USER+14 (an HTML file for the web view), +15/+16 (a feed checked or received), +17 (a
-    // link of the search report clicked) and +18 (a PDF file to import) are passed to the
-    // part that does the work; unset, NotAvailable.
+    // WM_USER+14 (an HTML file for the web view), +15/+16 (a feed checked or received) and
+    // +17 (a link of the search report clicked) are passed to the part that does the work;
+    // unset, NotAvailable.
     CommandResult OnShowHtmlRequest(const std::u16string& path);
     CommandResult OnFeedMarkRequest(int feedIndex, bool received);
     CommandResult OnReportLinkRequest(long start, long end);
-    CommandResult OnImportPdfRequest(const std::u16string& path);
+    // WM_USER+18: imports one PDF file through `importPdfFile`; the reply is true only when a
+    // title was stored (unset: "Not implemented yet." and false).
+    bool OnImportPdfRequest(const std::u16string& path);
     // The import commands: the view opens the import dialog (CImportDialog, app/ImportDialog.h)
     // with the command's mode word through `openImportDialog`.
     CommandResult OnImportCommand(const std::u16string& modeWord);
     std::function<void(const std::u16string&)> showHtmlFile;
     std::function<void(int, bool)> markFeed;
-    std::function<void(const std::u16string&)> importPdfFile;
+    std::function<bool(const std::u16string&)> importPdfFile; // true: a title was stored
     std::function<void(const std::u16string&)> openImportDialog;
 
     // Hooks of parts built elsewhere; unset, their commands report NotAvailable.
@@ -283,6 +285,9 @@ public:
     std::function<void(const std::u16string&, bool, bool)> openLiteratureSearch;
     std::function<void()> minimiseWindow;
     std::function<void()> onStyleChosen;
+    // The style chooser (a view over StyleChooserModel): the index of the style the user
+    // confirmed, or nullopt when the chooser was closed without one.
+    std::function<std::optional<int>()> runStyleChooser;
 
     // ---- Viewing a title's file (app/title_viewer.cpp) ------------------------------------
 

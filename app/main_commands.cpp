@@ -67,9 +67,9 @@ constexpr NewTitleCommand kNewTitleCommands[] = {
 };
 
 // Commands whose work is done by parts that are not built in yet: the add-in installer, the
-// import dialog, the catalogue search, the online resources, the feeds and the help viewer.
+// catalogue search, the online resources, the feeds and the help viewer.
 constexpr int kLaterCommands[] = {32903, 32904, 32857, 32869, 32865, 32867, kAbout, kHelpContents,
-                                  57667, 57670, 57671, kChooseStyleDialog};
+                                  57667, 57670, 57671};
 
 // The import commands and the mode word each opens the import dialog with.
 struct ImportCommand {
@@ -193,6 +193,14 @@ CVELLOXDlg::CommandResult CVELLOXDlg::OnCommand(int command) {
     case kRenameFolder: RenameFolder(selected); break;
     case kDeleteFolder: DeleteFolder(selected); break;
     case kFindCitations: return FindCitations();
+    case kChooseStyleDialog:
+        if (!runStyleChooser) {
+            return notAvailable();
+        }
+        if (const std::optional<int> index = runStyleChooser()) {
+            ChooseStyle(*index);
+        }
+        break;
     default: return CommandResult::Unknown;
     }
     return CommandResult::Done;
@@ -464,8 +472,12 @@ CVELLOXDlg::CommandResult CVELLOXDlg::OnImportCommand(const std::u16string& mode
     return PassOn(*this, openImportDialog, modeWord);
 }
 
-CVELLOXDlg::CommandResult CVELLOXDlg::OnImportPdfRequest(const std::u16string& path) {
-    return PassOn(*this, importPdfFile, path);
+bool CVELLOXDlg::OnImportPdfRequest(const std::u16string& path) {
+    if (!importPdfFile) {
+        WriteLog(text::kNotImplementedYet, false);
+        return false;
+    }
+    return importPdfFile(path);
 }
 
 } // namespace vellox

@@ -165,6 +165,7 @@ TEST_F(CommandsTest, CommandTableOutcomes) {
         {32903, Result::NotAvailable, "", u""},
         {32860, Result::NotAvailable, "", u""},
         {32861, Result::NotAvailable, "", u""},
+        {32868, Result::NotAvailable, "", u""},
         {32799, Result::Done, "message", u"The are no titles."},
         {32801, Result::Done, "message", u"The are no titles."},
         {32832, Result::Done, "message", Message(kMsgNoLibraryLoaded)},
@@ -275,6 +276,19 @@ TEST_F(CommandsTest, ChoosingAStyleRetitlesAndReformats) {
     dlg.SetChosenStyleName(u"PLAIN");
     EXPECT_FALSE(dlg.ChooseStyle(index));
     EXPECT_EQ(chosen, 1);
+
+    // The style chooser's answer is chosen the same way; closing it without one changes nothing.
+    fields[CStyle::kName] = u"Other";
+    const int other = app.Styles().Styles().AddFromFields(fields);
+    std::optional<int> answer;
+    dlg.runStyleChooser = [&] { return answer; };
+    EXPECT_EQ(dlg.OnCommand(32868), Result::Done);
+    EXPECT_EQ(dlg.ChosenStyleName(), u"PLAIN");
+    answer = other;
+    EXPECT_EQ(dlg.OnCommand(32868), Result::Done);
+    EXPECT_EQ(dlg.ChosenStyleName(), u"Other");
+    EXPECT_EQ(app.Styles().DefaultStyle().Name(), u"Other");
+    EXPECT_EQ(chosen, 2);
 }
 
 TEST_F(CommandsTest, PreviewLogsTheWarningOfABorrowedTemplate) {
@@ -294,17 +308,22 @@ TEST_F(CommandsTest, PreviewLogsTheWarningOfABorrowedTemplate) {
 }
 
 TEST_F(CommandsTest, RequestsArePassedOnOrReportedAsNotAvailable) {
-    EXPECT_EQ(dlg.OnImportPdfRequest(u"/tmp/a.pdf"), Result::NotAvailable);
+    EXPECT_FALSE(dlg.OnImportPdfRequest(u"/tmp/a.pdf"));
     EXPECT_EQ(dlg.Status().Text(), u"Not implemented yet.");
     std::vector<std::u16string> seen;
-    dlg.importPdfFile = [&](const std::u16string& path) { seen.push_back(path); };
+    // The reply of a PDF import is whether a title was stored.
+    dlg.importPdfFile = [&](const std::u16string& path) {
+        seen.push_back(path);
+        return path.ends_with(u"a.pdf");
+    };
     dlg.markFeed = [&](int index, bool received) {
         seen.push_back(FromNumber(index) + (received ? u"r" : u"c"));
     };
-    EXPECT_EQ(dlg.OnImportPdfRequest(u"/tmp/a.pdf"), Result::Done);
+    EXPECT_TRUE(dlg.OnImportPdfRequest(u"/tmp/a.pdf"));
+    EXPECT_FALSE(dlg.OnImportPdfRequest(u"/tmp/unreadable.pdf"));
     EXPECT_EQ(dlg.OnFeedMarkRequest(3, true), Result::Done);
     EXPECT_EQ(dlg.OnReportLinkRequest(1, 4), Result::Done); // the local search handles it
-    EXPECT_EQ(seen, (std::vector<std::u16string>{u"/tmp/a.pdf", u"3r"}));
+    EXPECT_EQ(seen, (std::vector<std::u16string>{u"/tmp/a.pdf", u"/tmp/unreadable.pdf", u"3r"}));
 }
 
 TEST(DocumentViewerTest, PanesAreUsedInTurn) {
