@@ -352,6 +352,7 @@ private:
     void ForgetRecentLibrary(const std::u16string& path);
     bool StartLoader();
     void MenusChanged();
+    // Rebuilds the selected node's preview and tells the view.
     void PreviewChanged();
     std::u16string DisplayPath(const std::u16string& path) const;
 

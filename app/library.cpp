@@ -142,6 +142,8 @@ void CVELLOXDlg::MenusChanged() {
 }
 
 void CVELLOXDlg::PreviewChanged() {
+    // The record or the folder behind the preview may have changed, or the selection with it.
+    m_preview = PreviewOf(m_tree.Selected());
     if (onPreviewChanged) {
         onPreviewChanged();
     }
@@ -198,6 +200,7 @@ void CVELLOXDlg::ClearLibrary() {
     m_titles.RemoveAll();
     m_loadedTitles = 0;
     m_libraryOpen = false;
+    PreviewChanged(); // nothing is selected any more: the empty preview
 }
 
 bool CVELLOXDlg::StartLoader() {

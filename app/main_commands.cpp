@@ -81,10 +81,6 @@ constexpr ImportCommand kImportCommands[] = {
     {32889, u"pdffile"}, {32891, u"pdffolder"}, {32901, u"pdfcomputer"},
 };
 
-bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
-    return ToLower(a) == ToLower(b);
-}
-
 bool SameAuthors(const CTitle& a, const CTitle& b) {
     const auto& x = a.Authors();
     const auto& y = b.Authors();
@@ -92,7 +88,7 @@ bool SameAuthors(const CTitle& a, const CTitle& b) {
         return false;
     }
     for (size_t i = 0; i < x.size(); ++i) {
-        if (!EqualNoCase(x[i], y[i])) {
+        if (!EqualsNoCase(x[i], y[i])) {
             return false;
         }
     }
@@ -331,9 +327,10 @@ CVELLOXDlg::Preview CVELLOXDlg::PreviewOf(NodeId node) {
     const int count = m_titles.GetCount();
     for (int i = 0; i < count; ++i) {
         const CTitle* other = m_titles.GetAt(i);
-        if (!other || other == record || IsInDeletedItems(other->Folder()) ||
-            EqualNoCase(other->Folder(), record->Folder()) ||
-            !EqualNoCase(other->GetField(field::kTitle), title) || !SameAuthors(*other, *record)) {
+        // The cheap tests first: the preview is built again whenever its record may change.
+        if (!other || other == record || other->Authors().size() != record->Authors().size() ||
+            IsInDeletedItems(other->Folder()) || EqualsNoCase(other->Folder(), record->Folder()) ||
+            !EqualsNoCase(other->GetField(field::kTitle), title) || !SameAuthors(*other, *record)) {
             continue;
         }
         out += FormatMessage(text::kAlsoCataloged, {FromNumber(i + 1)}) +
@@ -353,11 +350,10 @@ CVELLOXDlg::Preview CVELLOXDlg::PreviewOf(NodeId node) {
 }
 
 void CVELLOXDlg::ShowPreview() {
-    m_preview = PreviewOf(m_tree.Selected());
+    PreviewChanged();
     if (!m_preview.warning.empty()) {
         WriteLog(m_preview.warning, true);
     }
-    PreviewChanged();
 }
 
 void CVELLOXDlg::TickAll(bool ticked) {
@@ -374,7 +370,7 @@ bool CVELLOXDlg::ChooseStyle(int index) {
     if (!style) {
         return false;
     }
-    if (!m_styleName.empty() && EqualNoCase(m_styleName, style->Name())) {
+    if (!m_styleName.empty() && EqualsNoCase(m_styleName, style->Name())) {
         return false;
     }
     ShowStatusBalloon(style->GetField(CStyle::kDescription));

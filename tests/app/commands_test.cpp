@@ -154,6 +154,28 @@ TEST_F(CommandsTest, FolderPreviewFollowsTheCount) {
     EXPECT_EQ(dlg.CurrentPreview().text, u"Other\n1 title");
 }
 
+TEST_F(CommandsTest, PreviewFollowsChangesBehindTheSelection) {
+    PutTitle(u"Reviews\\", u"One");
+    PutTitle(u"", u"Two");
+    Open();
+    const FolderTree::NodeId reviews = dlg.Tree().FindFolder(u"Reviews\\");
+    dlg.SelectNode(reviews);
+    ui.PushText(u"surveys");
+    ASSERT_TRUE(dlg.RenameFolder(reviews));
+    EXPECT_EQ(dlg.CurrentPreview().text, u"Surveys\n1 title");
+
+    dlg.SelectNode(NodeOf(u"One", u"Surveys\\"));
+    ASSERT_NE(dlg.CurrentPreview().text.find(u"Surveys\\\n"), std::u16string::npos);
+    ASSERT_TRUE(dlg.DeleteTitleNode(dlg.Tree().Selected()));
+    EXPECT_EQ(dlg.CurrentPreview().text, u"");
+
+    dlg.SelectNode(NodeOf(u"Two", u""));
+    ASSERT_NE(dlg.CurrentPreview().text, u"");
+    ASSERT_TRUE(dlg.OpenLibrary(u"")); // closing clears the preview
+    EXPECT_EQ(dlg.CurrentPreview().text, u"");
+    EXPECT_EQ(dlg.CurrentPreview().background, 0xC0C0C0u);
+}
+
 TEST_F(CommandsTest, CommandTableOutcomes) {
     struct Case {
         int command;
