@@ -50,6 +50,7 @@ CVELLOXDlg::CVELLOXDlg(Cvellox_libApp& app, Ui& ui, MainThread& mainThread,
             });
         }
     });
+    runStartupWizard = [this] { StartupWizard(); };
     // WM_USER+8: the selected folder's preview follows its count. One request per folder is
     // enough while it waits, so loading a library into a selected folder stays cheap.
     m_tree.onCountChanged = [this](NodeId folder) {

@@ -76,8 +76,13 @@ public:
     WorkerSlot& BulkDeleteSlot() { return *m_bulkDelete; }
     WorkerSlot& FeedSlot() { return *m_feed; }
 
-    // The start-up wizard is provided by the wizard logic; until it is set start-up skips it.
+    // The start-up wizard run at the first start and by its command: StartupWizard() unless
+    // replaced; unset, start-up skips it.
     std::function<void()> runStartupWizard;
+    // Welcomes the user, creates "Bibliant.library" in the documents folder (the program
+    // folder when there is none) and runs literature searches on the research area the user
+    // describes until the library holds more than one title or the user moves on.
+    void StartupWizard();
     // Called when the window title changes.
     std::function<void(const std::u16string&)> onTitleChanged;
 

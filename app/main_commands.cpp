@@ -8,6 +8,8 @@
 #include "app/search_results.h"
 #include "app/vellox_lib.h"
 #include "platform/notify.h"
+#include "platform/system.h"
+#include "platform/text_convert.h"
 #include "platform/ui.h"
 #include "store/CTitle.h"
 #include "store/field_table.h"
@@ -426,6 +428,52 @@ CVELLOXDlg::CommandResult CVELLOXDlg::FindCitations() {
     }
     openLiteratureSearch(FindCitationsQuery(*record), true, true);
     return CommandResult::Done;
+}
+
+void CVELLOXDlg::StartupWizard() {
+    if (m_ui.AskOkCancel(text::kWizardWelcome) != Answer::Ok) {
+        return;
+    }
+    std::error_code ec;
+    std::filesystem::path folder = DocumentsFolder();
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec)) {
+        folder = ProgramFolder();
+    }
+    CreateLibrary(FromUtf8((folder / ToUtf8(text::kWizardLibraryName)).string()));
+    m_ui.ShowMessage(text::kWizardContinue, MessageKind::Information);
+    std::u16string area = text::kWizardDefaultArea;
+    for (;;) {
+        const std::optional<std::u16string> answer = m_ui.PromptText(text::kWizardAreaPrompt, area);
+        if (!answer) {
+            return;
+        }
+        area = *answer;
+        if (Trim(area).empty()) {
+            m_ui.ShowMessage(text::kWizardNoArea, MessageKind::Information);
+            area = text::kWizardDefaultArea;
+        }
+        const bool lifeSciences = m_ui.AskYesNo(text::kWizardSubject) == Answer::Yes;
+        if (!openLiteratureSearch) {
+            WriteLog(text::kNotImplementedYet, false);
+            return;
+        }
+        openLiteratureSearch(area, !lifeSciences, false);
+        int records = 0;
+        for (int i = 0; i < m_titles.GetCount(); ++i) {
+            records += m_titles.GetAt(i) != nullptr;
+        }
+        if (records > 1) {
+            m_ui.ShowMessage(text::kWizardFound, MessageKind::Information);
+            m_ui.ShowMessage(text::kWizardGoodbye, MessageKind::Information);
+            return;
+        }
+        const std::u16string again = std::u16string(text::kWizardTooFew) +
+                                     (records == 0 ? text::kWizardTooFewAny : text::kWizardTooFewMany) +
+                                     text::kWizardTryAgain;
+        if (m_ui.AskOkCancel(again) != Answer::Ok) {
+            return;
+        }
+    }
 }
 
 void CVELLOXDlg::OnFolderCountChanged(NodeId folder) {

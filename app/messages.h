@@ -219,6 +219,34 @@ inline constexpr char16_t kMainLibraryFolderName[] = u"Main library folder";
 inline constexpr char16_t kUuidLine[] = u"uuid: %s\n";
 inline constexpr char16_t kNotesHeading[] = u"Notes";
 inline constexpr char16_t kAffiliationsHeading[] = u"Affiliations";
+// The start-up wizard.
+inline constexpr char16_t kWizardWelcome[] =
+    u"Welcome to the start-up wizard.\r\n\r\nI will help you get you started.\r\n\r\nLet me first "
+    u"create a library called Bibliant.library for you.\r\n\r\nYou can create seperate libraries "
+    u"for different lines of your research as you like later.";
+inline constexpr char16_t kWizardLibraryName[] = u"Bibliant.library";
+inline constexpr char16_t kWizardContinue[] =
+    u"OK, let's continue; we are almost done.\r\n\r\nPlease describe your research area in 3 words "
+    u"(for example, recurrent stroke risk) in the window that will appear.";
+inline constexpr char16_t kWizardDefaultArea[] = u"recurrent stroke risk";
+inline constexpr char16_t kWizardAreaPrompt[] =
+    u"Describe your research area in 3 words (for example, recurrent stroke risk)";
+inline constexpr char16_t kWizardNoArea[] =
+    u"You did not enter your research area so I will use 'recurrent stroke risk' instead.";
+inline constexpr char16_t kWizardSubject[] =
+    u"If your research area relates to Life Sciences & Medicine, please click Yes, otherwise "
+    u"please click No";
+inline constexpr char16_t kWizardFound[] =
+    u"OK, here are some example research articles go get you started.\r\n\r\nYou can use the "
+    u"option Find/Find Journal Articles from the menu bar to find any other articles that you need.";
+inline constexpr char16_t kWizardGoodbye[] =
+    u"Do not hesitate to get in touch with me if you can't find the feature you need and enjoy!";
+inline constexpr char16_t kWizardTooFew[] = u"That doesn't seem to have produced ";
+inline constexpr char16_t kWizardTooFewAny[] = u"any ";
+inline constexpr char16_t kWizardTooFewMany[] = u"many ";
+inline constexpr char16_t kWizardTryAgain[] =
+    u"search results.\r\n\r\nTry describing your research area with different keywords or "
+    u"alternatively click Cancel to move on.";
 inline constexpr char16_t kSelectArticleFirst[] =
     u"Please select the journal article first, to find where it is cited.";
 inline constexpr char16_t kLabelAnd[] = u" and ";

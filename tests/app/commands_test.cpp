@@ -8,7 +8,9 @@
 #include "styles/Style.h"
 #include "styles/string_tools.h"
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <functional>
 #include <iterator>
 
@@ -327,6 +329,93 @@ TEST_F(CommandsTest, PreviewLogsTheWarningOfABorrowedTemplate) {
         u"Plain style does specify a citation format for titles of type 'Journal Article'.";
     const std::u16string& entry = dlg.Log().Entries().back();
     EXPECT_TRUE(entry.ends_with(expected)) << Utf8(entry);
+}
+
+// The wizard's library goes into the documents folder; the user's folders point into the
+// test's temporary folder while it runs.
+class WizardTest : public CommandsTest {
+protected:
+    void SetUp() override {
+        CommandsTest::SetUp();
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        savedConfigHome = old ? std::optional<std::string>(old) : std::nullopt;
+        std::filesystem::create_directories(dir.path() / "config");
+        std::filesystem::create_directories(Documents());
+        std::ofstream(dir.path() / "config" / "user-dirs.dirs")
+            << "XDG_DOCUMENTS_DIR=\"" << Documents().string() << "\"\n";
+        setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
+    }
+    void TearDown() override {
+        if (savedConfigHome) {
+            setenv("XDG_CONFIG_HOME", savedConfigHome->c_str(), 1);
+        } else {
+            unsetenv("XDG_CONFIG_HOME");
+        }
+    }
+    std::filesystem::path Documents() const { return dir.path() / "docs"; }
+    std::optional<std::string> savedConfigHome;
+};
+
+TEST_F(WizardTest, CancelAtTheWelcomeCreatesNothing) {
+    ui.PushAnswer(Answer::Cancel);
+    EXPECT_EQ(dlg.OnCommand(32897), Result::Done);
+    EXPECT_FALSE(dlg.IsLibraryOpen());
+    EXPECT_FALSE(std::filesystem::exists(Documents() / "Bibliant.library"));
+    EXPECT_FALSE(ui.HasUnscripted());
+}
+
+TEST_F(WizardTest, SearchesUntilTheLibraryHoldsMoreThanOneTitle) {
+    // Each search stores one title.
+    std::vector<std::tuple<std::u16string, bool, bool>> searches;
+    dlg.openLiteratureSearch = [&](const std::u16string& query, bool scholar, bool cited) {
+        searches.emplace_back(query, scholar, cited);
+        auto record = Article(query, {u"Smith, J."});
+        EXPECT_TRUE(dlg.SaveNewTitle(record.get(), u"nul"));
+    };
+    ui.PushAnswer(Answer::Ok);  // welcome
+    ui.PushText(u" ");          // no research area: the example is used
+    ui.PushAnswer(Answer::No);  // not life sciences: Google Scholar
+    ui.PushAnswer(Answer::Ok);  // one title: try again
+    ui.PushText(u"heart failure");
+    ui.PushAnswer(Answer::Yes);
+    dlg.runStartupWizard();
+
+    EXPECT_TRUE(std::filesystem::exists(Documents() / "Bibliant.library"));
+    EXPECT_TRUE(dlg.IsLibraryOpen());
+    EXPECT_EQ(searches, (std::vector<std::tuple<std::u16string, bool, bool>>{
+                            {u"recurrent stroke risk", true, false}, {u"heart failure", false, false}}));
+    EXPECT_EQ(ui.Texts("prompt"),
+              (std::vector<std::u16string>{
+                  u"Describe your research area in 3 words (for example, recurrent stroke risk)",
+                  u"Describe your research area in 3 words (for example, recurrent stroke risk)"}));
+    const std::vector<std::u16string> questions = ui.Texts("okcancel");
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_TRUE(questions[0].starts_with(u"Welcome to the start-up wizard.\r\n\r\n"));
+    EXPECT_EQ(questions[1], u"That doesn't seem to have produced many search results.\r\n\r\n"
+                            u"Try describing your research area with different keywords or "
+                            u"alternatively click Cancel to move on.");
+    const std::vector<std::u16string> messages = ui.Texts("message");
+    ASSERT_GE(messages.size(), 3u);
+    EXPECT_EQ(messages.end()[-3], u"You did not enter your research area so I will use "
+                                  u"'recurrent stroke risk' instead.");
+    EXPECT_TRUE(messages.end()[-2].starts_with(u"OK, here are some example research articles"));
+    EXPECT_EQ(messages.back(),
+              u"Do not hesitate to get in touch with me if you can't find the feature you need and enjoy!");
+    EXPECT_FALSE(ui.HasUnscripted());
+}
+
+TEST_F(WizardTest, NoResultsAsksWithAnyAndCancelMovesOn) {
+    int searches = 0;
+    dlg.openLiteratureSearch = [&](const std::u16string&, bool, bool) { ++searches; };
+    ui.PushAnswer(Answer::Ok);
+    ui.PushText(u"rare disease");
+    ui.PushAnswer(Answer::Yes);
+    ui.PushAnswer(Answer::Cancel);
+    dlg.runStartupWizard();
+    EXPECT_EQ(searches, 1);
+    ASSERT_EQ(ui.Texts("okcancel").size(), 2u);
+    EXPECT_TRUE(ui.Texts("okcancel")[1].starts_with(u"That doesn't seem to have produced any search"));
+    EXPECT_FALSE(ui.HasUnscripted());
 }
 
 TEST_F(CommandsTest, RequestsArePassedOnOrReportedAsNotAvailable) {
