@@ -440,6 +440,11 @@ void CVELLOXDlg::StartupWizard() {
         folder = ProgramFolder();
     }
     CreateLibrary(FromUtf8((folder / ToUtf8(text::kWizardLibraryName)).string()));
+    if (!openLiteratureSearch) {
+        // No literature search to ask about the research area for.
+        WriteLog(text::kNotImplementedYet, false);
+        return;
+    }
     m_ui.ShowMessage(text::kWizardContinue, MessageKind::Information);
     std::u16string area = text::kWizardDefaultArea;
     for (;;) {
@@ -453,10 +458,6 @@ void CVELLOXDlg::StartupWizard() {
             area = text::kWizardDefaultArea;
         }
         const bool lifeSciences = m_ui.AskYesNo(text::kWizardSubject) == Answer::Yes;
-        if (!openLiteratureSearch) {
-            WriteLog(text::kNotImplementedYet, false);
-            return;
-        }
         openLiteratureSearch(area, !lifeSciences, false);
         int records = 0;
         for (int i = 0; i < m_titles.GetCount(); ++i) {

@@ -362,6 +362,13 @@ TEST_F(WizardTest, CancelAtTheWelcomeCreatesNothing) {
     EXPECT_FALSE(dlg.IsLibraryOpen());
     EXPECT_FALSE(std::filesystem::exists(Documents() / "Bibliant.library"));
     EXPECT_FALSE(ui.HasUnscripted());
+    // Without a literature search the wizard stops once the library is made.
+    ui.PushAnswer(Answer::Ok);
+    EXPECT_EQ(dlg.OnCommand(32897), Result::Done);
+    EXPECT_TRUE(dlg.IsLibraryOpen());
+    EXPECT_TRUE(ui.Texts("prompt").empty());
+    EXPECT_EQ(dlg.Status().Text(), u"Not implemented yet.");
+    EXPECT_FALSE(ui.HasUnscripted());
 }
 
 TEST_F(WizardTest, SearchesUntilTheLibraryHoldsMoreThanOneTitle) {
