@@ -85,10 +85,13 @@ const std::array kCommands = {
             "when there is no such title or the new file cannot be written; the old one then stays.\n",
             RunEdit},
     Command{"show", "show one stored title",
-            "usage: bibliant show UUID [--json]\n"
+            "usage: bibliant show UUID [--preview] [--json]\n"
             "\n"
             "Shows the title with identifier UUID as its display text; with --json as {\"kind\",\n"
-            "\"uuid\", \"folder\", \"file\", \"fields\"}. Exit status 1 when there is no such title.\n",
+            "\"uuid\", \"folder\", \"file\", \"fields\"}. With --preview: its label in the library\n"
+            "tree, then the preview text of the main window (formatted entry, folder, other copies\n"
+            "of it, uuid, abstract, notes, affiliations); with --json as {\"label\", \"preview\",\n"
+            "\"citationsQuery\"}. Exit status 1 when there is no such title.\n",
             RunShow},
     Command{"list", "list the titles of the library",
             "usage: bibliant list [--folder F] [--json]\n"

@@ -283,8 +283,49 @@ int RunEdit(Context& context, Arguments& arguments) {
     return kExitOk;
 }
 
+namespace {
+
+// The tree node of title `index`, or kNone.
+FolderTree::NodeId TitleNodeOf(const FolderTree& tree, FolderTree::NodeId folder, int index) {
+    for (FolderTree::NodeId child : tree.Children(folder)) {
+        if (tree.TitleIndex(child) == index) {
+            return child;
+        }
+        if (tree.IsFolder(child)) {
+            if (FolderTree::NodeId found = TitleNodeOf(tree, child, index); found != FolderTree::kNone) {
+                return found;
+            }
+        }
+    }
+    return FolderTree::kNone;
+}
+
+// The main window's view of a title: its tree label, its preview text and its Find Citations
+// query.
+int ShowPreview(Context& context, CVELLOXDlg& dlg, const CTitle& title, int index) {
+    const FolderTree::NodeId node = TitleNodeOf(dlg.Tree(), dlg.Tree().Root(), index);
+    const CVELLOXDlg::Preview preview = dlg.PreviewOf(node);
+    const std::u16string label = CVELLOXDlg::TitleLabel(title);
+    const std::u16string query = CVELLOXDlg::FindCitationsQuery(title);
+    if (context.json) {
+        JsonWriter json;
+        json.BeginObject();
+        json.Key("label").Value(label);
+        json.Key("preview").Value(preview.text);
+        json.Key("citationsQuery").Value(query);
+        json.EndObject();
+        std::fprintf(context.out, "%s\n", json.Text().c_str());
+        return kExitOk;
+    }
+    std::fprintf(context.out, "%s\n%s", ToUtf8(label).c_str(), ToUtf8(preview.text).c_str());
+    return kExitOk;
+}
+
+} // namespace
+
 int RunShow(Context& context, Arguments& arguments) {
     std::optional<std::string> uuid = arguments.TakePositional();
+    const bool preview = arguments.TakeFlag("--preview");
     int code = kExitOk;
     if (!uuid) {
         return Fail(context, "missing UUID (see bibliant show --help)", kExitUsage);
@@ -300,6 +341,9 @@ int RunShow(Context& context, Arguments& arguments) {
     const CTitle* title = FindStoredTitle(context, session.Dlg(), *uuid, index, code);
     if (!title) {
         return code;
+    }
+    if (preview) {
+        return ShowPreview(context, session.Dlg(), *title, index);
     }
     if (context.json) {
         JsonWriter json;

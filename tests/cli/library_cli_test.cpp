@@ -82,6 +82,16 @@ TEST(LibraryCli, AddShowAndEditTitles) {
     EXPECT_NE(shown.out.find("\"Deep sea fishes\""), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("Reviews"), std::string::npos) << shown.out;
 
+    // The main window's label, preview and Find Citations query of the title.
+    Outcome preview = Bibliant({"show", uuid, "--preview"});
+    EXPECT_EQ(preview.code, 0) << preview.err;
+    EXPECT_TRUE(preview.out.starts_with("Smith Deep sea fishes\n")) << preview.out;
+    EXPECT_NE(preview.out.find("\nReviews\\\nuuid: " + uuid + "\n"), std::string::npos) << preview.out;
+    Outcome previewJson = Bibliant({"show", uuid, "--preview", "--json"});
+    EXPECT_NE(previewJson.out.find("\"citationsQuery\":\"Deep sea fishes author:Smith\""),
+              std::string::npos)
+        << previewJson.out;
+
     Outcome edited = Bibliant({"edit", uuid, "--field", "Title=Shallow sea fishes"});
     EXPECT_EQ(edited.code, 0) << edited.err;
     Outcome again = Bibliant({"show", uuid});
