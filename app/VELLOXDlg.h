@@ -244,8 +244,10 @@ public:
         std::u16string warning;
     };
     Preview PreviewOf(NodeId node);
-    // The preview of the selected node, as last built by ShowPreview().
-    const Preview& CurrentPreview() const { return m_preview; }
+    // The preview of the selected node. Changes behind it only mark it for building again
+    // (an import stores thousands of titles with no one looking), so it is built here when
+    // asked for.
+    const Preview& CurrentPreview();
     // Builds the selected node's preview; a formatter warning goes to the log.
     void ShowPreview();
 
@@ -390,6 +392,7 @@ private:
     // The folder chosen by the last Move To Folder of this run of the program.
     std::optional<std::u16string> m_lastMoveFolder;
     Preview m_preview;
+    bool m_previewStale = false;
     DocumentViewer m_viewer;
     // The folder whose count-changed request (WM_USER+8) is queued and not yet handled.
     NodeId m_countRequestPosted = FolderTree::kNone;

@@ -143,7 +143,7 @@ void CVELLOXDlg::MenusChanged() {
 
 void CVELLOXDlg::PreviewChanged() {
     // The record or the folder behind the preview may have changed, or the selection with it.
-    m_preview = PreviewOf(m_tree.Selected());
+    m_previewStale = true;
     if (onPreviewChanged) {
         onPreviewChanged();
     }

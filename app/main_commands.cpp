@@ -351,8 +351,17 @@ CVELLOXDlg::Preview CVELLOXDlg::PreviewOf(NodeId node) {
     return preview;
 }
 
+const CVELLOXDlg::Preview& CVELLOXDlg::CurrentPreview() {
+    if (m_previewStale) {
+        m_preview = PreviewOf(m_tree.Selected());
+        m_previewStale = false;
+    }
+    return m_preview;
+}
+
 void CVELLOXDlg::ShowPreview() {
     PreviewChanged();
+    CurrentPreview();
     if (!m_preview.warning.empty()) {
         WriteLog(m_preview.warning, true);
     }

@@ -295,6 +295,9 @@ std::u16string ShortenWithEllipsis(std::u16string_view text, int limit) {
 
 std::u16string DecodeEntities(std::u16string_view text) {
     std::u16string out(text);
+    if (text.find(u'&') == std::u16string_view::npos) {
+        return out; // no entity: most values, and this runs for every field set
+    }
     ReplaceAll(out, u"&apos;", u"'");
     ReplaceAll(out, u"&quot;", u"\"");
     ReplaceAll(out, u"&amp;", u"&");
@@ -356,8 +359,10 @@ std::u16string FlattenRtf(std::u16string_view text) {
     std::u16string out(text);
     std::replace(out.begin(), out.end(), u'\n', u' ');
     std::replace(out.begin(), out.end(), u'\r', u' ');
-    ReplaceWholeWord(out, kRtfPar, u" ", false, true);
-    ReplaceWholeWord(out, kRtfLine, u" ", false, true);
+    if (out.find(u'\\') != std::u16string::npos) { // no control word without a backslash
+        ReplaceWholeWord(out, kRtfPar, u" ", false, true);
+        ReplaceWholeWord(out, kRtfLine, u" ", false, true);
+    }
     return CollapseSpaces(out);
 }
 
@@ -367,6 +372,9 @@ std::u16string FlattenRtf(std::u16string_view text) {
 std::u16string CollapseSpaces(std::u16string_view text) {
     const size_t header = text.find(kRtfHeader);
     const bool rich = header != std::u16string_view::npos;
+    if (!rich && text.find(u"  ") == std::u16string_view::npos) {
+        return std::u16string(text); // nothing to collapse: the usual case for field values
+    }
     if (rich) {
         text.remove_prefix(header);
     }
