@@ -24,24 +24,12 @@ constexpr std::u16string_view kDegrees[] = {u"BSc", u"BS", u"MSc", u"MS", u"PhD"
 constexpr std::u16string_view kNoAbstractKinds[] = {u"Generic Title", u"Book", u"Thesis",
                                                     u"Training Portfolio"};
 
-// The value without full stops, cut to the span from its first to its last word character.
+// The value without full stops, cut to the span from its first to its last word character,
+// folded for the degree test.
 std::u16string DegreeProbe(std::u16string_view value) {
-    std::u16string text;
-    text.reserve(value.size());
-    for (char16_t c : value) {
-        if (c != u'.') {
-            text += c;
-        }
-    }
-    std::size_t first = 0;
-    while (first < text.size() && !IsWordChar(text[first])) {
-        ++first;
-    }
-    std::size_t last = text.size();
-    while (last > first && !IsWordChar(text[last - 1])) {
-        --last;
-    }
-    return FoldCase(std::u16string_view(text).substr(first, last - first));
+    std::u16string text(value);
+    std::erase(text, u'.');
+    return FoldCase(TrimToLetters(text));
 }
 
 bool ContainsNoCase(const std::u16string& foldedText, std::u16string_view word) {

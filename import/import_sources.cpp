@@ -45,10 +45,6 @@ constexpr ImportMode kModes[] = {
     {u"pdfcomputer", {kSourcePdfComputer}},
 };
 
-bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() && FoldCase(a) == FoldCase(b);
-}
-
 } // namespace
 
 std::span<const ImportSource> ImportSources() {
@@ -57,7 +53,7 @@ std::span<const ImportSource> ImportSources() {
 
 const ImportSource* FindImportSource(std::u16string_view name) {
     for (const ImportSource& source : kSources) {
-        if (EqualNoCase(source.name, name)) {
+        if (EqualsNoCase(source.name, name)) {
             return &source;
         }
     }
@@ -67,7 +63,7 @@ const ImportSource* FindImportSource(std::u16string_view name) {
 std::vector<const ImportSource*> SourcesForMode(std::u16string_view modeWord) {
     std::vector<const ImportSource*> sources;
     for (const ImportMode& mode : kModes) {
-        if (!EqualNoCase(mode.word, modeWord)) {
+        if (!EqualsNoCase(mode.word, modeWord)) {
             continue;
         }
         for (std::u16string_view name : mode.sources) {
