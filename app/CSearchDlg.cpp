@@ -3,11 +3,11 @@
 #include "app/CSearchDlg.h"
 
 #include "app/VELLOXDlg.h"
-#include "app/messages.h"
 #include "app/search_results.h"
 #include "platform/config_store.h"
+#include "platform/messages.h"
 #include "platform/ui.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <algorithm>
 
@@ -71,9 +71,12 @@ bool CSearchDlg::DoModal() {
             return false;
         }
         switch (Search(*answer)) {
-        case Outcome::Searched: return true;
-        case Outcome::EmptyQuery: return false;
-        case Outcome::ParseFailed: break; // opens again with the typed text
+        case Outcome::Searched:
+            return true;
+        case Outcome::EmptyQuery:
+            return false;
+        case Outcome::ParseFailed:
+            break; // opens again with the typed text
         }
     }
 }
@@ -117,7 +120,8 @@ int CSearchDlg::OnQueryTyped(std::u16string_view text, size_t caret, bool hasSel
 
 CSearchDlg::Outcome CSearchDlg::Search(std::u16string_view query) {
     const std::u16string trimmed = Trim(query);
-    if (!trimmed.empty() && std::find(m_history.begin(), m_history.end(), trimmed) == m_history.end()) {
+    if (!trimmed.empty() &&
+        std::find(m_history.begin(), m_history.end(), trimmed) == m_history.end()) {
         if (m_history.size() >= static_cast<size_t>(kHistorySize)) {
             m_history.pop_back();
         }

@@ -3,11 +3,11 @@
 #include "app/ImportDialog.h"
 
 #include "app/VELLOXDlg.h"
-#include "app/messages.h"
 #include "platform/main_thread.h"
+#include "platform/messages.h"
 #include "platform/ui.h"
 #include "store/CTitle.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <charconv>
 #include <memory>
@@ -94,8 +94,9 @@ bool CImportDialog::Start() {
     m_deferredSync.emplace();
     const std::u16string path = filePath;
     const std::u16string name(source.name);
-    if (!m_worker.Start("Vellox_RIMP",
-                        [this, path, name, format](WorkerSlot&) { RunWorker(path, name, format); })) {
+    if (!m_worker.Start("Vellox_RIMP", [this, path, name, format](WorkerSlot&) {
+            RunWorker(path, name, format);
+        })) {
         m_running.store(0);
         m_deferredSync.reset();
         m_ui.ShowMessage(Message(kMsgThreadError), MessageKind::Error);
@@ -171,8 +172,7 @@ void CImportDialog::Tell(const std::u16string& text) {
 bool CImportDialog::Ask(const std::u16string& text) {
     bool ok = false;
     m_mainThread.Send([&] {
-        ok = m_windowState.load() != kImportWindowDestroyed &&
-             m_ui.AskOkCancel(text) == Answer::Ok;
+        ok = m_windowState.load() != kImportWindowDestroyed && m_ui.AskOkCancel(text) == Answer::Ok;
     });
     return ok;
 }
@@ -198,9 +198,7 @@ bool CImportDialog::StoreTitle(const CTitle& title) {
 
 bool CImportDialog::ImportPdf(const std::u16string& path) {
     bool stored = false;
-    m_mainThread.Send([&] {
-        stored = m_mainWindow.OnImportPdfRequest(path);
-    });
+    m_mainThread.Send([&] { stored = m_mainWindow.OnImportPdfRequest(path); });
     return stored;
 }
 

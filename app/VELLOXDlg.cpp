@@ -2,17 +2,17 @@
 // The main window's start-up, shutdown, log and title.
 #include "app/VELLOXDlg.h"
 
-#include "app/messages.h"
 #include "app/search_results.h"
-#include "app/version.h"
 #include "app/vellox_lib.h"
+#include "app/version.h"
 #include "platform/config_store.h"
 #include "platform/main_thread.h"
+#include "platform/messages.h"
 #include "platform/notify.h"
 #include "platform/system.h"
 #include "platform/ui.h"
 #include "platform/worker.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 namespace vellox {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "app/app_log.h"
 #include "app/document_viewer.h"
-#include "search/hot_terms.h"
 #include "app/folder_tree.h"
 #include "app/preferences.h"
+#include "search/hot_terms.h"
 #include "store/TitleMan.h"
 
 #include <array>
@@ -110,7 +110,8 @@ public:
     // Creates folder `name` under `parentPath` ("" = main library folder). An invalid name
     // gives message 165 and false: the folder dialog then asks again. With `confirmed` the
     // caller has asked already and the OK/Cancel question is skipped.
-    bool CreateFolder(const std::u16string& parentPath, std::u16string name, bool confirmed = false);
+    bool CreateFolder(const std::u16string& parentPath, std::u16string name,
+                      bool confirmed = false);
     bool RenameFolder(NodeId node);
     bool DeleteFolder(NodeId node);
 
@@ -347,11 +348,12 @@ private:
     bool SelectionForCommand(std::vector<NodeId>& selection);
     std::unique_ptr<CTitle> CopyOfBulkItem(const BulkItem& item);
     void MoveTitlesWorker(WorkerSlot& slot, const std::vector<BulkItem>& items,
-                          const std::u16string& destination, const std::filesystem::path& filesRoot);
+                          const std::u16string& destination,
+                          const std::filesystem::path& filesRoot);
     void DeleteTitlesWorker(WorkerSlot& slot, const std::vector<BulkItem>& items);
     class FileProgress;
-    void ReportSaveFailure(const std::u16string& report, const std::u16string& error,
-                           bool hasError, const std::u16string& logPath);
+    void ReportSaveFailure(const std::u16string& report, const std::u16string& error, bool hasError,
+                           const std::u16string& logPath);
     bool EditRecordForm(CTitle& record, const std::u16string& caption);
     void TitleChanged();
     void ClearLibrary();

@@ -2,8 +2,8 @@
 // The log and the status line.
 #include "app/app_log.h"
 
-#include "app/messages.h"
-#include "styles/string_tools.h"
+#include "platform/messages.h"
+#include "styles/text/string_tools.h"
 
 namespace vellox {
 
@@ -36,7 +36,9 @@ void AppLog::Clear() {
     Changed();
 }
 
-bool AppLog::LinkVisible() const { return m_viewShown || !m_entries.empty(); }
+bool AppLog::LinkVisible() const {
+    return m_viewShown || !m_entries.empty();
+}
 
 static std::u16string EntryWord(size_t count) {
     return count == 1 ? text::kLogEntry : text::kLogEntries;

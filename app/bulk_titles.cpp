@@ -4,17 +4,17 @@
 // tree and the records themselves is done on the main thread through MainThread::Send. Only
 // the renames of a move's files run on the worker, on a copy of the record.
 #include "app/VELLOXDlg.h"
-#include "app/messages.h"
 #include "app/title_files.h"
 #include "app/vellox_lib.h"
 #include "platform/main_thread.h"
+#include "platform/messages.h"
 #include "platform/system.h"
 #include "platform/ui.h"
 #include "platform/worker.h"
 #include "store/CTitle.h"
 #include "store/title_file.h"
 #include "styles/formatter.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <system_error>
 #include <thread>

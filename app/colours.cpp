@@ -36,7 +36,8 @@ bool LoadColours(const std::filesystem::path& path, ColourSettings& settings) {
     }
     uint32_t values[18];
     for (size_t i = 0; i < 18; ++i) {
-        values[i] = static_cast<uint32_t>(bytes[4 * i]) | static_cast<uint32_t>(bytes[4 * i + 1]) << 8 |
+        values[i] = static_cast<uint32_t>(bytes[4 * i]) |
+                    static_cast<uint32_t>(bytes[4 * i + 1]) << 8 |
                     static_cast<uint32_t>(bytes[4 * i + 2]) << 16 |
                     static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
     }
@@ -70,7 +71,8 @@ bool SaveColours(const std::filesystem::path& path, const ColourSettings& settin
         error = SystemErrorText(errno);
         return false;
     }
-    bool ok = fchmod(fd, 0644) == 0 && write(fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes) &&
+    bool ok = fchmod(fd, 0644) == 0 &&
+              write(fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes) &&
               fsync(fd) == 0;
     int failure = ok ? 0 : errno;
     if (close(fd) != 0 && ok) {

@@ -11,8 +11,8 @@
 namespace vellox {
 
 struct ColourSettings {
-    static constexpr uint32_t kMarker = 13283488;      // red 160, green 176, blue 202
-    static constexpr uint32_t kDefaultLast = 5281535;  // red 255, green 150, blue 80
+    static constexpr uint32_t kMarker = 13283488;     // red 160, green 176, blue 202
+    static constexpr uint32_t kDefaultLast = 5281535; // red 255, green 150, blue 80
     static constexpr uint32_t kDefaultCustom = 0xFFFFFF;
     static constexpr size_t kFileSize = 72;
 

@@ -32,7 +32,8 @@ int DocumentViewer::ChoosePane() const {
     return next;
 }
 
-void DocumentViewer::Show(int pane, std::filesystem::path shown, std::filesystem::path libraryFile) {
+void DocumentViewer::Show(int pane, std::filesystem::path shown,
+                          std::filesystem::path libraryFile) {
     Pane& target = m_panes.at(pane);
     target.shown = std::move(shown);
     target.libraryFile = std::move(libraryFile);

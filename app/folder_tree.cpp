@@ -2,7 +2,7 @@
 // The folder tree model.
 #include "app/folder_tree.h"
 
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <algorithm>
 
@@ -22,7 +22,9 @@ std::vector<std::u16string_view> SplitFolderPath(std::u16string_view folderPath)
     return names;
 }
 
-FolderTree::FolderTree() { Clear(); }
+FolderTree::FolderTree() {
+    Clear();
+}
 
 void FolderTree::Clear() {
     m_lastFolder = kNone;
@@ -41,7 +43,9 @@ const FolderTree::Node* FolderTree::Get(NodeId node) const {
     return &m_nodes[node];
 }
 
-bool FolderTree::Exists(NodeId node) const { return Get(node) != nullptr; }
+bool FolderTree::Exists(NodeId node) const {
+    return Get(node) != nullptr;
+}
 
 bool FolderTree::IsFolder(NodeId node) const {
     const Node* n = Get(node);
@@ -269,7 +273,9 @@ void FolderTree::Rename(NodeId folder, std::u16string name) {
     }
 }
 
-int FolderTree::DeletedCount() const { return TitleCount(FindFolder(kDeletedItemsFolder)); }
+int FolderTree::DeletedCount() const {
+    return TitleCount(FindFolder(kDeletedItemsFolder));
+}
 
 void FolderTree::SetTicked(NodeId node, bool ticked) {
     if (!Get(node)) {

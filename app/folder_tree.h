@@ -8,6 +8,7 @@
 #pragma once
 
 #include "store/title_file.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -109,6 +110,5 @@ private:
 // The names of a folder path ("A\B\" gives A and B); empty names are kept so that callers
 // can refuse them.
 std::vector<std::u16string_view> SplitFolderPath(std::u16string_view folderPath);
-
 
 } // namespace vellox

@@ -2,18 +2,17 @@
 // The library lifecycle of the main window: creating, opening, closing and choosing
 // libraries, the recent list, the loader and the requests it sends, the statistics.
 #include "app/VELLOXDlg.h"
-
 #include "app/library_file.h"
-#include "app/messages.h"
 #include "app/title_files.h"
 #include "platform/main_thread.h"
+#include "platform/messages.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
 #include "platform/ui.h"
 #include "platform/worker.h"
 #include "store/CTitle.h"
 #include "store/title_file.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <atomic>
 #include <memory>
@@ -27,7 +26,9 @@ namespace {
 constexpr int kSwitchWaitMs = 5000;
 constexpr int kRecentCommandBase = 32815;
 
-fs::path ToPath(const std::u16string& path) { return fs::path(ToUtf8(path)); }
+fs::path ToPath(const std::u16string& path) {
+    return fs::path(ToUtf8(path));
+}
 
 std::u16string LibraryFilter() {
     return std::u16string(text::kLibraryFilter) + u"|*.library";
@@ -105,7 +106,8 @@ public:
                 ++added;
             }
             if (added > 0) {
-                dlg->WriteLog(FormatMessage(text::kTitlesLoaded, {FromNumber(dlg->m_loadedTitles)}), false);
+                dlg->WriteLog(FormatMessage(text::kTitlesLoaded, {FromNumber(dlg->m_loadedTitles)}),
+                              false);
             }
         });
         return count;
@@ -133,7 +135,9 @@ std::u16string CVELLOXDlg::DisplayPath(const std::u16string& path) const {
     return MakeTitleCase(path);
 }
 
-bool CVELLOXDlg::IsLoading() const { return m_loader && m_loader->IsRunning(); }
+bool CVELLOXDlg::IsLoading() const {
+    return m_loader && m_loader->IsRunning();
+}
 
 void CVELLOXDlg::MenusChanged() {
     if (onMenusChanged) {
@@ -181,8 +185,8 @@ std::vector<CVELLOXDlg::RecentItem> CVELLOXDlg::RecentLibraryItems() const {
     for (size_t i = 0; i < m_preferences.recentLibraries.size(); ++i) {
         const std::u16string& entry = m_preferences.recentLibraries[i];
         if (!entry.empty()) {
-            items.push_back({kRecentCommandBase + static_cast<int>(i),
-                             ShortDisplayPath(MakeTitleCase(entry))});
+            items.push_back(
+                {kRecentCommandBase + static_cast<int>(i), ShortDisplayPath(MakeTitleCase(entry))});
         }
     }
     return items;
@@ -239,9 +243,9 @@ bool CVELLOXDlg::OpenLibrary(const std::u16string& path) {
             refusal = Message(kMsgLibraryNotOpened) + u"\n" + readerError;
             break;
         case LibraryCheck::NotALibrary:
-            refusal = Message(kMsgLibraryNotOpened) + u"\n" +
-                      FormatMessage(Message(kMsgLibraryTampered),
-                                    {ShortDisplayPath(DisplayPath(path))});
+            refusal =
+                Message(kMsgLibraryNotOpened) + u"\n" +
+                FormatMessage(Message(kMsgLibraryTampered), {ShortDisplayPath(DisplayPath(path))});
             break;
         }
         if (!refusal.empty()) {
@@ -303,7 +307,8 @@ bool CVELLOXDlg::CreateLibrary(std::u16string path) {
     std::u16string error;
     if (!WriteLibraryFile(ToPath(path), error)) {
         if (error.find(u"already exists") != std::u16string::npos) {
-            m_ui.ShowMessage(error + u"\n\n" + text::kLoadingLibraryInstead, MessageKind::Information);
+            m_ui.ShowMessage(error + u"\n\n" + text::kLoadingLibraryInstead,
+                             MessageKind::Information);
             bool opened = OpenLibrary(path);
             MenusChanged();
             return opened;
@@ -369,8 +374,8 @@ std::u16string CVELLOXDlg::LibraryStatisticsText() {
             ++present;
         }
     }
-    std::u16string result = FormatMessage(text::kStatisticsItems,
-                                          {DisplayPath(m_preferences.libraryPath), FromNumber(present)});
+    std::u16string result = FormatMessage(
+        text::kStatisticsItems, {DisplayPath(m_preferences.libraryPath), FromNumber(present)});
     if (deleted > 0) {
         result += FormatMessage(text::kStatisticsDeleted, {FromNumber(deleted)});
     }

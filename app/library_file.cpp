@@ -2,16 +2,16 @@
 // The library file, display paths and the loader's walk of the files folder.
 #include "app/library_file.h"
 
-#include "app/messages.h"
 #include "app/title_files.h"
 #include "platform/file_ops.h"
+#include "platform/messages.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
 #include "platform/worker.h"
 #include "store/CEfileWriter.h"
 #include "store/CTitle.h"
 #include "store/title_file.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,7 +22,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
 #include <unordered_set>
 
 namespace fs = std::filesystem;
@@ -115,8 +114,9 @@ private:
         const std::string from = backup.dir + name;
         const std::string to = backup.folder + name;
         size_t dot = name.rfind('.');
-        std::unique_ptr<CTitle> title =
-            dot == std::string::npos ? nullptr : CreateTitleByKeyword(FromUtf8(name.substr(dot + 1)));
+        std::unique_ptr<CTitle> title = dot == std::string::npos
+                                            ? nullptr
+                                            : CreateTitleByKeyword(FromUtf8(name.substr(dot + 1)));
         std::u16string error;
         if (title && title->Load(m_root, fs::path(from), error) && !title->Uuid().empty() &&
             m_uuids.contains(title->Uuid())) {
@@ -153,7 +153,7 @@ private:
             }
             bool directory = item->d_type == DT_DIR;
             if (item->d_type == DT_UNKNOWN || item->d_type == DT_LNK) {
-                struct stat info{};
+                struct stat info {};
                 if (lstat((full + name).c_str(), &info) != 0) {
                     continue;
                 }
@@ -165,7 +165,8 @@ private:
                 }
                 directory = S_ISDIR(info.st_mode);
             }
-            if (directory && std::strncmp(name, kReplacingPrefix, std::strlen(kReplacingPrefix)) == 0) {
+            if (directory &&
+                std::strncmp(name, kReplacingPrefix, std::strlen(kReplacingPrefix)) == 0) {
                 // An update that never finished: put right once the whole library is read.
                 m_backups.push_back({full + name + "/", full});
                 continue;
@@ -203,7 +204,8 @@ private:
         if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
             return;
         }
-        std::unique_ptr<CTitle> title = CreateTitleByKeyword(FromUtf8(std::string_view(full).substr(dot + 1)));
+        std::unique_ptr<CTitle> title =
+            CreateTitleByKeyword(FromUtf8(std::string_view(full).substr(dot + 1)));
         if (!title) {
             return;
         }

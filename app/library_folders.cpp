@@ -1,15 +1,14 @@
 // Bibliant - personal reference manager.
 // The library's folders: creating, renaming and deleting them, on disk and in the tree.
 #include "app/VELLOXDlg.h"
-
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
 #include "platform/ui.h"
 #include "store/CTitle.h"
 #include "store/field_escape.h"
 #include "store/title_file.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -23,7 +22,9 @@ namespace vellox {
 namespace {
 
 // The name as the folder dialog takes it: one line, trimmed.
-std::u16string NormaliseFolderName(std::u16string_view name) { return Trim(FlattenRtf(name)); }
+std::u16string NormaliseFolderName(std::u16string_view name) {
+    return Trim(FlattenRtf(name));
+}
 
 // A folder name must be a file name: printable, none of " * / : < > ? \ |, and never "." or
 // ".." (which the escaping keeps and which would lead out of the library's folder).
@@ -32,18 +33,22 @@ bool IsValidFolderName(std::u16string_view name) {
         return false;
     }
     for (char16_t c : name) {
-        if (!IsPrintable(c) || std::u16string_view(u"\"*/:<>?\\|").find(c) != std::u16string_view::npos) {
+        if (!IsPrintable(c) ||
+            std::u16string_view(u"\"*/:<>?\\|").find(c) != std::u16string_view::npos) {
             return false;
         }
     }
     return true;
 }
 
-std::u16string ErrnoText(const std::error_code& ec) { return SystemErrorText(ec.value()); }
+std::u16string ErrnoText(const std::error_code& ec) {
+    return SystemErrorText(ec.value());
+}
 
 } // namespace
 
-bool CVELLOXDlg::CreateFolder(const std::u16string& parentPath, std::u16string name, bool confirmed) {
+bool CVELLOXDlg::CreateFolder(const std::u16string& parentPath, std::u16string name,
+                              bool confirmed) {
     if (!m_libraryOpen) {
         return false;
     }
@@ -65,9 +70,9 @@ bool CVELLOXDlg::CreateFolder(const std::u16string& parentPath, std::u16string n
         parent = m_tree.FolderPath(parentNode);
     }
     if (!confirmed) {
-        std::u16string question =
-            parent.empty() ? FormatMessage(text::kCreatingMainFolder, {name})
-                           : FormatMessage(text::kCreatingFolderWithin, {name, parent});
+        std::u16string question = parent.empty()
+                                      ? FormatMessage(text::kCreatingMainFolder, {name})
+                                      : FormatMessage(text::kCreatingFolderWithin, {name, parent});
         if (m_ui.AskOkCancel(question) != Answer::Ok) {
             return false;
         }
@@ -83,7 +88,8 @@ bool CVELLOXDlg::CreateFolder(const std::u16string& parentPath, std::u16string n
     if (!fs::is_directory(directory, ec)) {
         fs::create_directory(directory, ec);
         if (ec) {
-            m_ui.ShowMessage(Message(kMsgFolderNotCreated) + u"\n" + ErrnoText(ec), MessageKind::Error);
+            m_ui.ShowMessage(Message(kMsgFolderNotCreated) + u"\n" + ErrnoText(ec),
+                             MessageKind::Error);
             RemoveFolderNode(folderPath);
             return false;
         }
@@ -134,7 +140,8 @@ bool CVELLOXDlg::RenameFolder(NodeId node) {
         return false;
     }
     // Never replaces: a folder that appears meanwhile under the new name is kept.
-    if (renameat2(AT_FDCWD, oldDirectory.c_str(), AT_FDCWD, newDirectory.c_str(), RENAME_NOREPLACE) != 0) {
+    if (renameat2(AT_FDCWD, oldDirectory.c_str(), AT_FDCWD, newDirectory.c_str(),
+                  RENAME_NOREPLACE) != 0) {
         const int errorNumber = errno;
         m_ui.ShowMessage(failed + (errorNumber == EEXIST ? Message(kMsgFolderNameTaken)
                                                          : SystemErrorText(errorNumber)),

@@ -1,12 +1,11 @@
 // Bibliant - personal reference manager.
 // The main window's command table, keyboard routing, node labels, previews, the style choice
 // and the Find Citations query.
-#include "app/VELLOXDlg.h"
-
 #include "app/CSearchDlg.h"
-#include "app/messages.h"
+#include "app/VELLOXDlg.h"
 #include "app/search_results.h"
 #include "app/vellox_lib.h"
+#include "platform/messages.h"
 #include "platform/notify.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
@@ -16,8 +15,8 @@
 #include "store/title_file.h"
 #include "styles/formatter.h"
 #include "styles/rtf.h"
-#include "styles/stan_tools.h"
-#include "styles/string_tools.h"
+#include "styles/text/stan_tools.h"
+#include "styles/text/string_tools.h"
 
 namespace vellox {
 namespace {
@@ -61,17 +60,26 @@ struct NewTitleCommand {
     int kind;
 };
 constexpr NewTitleCommand kNewTitleCommands[] = {
-    {32832, 32828}, {32833, 32829}, {32834, 32830}, {32835, 32831},
-    {32837, 32839}, {32841, 32843}, {kNewResearchData, 32885},
+    {32832, 32828},
+    {32833, 32829},
+    {32834, 32830},
+    {32835, 32831},
+    {32837, 32839},
+    {32841, 32843},
+    {kNewResearchData, 32885},
     // The "Create New" menu sends the kind numbers themselves.
-    {32828, 32828}, {32829, 32829}, {32830, 32830}, {32831, 32831},
-    {32839, 32839}, {32843, 32843},
+    {32828, 32828},
+    {32829, 32829},
+    {32830, 32830},
+    {32831, 32831},
+    {32839, 32839},
+    {32843, 32843},
 };
 
 // Commands whose work is done by parts that are not built in yet: the add-in installer, the
 // catalogue search, the online resources, the feeds and the help viewer.
-constexpr int kLaterCommands[] = {32903, 32904, 32857, 32869, 32865, 32867, kAbout, kHelpContents,
-                                  57667, 57670, 57671};
+constexpr int kLaterCommands[] = {32903,  32904,         32857, 32869, 32865, 32867,
+                                  kAbout, kHelpContents, 57667, 57670, 57671};
 
 // The import commands and the mode word each opens the import dialog with.
 struct ImportCommand {
@@ -79,7 +87,7 @@ struct ImportCommand {
     const char16_t* modeWord;
 };
 constexpr ImportCommand kImportCommands[] = {
-    {32860, u"EndNote"}, {32859, u"MEDLARS"},   {32893, u"WEB"},        {32895, u"TEXT"},
+    {32860, u"EndNote"}, {32859, u"MEDLARS"},   {32893, u"WEB"},         {32895, u"TEXT"},
     {32889, u"pdffile"}, {32891, u"pdffolder"}, {32901, u"pdfcomputer"},
 };
 
@@ -145,10 +153,18 @@ CVELLOXDlg::CommandResult CVELLOXDlg::OnCommand(int command) {
         return CommandResult::NotAvailable;
     };
     switch (command) {
-    case kSelectLibrary: SelectLibrary(); break;
-    case kCloseLibrary: OpenLibrary(u""); break;
-    case kCreateLibrary: CreateLibrary(u""); break;
-    case kLibraryStatistics: ShowLibraryStatistics(); break;
+    case kSelectLibrary:
+        SelectLibrary();
+        break;
+    case kCloseLibrary:
+        OpenLibrary(u"");
+        break;
+    case kCreateLibrary:
+        CreateLibrary(u"");
+        break;
+    case kLibraryStatistics:
+        ShowLibraryStatistics();
+        break;
     case kStartupWizard:
         if (!runStartupWizard) {
             return notAvailable();
@@ -161,15 +177,28 @@ CVELLOXDlg::CommandResult CVELLOXDlg::OnCommand(int command) {
         }
         minimiseWindow();
         break;
-    case kExit: Shutdown(); break;
-    case kPaste: m_ui.ShowMessage(text::kNotImplementedYet, MessageKind::Information); break;
-    case kSelectAll: TickAll(true); break;
-    case kDeselectAll: TickAll(false); break;
-    case kReview: EditTitle(selected); break;
-    case kDeleteTitles: DeleteSelectedTitles(); break;
+    case kExit:
+        Shutdown();
+        break;
+    case kPaste:
+        m_ui.ShowMessage(text::kNotImplementedYet, MessageKind::Information);
+        break;
+    case kSelectAll:
+        TickAll(true);
+        break;
+    case kDeselectAll:
+        TickAll(false);
+        break;
+    case kReview:
+        EditTitle(selected);
+        break;
+    case kDeleteTitles:
+        DeleteSelectedTitles();
+        break;
     case kDeleteKey:
-        return OnCommand(selected != FolderTree::kNone && m_tree.IsFolder(selected) ? kDeleteFolder
-                                                                                    : kDeleteTitles);
+        return OnCommand(selected != FolderTree::kNone && m_tree.IsFolder(selected)
+                             ? kDeleteFolder
+                             : kDeleteTitles);
     case kFindArticles:
     case kFindArticlesQuiet:
         if (!openLiteratureSearch) {
@@ -188,9 +217,14 @@ CVELLOXDlg::CommandResult CVELLOXDlg::OnCommand(int command) {
             return CommandResult::Done;
         }
         return notAvailable();
-    case kRenameFolder: RenameFolder(selected); break;
-    case kDeleteFolder: DeleteFolder(selected); break;
-    case kFindCitations: return FindCitations();
+    case kRenameFolder:
+        RenameFolder(selected);
+        break;
+    case kDeleteFolder:
+        DeleteFolder(selected);
+        break;
+    case kFindCitations:
+        return FindCitations();
     case kChooseStyleDialog:
         if (!runStyleChooser) {
             return notAvailable();
@@ -199,33 +233,45 @@ CVELLOXDlg::CommandResult CVELLOXDlg::OnCommand(int command) {
             ChooseStyle(*index);
         }
         break;
-    default: return CommandResult::Unknown;
+    default:
+        return CommandResult::Unknown;
     }
     return CommandResult::Done;
 }
 
 int CVELLOXDlg::AcceleratorCommand(const KeyPress& press) {
     switch (press.key) {
-    case Key::Delete: return kDeleteKey;
-    case Key::Enter: return kReview;
-    case Key::F3: return kSelectLibrary;
+    case Key::Delete:
+        return kDeleteKey;
+    case Key::Enter:
+        return kReview;
+    case Key::F3:
+        return kSelectLibrary;
     case Key::Letter:
         if (press.alt && !press.ctrl && press.letter == u'X') {
             return kExit;
         }
         if (press.ctrl && !press.alt) {
             switch (press.letter) {
-            case u'B': return 32833;
-            case u'O': return 32837;
-            case u'A': return 32832;
-            case u'T': return 32834;
-            case u'G': return 32835;
-            case u'P': return 32841;
-            default: break;
+            case u'B':
+                return 32833;
+            case u'O':
+                return 32837;
+            case u'A':
+                return 32832;
+            case u'T':
+                return 32834;
+            case u'G':
+                return 32835;
+            case u'P':
+                return 32841;
+            default:
+                break;
             }
         }
         return 0;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -258,7 +304,8 @@ bool CVELLOXDlg::OnKey(const KeyPress& press, bool windowActive, bool inTree) {
         }
         m_tree.SetTicked(m_tree.Selected(), !m_tree.IsTicked(m_tree.Selected()));
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -295,8 +342,9 @@ std::u16string CVELLOXDlg::FolderPreviewText(NodeId folder) const {
     if (!m_tree.Exists(folder) || !m_tree.IsFolder(folder)) {
         return {};
     }
-    const std::u16string name =
-        folder == m_tree.Root() ? std::u16string(text::kMainLibraryFolderName) : m_tree.Name(folder);
+    const std::u16string name = folder == m_tree.Root()
+                                    ? std::u16string(text::kMainLibraryFolderName)
+                                    : m_tree.Name(folder);
     const int count = m_tree.TitleCount(folder);
     return name + u"\n" +
            FormatMessage(text::kFolderTitleCount, {FromNumber(count), count == 1 ? u"" : u"s"});
@@ -477,9 +525,10 @@ void CVELLOXDlg::StartupWizard() {
             m_ui.ShowMessage(text::kWizardGoodbye, MessageKind::Information);
             return;
         }
-        const std::u16string again = std::u16string(text::kWizardTooFew) +
-                                     (records == 0 ? text::kWizardTooFewAny : text::kWizardTooFewMany) +
-                                     text::kWizardTryAgain;
+        const std::u16string again =
+            std::u16string(text::kWizardTooFew) +
+            (records == 0 ? text::kWizardTooFewAny : text::kWizardTooFewMany) +
+            text::kWizardTryAgain;
         if (m_ui.AskOkCancel(again) != Answer::Ok) {
             return;
         }

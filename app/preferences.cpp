@@ -2,13 +2,15 @@
 // Loading and saving the user's preferences.
 #include "app/preferences.h"
 
-#include "app/messages.h"
 #include "platform/config_store.h"
+#include "platform/messages.h"
 
 namespace vellox {
 namespace {
 
-std::u16string RecentName(size_t index) { return u"RECENT_LIB" + FromNumber(static_cast<long long>(index)); }
+std::u16string RecentName(size_t index) {
+    return u"RECENT_LIB" + FromNumber(static_cast<long long>(index));
+}
 
 } // namespace
 

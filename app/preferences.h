@@ -14,10 +14,10 @@ class ConfigStore;
 inline constexpr uint32_t kDefaultLastTypeAdded = 32828;
 
 struct Preferences {
-    std::u16string libraryPath;                       // "LIB_NAME"
-    std::array<std::u16string, 10> recentLibraries;   // "RECENT_LIB0" .. "RECENT_LIB9"
-    uint32_t lastTypeAdded = kDefaultLastTypeAdded;   // "LAST_TYPE_ADDED"; 0 is ignored
-    uint32_t firstRun = 1;                            // "FIRST_RUN"; 0 after the first start
+    std::u16string libraryPath;                     // "LIB_NAME"
+    std::array<std::u16string, 10> recentLibraries; // "RECENT_LIB0" .. "RECENT_LIB9"
+    uint32_t lastTypeAdded = kDefaultLastTypeAdded; // "LAST_TYPE_ADDED"; 0 is ignored
+    uint32_t firstRun = 1;                          // "FIRST_RUN"; 0 after the first start
 };
 
 // Reads the values present; absent or unreadable values keep what `preferences` holds.

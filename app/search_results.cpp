@@ -3,11 +3,11 @@
 #include "app/search_results.h"
 
 #include "app/VELLOXDlg.h"
-#include "app/messages.h"
 #include "app/vellox_lib.h"
+#include "platform/messages.h"
 #include "platform/ui.h"
 #include "styles/rtf.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <cstdio>
 
@@ -18,7 +18,8 @@ std::u16string SearchingText(int index, int count) {
     char number[32];
     std::snprintf(number, sizeof number, "%.1f", count > 0 ? 100.0 * index / count : 0.0);
     std::u16string text = text::kSearchingPercent;
-    ReplaceAll(text, u"%.1lf", std::u16string(number, number + std::char_traits<char>::length(number)));
+    ReplaceAll(text, u"%.1lf",
+               std::u16string(number, number + std::char_traits<char>::length(number)));
     ReplaceAll(text, u"%%", u"%");
     return text;
 }
@@ -51,7 +52,8 @@ std::optional<long> TitleLinkNumber(std::u16string_view text) {
 FolderTree::NodeId FindTitleNode(const FolderTree& tree, FolderTree::NodeId from, int index) {
     for (FolderTree::NodeId child : tree.Children(from)) {
         if (tree.IsFolder(child)) {
-            if (FolderTree::NodeId found = FindTitleNode(tree, child, index); found != FolderTree::kNone) {
+            if (FolderTree::NodeId found = FindTitleNode(tree, child, index);
+                found != FolderTree::kNone) {
                 return found;
             }
         } else if (tree.TitleIndex(child) == index) {
@@ -81,8 +83,8 @@ void SearchResults::Run() {
             shown = std::move(text);
         }
     };
-    m_report = RunLocalSearch(m_terms, m_dlg.Titles(), &m_app.Styles().GetFormattingStyle(),
-                              progress);
+    m_report =
+        RunLocalSearch(m_terms, m_dlg.Titles(), &m_app.Styles().GetFormattingStyle(), progress);
     m_returnPoint = {-1, -1};
     if (m_report.rtf.empty()) {
         m_visible.clear();
@@ -132,8 +134,10 @@ int SearchResults::RankOfLink(long start, long end, const std::u16string& text) 
     }
     // Not one of the query's links: count the text in the report up to the end of the click.
     int count = 0;
-    const std::u16string_view before = std::u16string_view(m_visible).substr(0, static_cast<size_t>(end));
-    for (size_t at = before.find(text); at != std::u16string_view::npos; at = before.find(text, at + 1)) {
+    const std::u16string_view before =
+        std::u16string_view(m_visible).substr(0, static_cast<size_t>(end));
+    for (size_t at = before.find(text); at != std::u16string_view::npos;
+         at = before.find(text, at + 1)) {
         ++count;
     }
     return count - 1;
@@ -143,7 +147,8 @@ SearchResults::LinkKind SearchResults::OnReportLink(long start, long end) {
     if (start < 0 || end <= start || end > static_cast<long>(m_visible.size())) {
         return LinkKind::None;
     }
-    const std::u16string text = m_visible.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+    const std::u16string text =
+        m_visible.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
     if (StartsWithNoCase(text, u"http://") || StartsWithNoCase(text, u"www.")) {
         if (openWebAddress) {
             openWebAddress(text);
@@ -162,7 +167,8 @@ SearchResults::LinkKind SearchResults::OnReportLink(long start, long end) {
         }
         const int index = static_cast<int>(*number - 1);
         const FolderTree::NodeId node =
-            titles.GetAt(index) ? FindTitleNode(m_dlg.Tree(), m_dlg.Tree().Root(), index) : FolderTree::kNone;
+            titles.GetAt(index) ? FindTitleNode(m_dlg.Tree(), m_dlg.Tree().Root(), index)
+                                : FolderTree::kNone;
         if (node == FolderTree::kNone) {
             m_ui.ShowMessage(text::kTitleSeemsDeleted, MessageKind::Information);
             return LinkKind::Title;
@@ -199,7 +205,8 @@ void SearchResults::DoTermAction(TermAction action) {
         }
         const size_t open = m_pendingTerm.find(u'[');
         const std::u16string phrase =
-            open == std::u16string::npos ? m_pendingTerm : Trim(std::u16string_view(m_pendingTerm).substr(0, open));
+            open == std::u16string::npos ? m_pendingTerm
+                                         : Trim(std::u16string_view(m_pendingTerm).substr(0, open));
         RetagWord(m_terms, m_pendingTerm, m_pendingRank, phrase + u"[ti]");
         break;
     }

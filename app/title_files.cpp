@@ -2,22 +2,21 @@
 // Title files and repository PDFs on disk.
 #include "app/title_files.h"
 
-#include "app/messages.h"
 #include "platform/file_ops.h"
+#include "platform/messages.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
 #include "store/CTitle.h"
 #include "store/title_file.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -43,7 +42,9 @@ bool Exists(const fs::path& path) {
     return fs::exists(fs::symlink_status(path, ec));
 }
 
-std::u16string UnsafeFolderText() { return Message(kMsgInvalidFolderName); }
+std::u16string UnsafeFolderText() {
+    return Message(kMsgInvalidFolderName);
+}
 
 // The folder of a record inside the files root, or false with the error for a folder member
 // that would leave it.
@@ -76,7 +77,9 @@ std::u16string NextCopyTitle(const std::u16string& title) {
     return kCopyPrefix + FromNumber(number + 1) + u"/" + rest;
 }
 
-std::u16string SystemError(int errorNumber) { return SystemErrorText(errorNumber); }
+std::u16string SystemError(int errorNumber) {
+    return SystemErrorText(errorNumber);
+}
 
 } // namespace
 
@@ -208,7 +211,8 @@ bool MoveTitleFile(CTitle& record, const fs::path& filesRoot, std::u16string_vie
     const std::u16string newPdfName = newName.substr(0, newName.rfind(u'.')) + u".pdf";
     if (!oldPdfName.empty() && IsSafeFileName(oldPdfName)) {
         const fs::path oldPdf = oldFolder / ToUtf8(oldPdfName);
-        if (Exists(oldPdf) && !RenameNoReplace(oldPdf, newFolder / ToUtf8(newPdfName), errorNumber)) {
+        if (Exists(oldPdf) &&
+            !RenameNoReplace(oldPdf, newFolder / ToUtf8(newPdfName), errorNumber)) {
             record.SetStoredText(u"Title", oldTitle);
             int ignored = 0;
             RenameNoReplace(newFile, oldFile, ignored);
@@ -269,7 +273,7 @@ bool CopyPdfIntoRepository(const CTitle& record, const fs::path& filesRoot, std:
         close(in);
         return fail(SystemError(failure));
     }
-    struct stat info{};
+    struct stat info {};
     const long long total = fstat(in, &info) == 0 ? static_cast<long long>(info.st_size) : 0;
     std::vector<char> block(kCopyBlock);
     long long copied = 0;

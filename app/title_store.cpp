@@ -3,15 +3,14 @@
 // The file work itself is in app/title_files.cpp; here are the questions, the reports and
 // the bookkeeping of the title manager and the tree.
 #include "app/VELLOXDlg.h"
-
-#include "app/messages.h"
 #include "app/title_files.h"
 #include "app/vellox_lib.h"
+#include "platform/messages.h"
 #include "platform/system.h"
 #include "platform/ui.h"
 #include "store/CTitle.h"
 #include "styles/formatter.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 namespace vellox {
 namespace {
@@ -128,13 +127,14 @@ bool CVELLOXDlg::SaveNewTitle(CTitle* record, const std::u16string& logPath) {
         return true;
     }
     if (!CopyPdfIntoRepository(*stored, error, hasError)) {
-        ReportSaveFailure(text::kCouldNotSavePdf + stored->GetField(u"Title") + u"\n" + error, error,
-                          hasError, logPath);
+        ReportSaveFailure(text::kCouldNotSavePdf + stored->GetField(u"Title") + u"\n" + error,
+                          error, hasError, logPath);
     }
     return true;
 }
 
-bool CVELLOXDlg::CopyPdfIntoRepository(const CTitle& record, std::u16string& error, bool& hasError) {
+bool CVELLOXDlg::CopyPdfIntoRepository(const CTitle& record, std::u16string& error,
+                                       bool& hasError) {
     FileProgress progress(*this);
     return vellox::CopyPdfIntoRepository(record, m_filesRoot, error, progress, hasError);
 }

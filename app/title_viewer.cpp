@@ -3,16 +3,15 @@
 // research data, else in the document viewer after a short pause, always from a copy in the
 // library's TEMP folder so that the viewer never holds the repository file open.
 #include "app/VELLOXDlg.h"
-
-#include "app/messages.h"
 #include "app/title_files.h"
 #include "platform/main_thread.h"
+#include "platform/messages.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
 #include "store/CTitle.h"
 #include "store/field_table.h"
 #include "store/title_file.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <system_error>
 

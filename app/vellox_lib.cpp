@@ -2,8 +2,8 @@
 // The application object.
 #include "app/vellox_lib.h"
 
-#include "app/messages.h"
 #include "platform/main_thread.h"
+#include "platform/messages.h"
 #include "platform/notify.h"
 #include "platform/system.h"
 #include "platform/ui.h"
@@ -13,10 +13,12 @@
 namespace vellox {
 
 Cvellox_libApp::Cvellox_libApp(Ui& ui, MainThread& mainThread)
-    : m_ui(ui), m_mainThread(mainThread),
-      m_styles(std::make_unique<StyleContext>(mainThread, ui)) {}
+    : m_ui(ui), m_mainThread(mainThread), m_styles(std::make_unique<StyleContext>(mainThread, ui)) {
+}
 
-Cvellox_libApp::~Cvellox_libApp() { End(); }
+Cvellox_libApp::~Cvellox_libApp() {
+    End();
+}
 
 void Cvellox_libApp::Start() {
     m_programFolder = ProgramFolder();
@@ -34,7 +36,8 @@ void Cvellox_libApp::Start() {
     });
     m_styles->Start();
     InstallJournalLookup(m_journals);
-    m_journalLoader = std::make_unique<JournalListLoader>(m_journals, m_mainThread, m_ui, m_programFolder);
+    m_journalLoader =
+        std::make_unique<JournalListLoader>(m_journals, m_mainThread, m_ui, m_programFolder);
     m_journalLoader->Start();
     // Common words are never hot terms; without the list every word counts, so start-up goes
     // on after saying why.

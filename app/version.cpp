@@ -4,6 +4,8 @@
 
 namespace vellox {
 
-const char* VersionText() { return VELLOX_VERSION; }
+const char* VersionText() {
+    return VELLOX_VERSION;
+}
 
 } // namespace vellox

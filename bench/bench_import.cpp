@@ -18,11 +18,11 @@
 #include "import/import_job.h"
 #include "import/importers.h"
 #include "platform/main_thread.h"
-#include "platform/scripted_ui.h"
 #include "platform/text_convert.h"
 #include "platform/worker.h"
 #include "store/CTitle.h"
 #include "store/title_file.h"
+#include "support/scripted_ui.h"
 
 #include <algorithm>
 #include <atomic>
@@ -42,7 +42,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 fs::path SharedDir() {
     const char* dir = std::getenv("BIBLIANT_SHARED_DIR");
@@ -125,10 +127,17 @@ std::string XmlEscape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -160,16 +169,26 @@ Fields ReadFields(const Record& record) {
             field = value;
             last = &field;
         };
-        if (tag == "PMID") set(f.pmid);
-        else if (tag == "TI") set(f.title);
-        else if (tag == "AB") set(f.abstract);
-        else if (tag == "DP") set(f.year);
-        else if (tag == "VI") set(f.volume);
-        else if (tag == "IP") set(f.issue);
-        else if (tag == "PG") set(f.pages);
-        else if (tag == "JT") set(f.journal);
-        else if (tag == "TA") set(f.abbreviation);
-        else if (tag == "IS" && f.issn.empty()) f.issn = value.substr(0, 9);
+        if (tag == "PMID")
+            set(f.pmid);
+        else if (tag == "TI")
+            set(f.title);
+        else if (tag == "AB")
+            set(f.abstract);
+        else if (tag == "DP")
+            set(f.year);
+        else if (tag == "VI")
+            set(f.volume);
+        else if (tag == "IP")
+            set(f.issue);
+        else if (tag == "PG")
+            set(f.pages);
+        else if (tag == "JT")
+            set(f.journal);
+        else if (tag == "TA")
+            set(f.abbreviation);
+        else if (tag == "IS" && f.issn.empty())
+            f.issn = value.substr(0, 9);
         else if (tag == "AU") {
             const std::size_t space = value.rfind(' ');
             if (space == std::string::npos) {
@@ -186,11 +205,14 @@ Fields ReadFields(const Record& record) {
 void WritePubmedXml(std::ostream& out, const Record& record) {
     const Fields f = ReadFields(record);
     out << "<PubmedArticle><MedlineCitation Status=\"MEDLINE\" Owner=\"NLM\"><PMID Version=\"1\">"
-        << XmlEscape(f.pmid) << "</PMID><Article PubModel=\"Print\"><Journal><ISSN IssnType=\"Print\">"
-        << XmlEscape(f.issn) << "</ISSN><JournalIssue CitedMedium=\"Print\"><Volume>" << XmlEscape(f.volume)
-        << "</Volume><Issue>" << XmlEscape(f.issue) << "</Issue><PubDate><Year>" << XmlEscape(f.year)
-        << "</Year></PubDate></JournalIssue><Title>" << XmlEscape(f.journal) << "</Title><ISOAbbreviation>"
-        << XmlEscape(f.abbreviation) << "</ISOAbbreviation></Journal><ArticleTitle>" << XmlEscape(f.title)
+        << XmlEscape(f.pmid)
+        << "</PMID><Article PubModel=\"Print\"><Journal><ISSN IssnType=\"Print\">"
+        << XmlEscape(f.issn) << "</ISSN><JournalIssue CitedMedium=\"Print\"><Volume>"
+        << XmlEscape(f.volume) << "</Volume><Issue>" << XmlEscape(f.issue)
+        << "</Issue><PubDate><Year>" << XmlEscape(f.year)
+        << "</Year></PubDate></JournalIssue><Title>" << XmlEscape(f.journal)
+        << "</Title><ISOAbbreviation>" << XmlEscape(f.abbreviation)
+        << "</ISOAbbreviation></Journal><ArticleTitle>" << XmlEscape(f.title)
         << "</ArticleTitle><Pagination><MedlinePgn>" << XmlEscape(f.pages)
         << "</MedlinePgn></Pagination><Abstract><AbstractText>" << XmlEscape(f.abstract)
         << "</AbstractText></Abstract><AuthorList CompleteYN=\"Y\">";
@@ -219,7 +241,6 @@ public:
     bool ImportPdf(const std::u16string&) override { return false; }
 };
 
-
 // Stores each title as the import worker does (a copy through SaveNewTitle with the null log),
 // but on the calling thread, so the bench needs no dialog.
 class BenchHost : public ImportHost {
@@ -246,7 +267,8 @@ int main(int argc, char** argv) {
     const long count = argc > 1 ? std::atol(argv[1]) : 10000;
     const std::vector<Record> samples = SampleRecords();
     if (samples.empty()) {
-        std::fprintf(stderr, "no MEDLINE records under %s\n", (SharedDir() / "corpus" / "medline").c_str());
+        std::fprintf(stderr, "no MEDLINE records under %s\n",
+                     (SharedDir() / "corpus" / "medline").c_str());
         return 1;
     }
     // $TMPDIR chooses the file system (a tmpfs shows the cost without the disk's flushes).
@@ -272,8 +294,8 @@ int main(int argc, char** argv) {
         }
         pubmed << "</PubmedArticleSet>\n";
     }
-    std::printf("records             %ld (cycling %zu sample records), file %.1f MB\n", count, samples.size(),
-                fs::file_size(medline) / 1e6);
+    std::printf("records             %ld (cycling %zu sample records), file %.1f MB\n", count,
+                samples.size(), fs::file_size(medline) / 1e6);
 
     double readerOnly = 0;
     {
@@ -319,13 +341,15 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("stored              %u titles (%d in the library)\n", stored, titles);
-    std::printf("import              %.3f s, %.0f records/s\n", ours, ours > 0 ? stored / ours : 0.0);
+    std::printf("import              %.3f s, %.0f records/s\n", ours,
+                ours > 0 ? stored / ours : 0.0);
     std::printf("  of which reading  %.3f s (the same file, titles not stored)\n", readerOnly);
 
     if (!HaveProgram("med2xml")) {
         std::printf("med2xml             not installed (bibutils); no comparison\n");
     } else {
-        const std::string command = "med2xml '" + xml.string() + "' > /dev/null 2> '" + (root / "med2xml.log").string() + "'";
+        const std::string command = "med2xml '" + xml.string() + "' > /dev/null 2> '" +
+                                    (root / "med2xml.log").string() + "'";
         const auto start = Clock::now();
         const int status = std::system(command.c_str());
         const double theirs = Seconds(Clock::now() - start);
@@ -337,9 +361,12 @@ int main(int argc, char** argv) {
             message.pop_back();
         }
         const double ratio = theirs > 0 ? ours / theirs : 0;
-        std::printf("med2xml             %.3f s (%s; exit %d)\n", theirs, message.c_str(), WEXITSTATUS(status));
-        std::printf("ratio               %.2f (goal <= 2) %s\n", ratio, ratio <= 2.0 ? "met" : "NOT MET");
-        std::printf("  reading only      %.2f of med2xml's time\n", theirs > 0 ? readerOnly / theirs : 0.0);
+        std::printf("med2xml             %.3f s (%s; exit %d)\n", theirs, message.c_str(),
+                    WEXITSTATUS(status));
+        std::printf("ratio               %.2f (goal <= 2) %s\n", ratio,
+                    ratio <= 2.0 ? "met" : "NOT MET");
+        std::printf("  reading only      %.2f of med2xml's time\n",
+                    theirs > 0 ? readerOnly / theirs : 0.0);
     }
     fs::remove_all(root);
     return stored == static_cast<std::uint32_t>(count) ? 0 : 1;

@@ -10,12 +10,12 @@
 #include "app/library_file.h"
 #include "app/vellox_lib.h"
 #include "platform/main_thread.h"
-#include "platform/scripted_ui.h"
 #include "platform/text_convert.h"
 #include "platform/worker.h"
 #include "store/CEfileWriter.h"
 #include "store/CTitle.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
+#include "support/scripted_ui.h"
 
 #include <chrono>
 #include <cstdio>
@@ -55,7 +55,8 @@ std::vector<Template> MakeTemplates(const fs::path& scratch) {
         title->SetStoredText(u"Year", u"2001");
         bool hasError = false;
         if (!title->Save(scratch, error, hasError)) {
-            std::fprintf(stderr, "template %s: %s\n", ToUtf8(kind.keyword).c_str(), ToUtf8(error).c_str());
+            std::fprintf(stderr, "template %s: %s\n", ToUtf8(kind.keyword).c_str(),
+                         ToUtf8(error).c_str());
             std::exit(1);
         }
         CEfileReader reader;
@@ -94,10 +95,13 @@ void WriteContainer(const std::string& path, const std::u16string& text) {
     ::close(fd);
 }
 
-std::u16string Number(long n) { return FromUtf8(std::to_string(n)); }
+std::u16string Number(long n) {
+    return FromUtf8(std::to_string(n));
+}
 
 void BuildLibrary(const fs::path& files, long count, const std::vector<Template>& templates) {
-    const char* surnames[] = {"Adams", "Brown", "Clarke", "Dunn", "Evans", "Fisher", "Grant", "Hughes"};
+    const char* surnames[] = {"Adams", "Brown",  "Clarke", "Dunn",
+                              "Evans", "Fisher", "Grant",  "Hughes"};
     for (long i = 0; i < count; ++i) {
         // 40 top folders with 5 subfolders each, a tenth of the titles at the top of the
         // library and some in the deleted titles' folder.
@@ -128,7 +132,8 @@ void BuildLibrary(const fs::path& files, long count, const std::vector<Template>
             body += u'\n';
         }
         body.pop_back();
-        std::string name = "STUDY " + std::to_string(i) + "_" + ToUtf8(ToUpper(author)) + "_2001." + t.keyword;
+        std::string name =
+            "STUDY " + std::to_string(i) + "_" + ToUtf8(ToUpper(author)) + "_2001." + t.keyword;
         WriteContainer((files / folder / name).string(), body);
     }
 }
@@ -162,7 +167,9 @@ long RawRead(const std::string& folder, std::vector<char>& buffer) {
     return files;
 }
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 // Processor time of the whole process (every thread, user and system), for telling the work
 // done from the waiting on a busy machine.
@@ -170,7 +177,9 @@ struct Processor {
     double user = 0;
     double system = 0;
     double Total() const { return user + system; }
-    Processor operator-(const Processor& other) const { return {user - other.user, system - other.system}; }
+    Processor operator-(const Processor& other) const {
+        return {user - other.user, system - other.system};
+    }
 };
 
 Processor ProcessorSeconds() {
@@ -240,12 +249,16 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &usage);
     const double peakMb = usage.ru_maxrss / 1024.0;
     const double ratio = raw > 0 ? open / raw : 0;
-    std::printf("titles loaded       %ld of %ld (tree %d, raw files %ld)\n", loaded, count, rootCount, rawFiles);
+    std::printf("titles loaded       %ld of %ld (tree %d, raw files %ld)\n", loaded, count,
+                rootCount, rawFiles);
     std::printf("OpenLibrary to done %.3f s\n", open);
     std::printf("raw-read floor      %.3f s\n", raw);
-    std::printf("processor time      open %.3f s (user %.3f, system %.3f), raw read %.3f s (user %.3f, system %.3f)\n",
-                openCpu.Total(), openCpu.user, openCpu.system, rawCpu.Total(), rawCpu.user, rawCpu.system);
-    std::printf("ratio               %.2f (goal <= 2.5) %s\n", ratio, ratio <= 2.5 ? "met" : "NOT MET");
+    std::printf("processor time      open %.3f s (user %.3f, system %.3f), raw read %.3f s (user "
+                "%.3f, system %.3f)\n",
+                openCpu.Total(), openCpu.user, openCpu.system, rawCpu.Total(), rawCpu.user,
+                rawCpu.system);
+    std::printf("ratio               %.2f (goal <= 2.5) %s\n", ratio,
+                ratio <= 2.5 ? "met" : "NOT MET");
     std::printf("peak resident       %.1f MB (goal <= 300 MB for 100,000) %s\n", peakMb,
                 peakMb <= 300.0 * count / 100000.0 + 50 ? "met" : "NOT MET");
     fs::remove_all(root);

@@ -7,7 +7,7 @@
 // texts read the same way (the Title for the tagged word, every field of the full field list
 // for the others), and the ratio (goal: at most 3).
 //   bench_search [TITLES] [ROUNDS]   (100000 and 5 by default; the best round counts)
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "search/local_search.h"
 #include "search/search_term.h"
 #include "store/CTitle.h"
@@ -33,11 +33,11 @@ double Seconds(Clock::time_point start) {
 }
 
 const char16_t* const kWords[] = {
-    u"effect",  u"of",       u"inhibitors", u"on",       u"mortality", u"in",     u"patients",
-    u"with",    u"heart",    u"failure",    u"a",        u"randomised", u"trial", u"surgery",
-    u"outcomes", u"review",  u"the",        u"children", u"stroke",    u"risk",   u"cohort",
-    u"blood",   u"pressure", u"care",       u"model",    u"cells",     u"growth", u"signal"};
-const char16_t* const kSurnames[] = {u"Smith", u"Jones", u"Brown", u"Li", u"Garcia", u"Nguyen",
+    u"effect",   u"of",       u"inhibitors", u"on",       u"mortality",  u"in",     u"patients",
+    u"with",     u"heart",    u"failure",    u"a",        u"randomised", u"trial",  u"surgery",
+    u"outcomes", u"review",   u"the",        u"children", u"stroke",     u"risk",   u"cohort",
+    u"blood",    u"pressure", u"care",       u"model",    u"cells",      u"growth", u"signal"};
+const char16_t* const kSurnames[] = {u"Smith", u"Jones",  u"Brown",  u"Li",    u"Garcia", u"Nguyen",
                                      u"Rossi", u"Tanaka", u"Okafor", u"Silva", u"Cohen"};
 const char16_t* const kJournals[] = {u"British Journal of Surgery", u"The Lancet",
                                      u"Journal of Clinical Oncology", u"Nature Medicine"};
@@ -77,7 +77,8 @@ void Fill(TitleMan& titles, int count) {
                          std::u16string(kSurnames[random.Next(std::size(kSurnames))]) + u", J.; " +
                              kSurnames[random.Next(std::size(kSurnames))] + u", A. B.",
                          error);
-        record->SetField(u"Year", FromNumber(static_cast<long long>(1980 + random.Next(40))), error);
+        record->SetField(u"Year", FromNumber(static_cast<long long>(1980 + random.Next(40))),
+                         error);
         record->SetField(u"Journal", kJournals[random.Next(std::size(kJournals))], error);
         record->SetField(u"Abstract", Sentence(random, 40), error);
         titles.Add(std::move(record));
@@ -97,7 +98,8 @@ CStyle BenchStyle() {
 
 long Occurrences(std::u16string_view text, std::u16string_view word) {
     long count = 0;
-    for (size_t at = text.find(word); at != std::u16string_view::npos; at = text.find(word, at + word.size())) {
+    for (size_t at = text.find(word); at != std::u16string_view::npos;
+         at = text.find(word, at + word.size())) {
         ++count;
     }
     return count;

@@ -2,8 +2,8 @@
 // Throughput of the normalisation that every import runs per record: title case, author
 // lists and record texts. The floor is a plain copy of the same text.
 #include "store/CTitle.h"
-#include "styles/stan_tools.h"
-#include "styles/string_tools.h"
+#include "styles/text/stan_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <benchmark/benchmark.h>
 

@@ -29,11 +29,13 @@ double Seconds(Clock::time_point start) {
 }
 
 std::unique_ptr<CTitle> MakeTitle(size_t i) {
-    static const char16_t* kinds[] = {u"article", u"book", u"thesis", u"confpro", u"title", u"traport", u"data"};
+    static const char16_t* kinds[] = {u"article", u"book",    u"thesis", u"confpro",
+                                      u"title",   u"traport", u"data"};
     auto title = CreateTitleByKeyword(kinds[i % 7]);
     std::u16string n = FromUtf8(std::to_string(i));
     std::u16string error;
-    title->SetStoredText(u"Title", n + u": effects of treatment on outcomes in heart failure, a trial");
+    title->SetStoredText(u"Title",
+                         n + u": effects of treatment on outcomes in heart failure, a trial");
     title->SetStoredText(u"Authors", u"Smith, J. A.\nBrown, C.\nvan Dyke, P.");
     title->SetStoredText(u"Year", FromUtf8(std::to_string(1950 + i % 70)));
     title->SetStoredText(u"Notes", u"Read for the review.\nImportant.");
@@ -41,7 +43,8 @@ std::unique_ptr<CTitle> MakeTitle(size_t i) {
     title->SetStoredText(u"Volume", u"82");
     title->SetStoredText(u"Pages", u"345-351");
     title->SetStoredText(u"Abstract", std::u16string(600, u'a'));
-    title->SetUuid(u"{0F8FAD5B-D9CB-469F-A165-" + FromUtf8(std::to_string(100000000000 + i)) + u"}");
+    title->SetUuid(u"{0F8FAD5B-D9CB-469F-A165-" + FromUtf8(std::to_string(100000000000 + i)) +
+                   u"}");
     title->SetFolder(u"Folder " + FromUtf8(std::to_string(i % 20)) + u"\\Sub " +
                      FromUtf8(std::to_string(i % 3)) + u"\\");
     return title;

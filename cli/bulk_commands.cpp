@@ -3,13 +3,13 @@
 // The titles named by their identifiers are ticked in the tree, so the same selection rule
 // and the same questions apply as in the program.
 #include "app/VELLOXDlg.h"
-#include "app/messages.h"
 #include "cli/command_table.h"
 #include "cli/library_session.h"
+#include "platform/messages.h"
 #include "platform/text_convert.h"
 #include "store/TitleMan.h"
 #include "store/field_escape.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 namespace vellox::cli {
 namespace {

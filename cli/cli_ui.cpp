@@ -11,7 +11,9 @@
 namespace vellox::cli {
 namespace {
 
-void Print(const std::u16string& text) { std::fprintf(stderr, "%s\n", ToUtf8(text).c_str()); }
+void Print(const std::u16string& text) {
+    std::fprintf(stderr, "%s\n", ToUtf8(text).c_str());
+}
 
 } // namespace
 
@@ -19,7 +21,9 @@ CliUi::CliUi(bool assumeYes, bool verbose)
     : m_assumeYes(assumeYes), m_verbose(verbose),
       m_interactive(isatty(STDIN_FILENO) && isatty(STDERR_FILENO)) {}
 
-void CliUi::ShowMessage(const std::u16string& text, MessageKind) { Print(text); }
+void CliUi::ShowMessage(const std::u16string& text, MessageKind) {
+    Print(text);
+}
 
 std::optional<bool> CliUi::AskTerminal(const std::u16string& text, const char* choices) {
     if (!m_interactive) {
@@ -78,13 +82,17 @@ std::optional<std::u16string> CliUi::PromptText(const std::u16string& prompt,
     return line.empty() ? initial : FromUtf8(line);
 }
 
-std::vector<std::u16string> CliUi::ChooseFiles(const FileChoice&) { return {}; }
+std::vector<std::u16string> CliUi::ChooseFiles(const FileChoice&) {
+    return {};
+}
 
 std::optional<std::u16string> CliUi::ChooseFolder(const std::u16string&, const std::u16string&) {
     return std::nullopt;
 }
 
-bool CliUi::EditRecord(EditorForm&) { return false; }
+bool CliUi::EditRecord(EditorForm&) {
+    return false;
+}
 
 std::optional<uint32_t> CliUi::ChooseColour(uint32_t, std::array<uint32_t, 16>&) {
     return std::nullopt;
@@ -102,7 +110,9 @@ void CliUi::SetProgress(const std::u16string& text, int) {
     }
 }
 
-bool CliUi::ProgressCancelled() { return false; }
+bool CliUi::ProgressCancelled() {
+    return false;
+}
 void CliUi::EndProgress() {}
 
 void CliUi::BeginWait(const std::u16string& text) {
@@ -113,9 +123,13 @@ void CliUi::BeginWait(const std::u16string& text) {
 
 void CliUi::EndWait() {}
 
-bool CliUi::ChooseRange(RangeChoice&) { return true; }
+bool CliUi::ChooseRange(RangeChoice&) {
+    return true;
+}
 
-bool CliUi::AskLogin(LoginChoice&) { return false; }
+bool CliUi::AskLogin(LoginChoice&) {
+    return false;
+}
 
 bool CliUi::ShowBalloon(const std::u16string& text) {
     if (m_verbose && !text.empty()) {

@@ -25,7 +25,8 @@ const std::array kCommands = {
             "Exit status: 0 on success, 1 when the text cannot be understood, 2 on misuse.\n",
             RunText},
     Command{"record", "build a title record in memory and show it",
-            "usage: bibliant record new --kind KIND [--field \"Name=value\"]... [--add \"Name=value\"]... [--json|--record-text]\n"
+            "usage: bibliant record new --kind KIND [--field \"Name=value\"]... [--add "
+            "\"Name=value\"]... [--json|--record-text]\n"
             "       bibliant record parse [--json] < RECORD_TEXT\n"
             "       bibliant record kinds [--json]\n"
             "       bibliant record fields --kind KIND [--short] [--json]\n"
@@ -45,9 +46,10 @@ const std::array kCommands = {
             "file HKCU.conf of $XDG_CONFIG_HOME/Bibliant (BIBLIANT_CONFIG_DIR overrides).\n"
             "Exit status 1 when the value does not exist or cannot be written.\n",
             RunConfig},
-    Command{"uuid", "print a new record identifier",
-            "usage: bibliant uuid [COUNT]\n\nPrints COUNT (default 1) new identifiers, one a line.\n",
-            RunUuid},
+    Command{
+        "uuid", "print a new record identifier",
+        "usage: bibliant uuid [COUNT]\n\nPrints COUNT (default 1) new identifiers, one a line.\n",
+        RunUuid},
     Command{"library", "create, open, close a library and show its statistics",
             "usage: bibliant library create PATH | open PATH | stats | close\n"
             "\n"
@@ -69,30 +71,33 @@ const std::array kCommands = {
             "question is asked on the terminal, answered OK by --yes and refused without one.\n"
             "Exit status 1 when the folder is refused or the work fails.\n",
             RunFolder},
-    Command{"add", "store a new title in the library",
-            "usage: bibliant add --kind KIND --field \"Name=value\"... [--folder F]\n"
-            "\n"
-            "Stores a new title of KIND (as for bibliant record new) in folder F (\"Reviews/2001\",\n"
-            "default the main folder), without questions, and prints its identifier. A PDF named\n"
-            "by the Pdf field is copied into the library beside it; a failed copy is reported but\n"
-            "the title stays stored. Exit status 1 when the title is refused or not stored.\n",
-            RunAdd},
-    Command{"edit", "change fields of a stored title",
-            "usage: bibliant edit UUID --field \"Name=value\"...\n"
-            "\n"
-            "Sets the fields of the title with identifier UUID and writes its title file anew\n"
-            "(renamed when its name fields changed; the repository PDF follows). Exit status 1\n"
-            "when there is no such title or the new file cannot be written; the old one then stays.\n",
-            RunEdit},
-    Command{"show", "show one stored title",
-            "usage: bibliant show UUID [--preview] [--json]\n"
-            "\n"
-            "Shows the title with identifier UUID as its display text; with --json as {\"kind\",\n"
-            "\"uuid\", \"folder\", \"file\", \"fields\"}. With --preview: its label in the library\n"
-            "tree, then the preview text of the main window (formatted entry, folder, other copies\n"
-            "of it, uuid, abstract, notes, affiliations); with --json as {\"label\", \"preview\",\n"
-            "\"citationsQuery\"}. Exit status 1 when there is no such title.\n",
-            RunShow},
+    Command{
+        "add", "store a new title in the library",
+        "usage: bibliant add --kind KIND --field \"Name=value\"... [--folder F]\n"
+        "\n"
+        "Stores a new title of KIND (as for bibliant record new) in folder F (\"Reviews/2001\",\n"
+        "default the main folder), without questions, and prints its identifier. A PDF named\n"
+        "by the Pdf field is copied into the library beside it; a failed copy is reported but\n"
+        "the title stays stored. Exit status 1 when the title is refused or not stored.\n",
+        RunAdd},
+    Command{
+        "edit", "change fields of a stored title",
+        "usage: bibliant edit UUID --field \"Name=value\"...\n"
+        "\n"
+        "Sets the fields of the title with identifier UUID and writes its title file anew\n"
+        "(renamed when its name fields changed; the repository PDF follows). Exit status 1\n"
+        "when there is no such title or the new file cannot be written; the old one then stays.\n",
+        RunEdit},
+    Command{
+        "show", "show one stored title",
+        "usage: bibliant show UUID [--preview] [--json]\n"
+        "\n"
+        "Shows the title with identifier UUID as its display text; with --json as {\"kind\",\n"
+        "\"uuid\", \"folder\", \"file\", \"fields\"}. With --preview: its label in the library\n"
+        "tree, then the preview text of the main window (formatted entry, folder, other copies\n"
+        "of it, uuid, abstract, notes, affiliations); with --json as {\"label\", \"preview\",\n"
+        "\"citationsQuery\"}. Exit status 1 when there is no such title.\n",
+        RunShow},
     Command{"list", "list the titles of the library",
             "usage: bibliant list [--folder F] [--json]\n"
             "\n"
@@ -101,26 +106,28 @@ const std::array kCommands = {
             "filed directly in F. With --json: an array of {\"kind\", \"uuid\", \"folder\",\n"
             "\"file\", \"fields\"}, Authors and Editors as arrays.\n",
             RunList},
-    Command{"delete", "delete titles (into Deleted Items, then for good)",
-            "usage: bibliant delete UUID... [--yes] [--json]\n"
-            "\n"
-            "Deletes the titles with these identifiers in two stages, as the program does: when\n"
-            "any of them lies outside the \"Deleted Items\" folder, all of them are moved into\n"
-            "it; when all of them lie inside it, their title files and repository PDFs are\n"
-            "removed for good. The question is asked on the terminal; --yes answers OK, and\n"
-            "without a terminal the question is shown and refused. Prints the number of titles\n"
-            "handled and failed (--json: {\"moved to Deleted Items\" or \"deleted\", \"failed\"}).\n"
-            "Exit status 1 when a title is unknown, the question was refused or a title failed.\n",
-            RunDelete},
-    Command{"move", "move titles to another folder",
-            "usage: bibliant move UUID... --to FOLDER [--yes] [--json]\n"
-            "\n"
-            "Moves the titles with these identifiers into FOLDER (\"Reviews/2001\"; \"\" is the\n"
-            "main library folder), created when missing. A title whose file name is taken there\n"
-            "gets the Title prefix \"/copy/1/\" (then 2, 3...). The question is asked as for\n"
-            "delete. Prints the number of titles moved and failed (--json: {\"moved\", \"failed\"}).\n"
-            "Exit status 1 when a title is unknown, the question was refused or a title failed.\n",
-            RunMove},
+    Command{
+        "delete", "delete titles (into Deleted Items, then for good)",
+        "usage: bibliant delete UUID... [--yes] [--json]\n"
+        "\n"
+        "Deletes the titles with these identifiers in two stages, as the program does: when\n"
+        "any of them lies outside the \"Deleted Items\" folder, all of them are moved into\n"
+        "it; when all of them lie inside it, their title files and repository PDFs are\n"
+        "removed for good. The question is asked on the terminal; --yes answers OK, and\n"
+        "without a terminal the question is shown and refused. Prints the number of titles\n"
+        "handled and failed (--json: {\"moved to Deleted Items\" or \"deleted\", \"failed\"}).\n"
+        "Exit status 1 when a title is unknown, the question was refused or a title failed.\n",
+        RunDelete},
+    Command{
+        "move", "move titles to another folder",
+        "usage: bibliant move UUID... --to FOLDER [--yes] [--json]\n"
+        "\n"
+        "Moves the titles with these identifiers into FOLDER (\"Reviews/2001\"; \"\" is the\n"
+        "main library folder), created when missing. A title whose file name is taken there\n"
+        "gets the Title prefix \"/copy/1/\" (then 2, 3...). The question is asked as for\n"
+        "delete. Prints the number of titles moved and failed (--json: {\"moved\", \"failed\"}).\n"
+        "Exit status 1 when a title is unknown, the question was refused or a title failed.\n",
+        RunMove},
     Command{"styles", "list the citation styles",
             "usage: bibliant styles [--json]\n"
             "\n"
@@ -155,20 +162,21 @@ const std::array kCommands = {
             "Plain text unless --rtf.\n"
             "Exit status 1 when there is no such style or title, 2 on misuse.\n",
             RunCite},
-    Command{"import", "import references from other programs' files",
-            "usage: bibliant import --source NAME FILE [--template T] [--json]\n"
-            "\n"
-            "Imports the records of FILE into the library (--library PATH, else the one opened\n"
-            "last), each as a new title. NAME is one of (case ignored): \"EndNote\" (EndNote XML),\n"
-            "\"ProCite\", \"Reference Manager\" (XML), \"Medlars\" (MEDLINE), \"Web of\n"
-            "Science/Knowledge\" (.ciw), \"Text File\" (one reference a line, cut by --template;\n"
-            "default \"#.Surname_AB.Title.Journal.Year;Volume:Pages.\", the other preset is\n"
-            "\"# Surname_AB.Title.Journal Year;Volume(Issue):Pages.\"), \"Pdf\", \"Pdf Folder\",\n"
-            "\"Pdf (Entire Computer)\".\n"
-            "On a terminal the progress is shown on standard error. The final count goes to\n"
-            "standard output; with --json an object {\"source\", \"done\", \"notDone\", \"message\"}.\n"
-            "Exit status 0 when at least one title was stored, 1 otherwise, 2 on misuse.\n",
-            RunImport},
+    Command{
+        "import", "import references from other programs' files",
+        "usage: bibliant import --source NAME FILE [--template T] [--json]\n"
+        "\n"
+        "Imports the records of FILE into the library (--library PATH, else the one opened\n"
+        "last), each as a new title. NAME is one of (case ignored): \"EndNote\" (EndNote XML),\n"
+        "\"ProCite\", \"Reference Manager\" (XML), \"Medlars\" (MEDLINE), \"Web of\n"
+        "Science/Knowledge\" (.ciw), \"Text File\" (one reference a line, cut by --template;\n"
+        "default \"#.Surname_AB.Title.Journal.Year;Volume:Pages.\", the other preset is\n"
+        "\"# Surname_AB.Title.Journal Year;Volume(Issue):Pages.\"), \"Pdf\", \"Pdf Folder\",\n"
+        "\"Pdf (Entire Computer)\".\n"
+        "On a terminal the progress is shown on standard error. The final count goes to\n"
+        "standard output; with --json an object {\"source\", \"done\", \"notDone\", \"message\"}.\n"
+        "Exit status 0 when at least one title was stored, 1 otherwise, 2 on misuse.\n",
+        RunImport},
     Command{"search", "search the library for words, phrases and field tags",
             "usage: bibliant search QUERY... [--json|--rtf]\n"
             "       bibliant search --history [--json]\n"
@@ -202,13 +210,16 @@ const std::array kCommands = {
             "usage: bibliant feeds list | add URL | check\n\nNot available in this version yet.\n",
             RunPlanned},
     Command{"doc", "cite into and update word-processor documents (planned)",
-            "usage: bibliant doc cite|update|edit FILE.docx ...\n\nNot available in this version yet.\n",
+            "usage: bibliant doc cite|update|edit FILE.docx ...\n\nNot available in this version "
+            "yet.\n",
             RunPlanned},
 };
 
 } // namespace
 
-std::span<const Command> Commands() { return kCommands; }
+std::span<const Command> Commands() {
+    return kCommands;
+}
 
 const Command* FindCommand(const std::string& name) {
     for (const Command& command : kCommands) {
@@ -230,13 +241,15 @@ bool RejectLeftovers(Context& context, const Arguments& arguments, int& code) {
         return true;
     }
     if (auto option = arguments.UnknownOption()) {
-        code = Fail(context, "unknown option " + *option + " (see bibliant " + context.command + " --help)",
+        code = Fail(context,
+                    "unknown option " + *option + " (see bibliant " + context.command + " --help)",
                     kExitUsage);
         return true;
     }
     if (!arguments.Rest().empty()) {
-        code = Fail(context, "unexpected argument " + arguments.Rest().front() + " (see bibliant " +
-                                 context.command + " --help)",
+        code = Fail(context,
+                    "unexpected argument " + arguments.Rest().front() + " (see bibliant " +
+                        context.command + " --help)",
                     kExitUsage);
         return true;
     }

@@ -16,11 +16,11 @@ class CTitle;
 namespace vellox::cli {
 
 struct Context {
-    bool json = false;       // --json: machine-readable output
-    bool assumeYes = false;  // --yes: questions are answered OK
-    bool verbose = false;    // --verbose: balloons and progress on standard error
-    std::string library;     // --library PATH
-    std::string command;     // the subcommand being run
+    bool json = false;      // --json: machine-readable output
+    bool assumeYes = false; // --yes: questions are answered OK
+    bool verbose = false;   // --verbose: balloons and progress on standard error
+    std::string library;    // --library PATH
+    std::string command;    // the subcommand being run
     FILE* out = stdout;
     FILE* err = stderr;
 };
@@ -29,8 +29,8 @@ enum ExitCode : int { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
 
 struct Command {
     const char* name;
-    const char* summary;  // one line for the command list
-    const char* help;     // the command's own --help text
+    const char* summary; // one line for the command list
+    const char* help;    // the command's own --help text
     int (*run)(Context& context, Arguments& arguments);
 };
 

@@ -45,7 +45,8 @@ int RunConfig(Context& context, Arguments& arguments) {
             return code;
         }
         if (!name || !value) {
-            return Fail(context, "usage: bibliant config set [--subkey KEY] NAME VALUE", kExitUsage);
+            return Fail(context, "usage: bibliant config set [--subkey KEY] NAME VALUE",
+                        kExitUsage);
         }
         if (!store.WriteString(key, FromUtf8(*name), FromUtf8(*value))) {
             return Fail(context, ToUtf8(store.LastError()));

@@ -26,7 +26,8 @@ enum class Output { Text, Rtf, Html };
 
 // The output form of --text, --rtf or --html (text when none); false with kExitUsage when
 // more than one is given.
-bool TakeOutput(Context& context, Arguments& arguments, bool htmlOffered, Output& output, int& code) {
+bool TakeOutput(Context& context, Arguments& arguments, bool htmlOffered, Output& output,
+                int& code) {
     const bool text = arguments.TakeFlag("--text");
     const bool rtf = arguments.TakeFlag("--rtf");
     const bool html = htmlOffered && arguments.TakeFlag("--html");
@@ -41,8 +42,8 @@ bool TakeOutput(Context& context, Arguments& arguments, bool htmlOffered, Output
 // The style of --style NAME (case ignored) from the shipped list, else the program's
 // formatting style (the default style, else the list's first). The list is loaded whole
 // first; its loader reports its own failures. nullptr after the failure was printed.
-const CStyle* ChooseStyle(Context& context, Session& session, const std::optional<std::string>& name,
-                          int& code) {
+const CStyle* ChooseStyle(Context& context, Session& session,
+                          const std::optional<std::string>& name, int& code) {
     StyleContext& styles = session.App().Styles();
     styles.LoadDefaultStyle();
     styles.Loader().LoadAll();

@@ -2,12 +2,12 @@
 // bibliant import: one file of another program into the library, through the import dialog's
 // logic and its worker, exactly as the window program imports.
 #include "app/ImportDialog.h"
-#include "app/messages.h"
 #include "cli/command_table.h"
 #include "cli/json.h"
 #include "cli/library_session.h"
+#include "platform/messages.h"
 #include "platform/text_convert.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -47,11 +47,13 @@ int RunImport(Context& context, Arguments& arguments) {
         return code;
     }
     if (!sourceName) {
-        return Fail(context, "--source NAME is needed; the sources are:\n" + SourceList(), kExitUsage);
+        return Fail(context, "--source NAME is needed; the sources are:\n" + SourceList(),
+                    kExitUsage);
     }
     const ImportSource* source = FindImportSource(FromUtf8(*sourceName));
     if (source == nullptr) {
-        return Fail(context, "unknown source \"" + *sourceName + "\"; the sources are:\n" + SourceList(),
+        return Fail(context,
+                    "unknown source \"" + *sourceName + "\"; the sources are:\n" + SourceList(),
                     kExitUsage);
     }
     if (!file && source->name != kSourcePdfComputer) {
@@ -66,8 +68,8 @@ int RunImport(Context& context, Arguments& arguments) {
     CImportDialog import(ui, session.Loop(), session.Dlg());
     // The source's own mode: the first mode that lists it.
     auto selectSource = [&] {
-        for (const char16_t* mode : {u"EndNote", u"MEDLARS", u"WEB", u"TEXT", u"pdffile",
-                                     u"pdffolder", u"pdfcomputer"}) {
+        for (const char16_t* mode :
+             {u"EndNote", u"MEDLARS", u"WEB", u"TEXT", u"pdffile", u"pdffolder", u"pdfcomputer"}) {
             if (!import.Open(mode)) {
                 continue;
             }
@@ -92,40 +94,40 @@ int RunImport(Context& context, Arguments& arguments) {
     import.onStateChanged = [&] {
         if (terminal && !import.StatusText().empty()) {
             std::fprintf(context.err, "\r%s\033[K", ToUtf8(import.StatusText()).c_str());
-            std::fflush(context.err);
-        }
-    };
-    if (!import.Start()) {
-        for (const auto& message : ui.messages) {
-            Fail(context, ToUtf8(message));
-        }
-        return kExitFailure;
+    std::fflush(context.err);
+}
+}; // namespace vellox::cli
+if (!import.Start()) {
+    for (const auto& message : ui.messages) {
+        Fail(context, ToUtf8(message));
     }
-    import.WaitForImport();
-    session.Loop().RunPending();
-    if (terminal) {
-        std::fprintf(context.err, "\r\033[K");
-    }
-    const ImportCounts counts = import.LastCounts();
-    // The last message is the final count; anything before it (a format error, a refusal)
-    // goes to standard error.
-    for (std::size_t i = 0; i + 1 < ui.messages.size(); ++i) {
-        std::fprintf(context.err, "bibliant: %s\n", ToUtf8(ui.messages[i]).c_str());
-    }
-    const std::u16string summary = ui.messages.empty() ? std::u16string() : ui.messages.back();
-    if (context.json) {
-        JsonWriter json;
-        json.BeginObject();
-        json.Key("source").Value(std::u16string(source->name));
-        json.Key("done").Value(static_cast<long long>(counts.done));
-        json.Key("notDone").Value(static_cast<long long>(counts.notDone));
-        json.Key("message").Value(summary);
-        json.EndObject();
-        std::fprintf(context.out, "%s\n", json.Text().c_str());
-    } else {
-        std::fprintf(counts.done > 0 ? context.out : context.err, "%s\n", ToUtf8(summary).c_str());
-    }
-    return counts.done > 0 ? kExitOk : kExitFailure;
+    return kExitFailure;
+}
+import.WaitForImport();
+session.Loop().RunPending();
+if (terminal) {
+    std::fprintf(context.err, "\r\033[K");
+}
+const ImportCounts counts = import.LastCounts();
+// The last message is the final count; anything before it (a format error, a refusal)
+// goes to standard error.
+for (std::size_t i = 0; i + 1 < ui.messages.size(); ++i) {
+    std::fprintf(context.err, "bibliant: %s\n", ToUtf8(ui.messages[i]).c_str());
+}
+const std::u16string summary = ui.messages.empty() ? std::u16string() : ui.messages.back();
+if (context.json) {
+    JsonWriter json;
+    json.BeginObject();
+    json.Key("source").Value(std::u16string(source->name));
+    json.Key("done").Value(static_cast<long long>(counts.done));
+    json.Key("notDone").Value(static_cast<long long>(counts.notDone));
+    json.Key("message").Value(summary);
+    json.EndObject();
+    std::fprintf(context.out, "%s\n", json.Text().c_str());
+} else {
+    std::fprintf(counts.done > 0 ? context.out : context.err, "%s\n", ToUtf8(summary).c_str());
+}
+return counts.done > 0 ? kExitOk : kExitFailure;
 }
 
 } // namespace vellox::cli

@@ -12,11 +12,21 @@ std::string JsonString(std::string_view utf8) {
     std::string out = "\"";
     for (unsigned char c : utf8) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 char buffer[8];
@@ -30,7 +40,9 @@ std::string JsonString(std::string_view utf8) {
     return out + "\"";
 }
 
-std::string JsonString(std::u16string_view text) { return JsonString(ToUtf8(text)); }
+std::string JsonString(std::u16string_view text) {
+    return JsonString(ToUtf8(text));
+}
 
 void JsonWriter::Separate() {
     if (m_afterKey) {

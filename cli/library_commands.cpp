@@ -2,19 +2,19 @@
 // bibliant library, folder and list: the main window's library logic run on a manual loop
 // that is pumped until the library loader has finished.
 #include "app/VELLOXDlg.h"
-#include "app/messages.h"
 #include "app/vellox_lib.h"
 #include "cli/cli_ui.h"
 #include "cli/command_table.h"
 #include "cli/library_session.h"
 #include "cli/record_json.h"
 #include "platform/main_thread.h"
+#include "platform/messages.h"
 #include "platform/text_convert.h"
 #include "platform/worker.h"
-#include "store/TitleMan.h"
 #include "store/CTitle.h"
+#include "store/TitleMan.h"
 #include "store/field_escape.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <filesystem>
 
@@ -27,7 +27,8 @@ void Print(Context& context, const std::u16string& text) {
 
 // A folder given on the command line ("Reviews/2001" or "Reviews\2001\") in the library's
 // form: each name escaped as the library stores it. "." and ".." are refused.
-bool LibraryFolderPath(Context& context, const std::string& text, std::u16string& folder, int& code) {
+bool LibraryFolderPath(Context& context, const std::string& text, std::u16string& folder,
+                       int& code) {
     folder.clear();
     for (const std::u16string& name : SplitAny(FromUtf8(text), u"/\\")) {
         if (name == u"." || name == u"..") {
@@ -57,13 +58,15 @@ int RunLibraryCreateOrOpen(Context& context, const std::string& action, const st
     }
     session.WaitLoaded();
     if (action == "open") {
-        Print(context, FormatMessage(text::kTitlesLoaded, {FromNumber(session.Dlg().Titles().GetCount())}));
+        Print(context,
+              FormatMessage(text::kTitlesLoaded, {FromNumber(session.Dlg().Titles().GetCount())}));
     }
     return session.Dlg().SavePreferences() ? kExitOk : kExitFailure;
 }
 
 // The titles below `node` in tree order; only those directly in it unless `deep`.
-void CollectTitles(CVELLOXDlg& dlg, FolderTree::NodeId node, bool deep, std::vector<const CTitle*>& out) {
+void CollectTitles(CVELLOXDlg& dlg, FolderTree::NodeId node, bool deep,
+                   std::vector<const CTitle*>& out) {
     for (FolderTree::NodeId child : dlg.Tree().Children(node)) {
         if (dlg.Tree().IsFolder(child)) {
             if (deep) {
@@ -80,7 +83,9 @@ void CollectTitles(CVELLOXDlg& dlg, FolderTree::NodeId node, bool deep, std::vec
 int RunLibrary(Context& context, Arguments& arguments) {
     std::optional<std::string> action = arguments.TakePositional();
     if (!action) {
-        return Fail(context, "missing action: create, open, stats or close (see bibliant library --help)", kExitUsage);
+        return Fail(context,
+                    "missing action: create, open, stats or close (see bibliant library --help)",
+                    kExitUsage);
     }
     if (*action == "create" || *action == "open") {
         std::optional<std::string> path = arguments.TakePositional();
@@ -110,7 +115,8 @@ int RunLibrary(Context& context, Arguments& arguments) {
         session.Dlg().OpenLibrary(u"");
         return session.Dlg().SavePreferences() ? kExitOk : kExitFailure;
     }
-    return Fail(context, "unknown action '" + *action + "' (see bibliant library --help)", kExitUsage);
+    return Fail(context, "unknown action '" + *action + "' (see bibliant library --help)",
+                kExitUsage);
 }
 
 int RunFolder(Context& context, Arguments& arguments) {
@@ -129,7 +135,8 @@ int RunFolder(Context& context, Arguments& arguments) {
         return code;
     }
     if (*action != "create" && *action != "rename" && *action != "delete") {
-        return Fail(context, "unknown action '" + *action + "' (see bibliant folder --help)", kExitUsage);
+        return Fail(context, "unknown action '" + *action + "' (see bibliant folder --help)",
+                    kExitUsage);
     }
     if (parentOption && *action != "create") {
         return Fail(context, "--parent is for folder create", kExitUsage);
@@ -151,13 +158,15 @@ int RunFolder(Context& context, Arguments& arguments) {
     if (!LibraryFolderPath(context, *first, folder, code)) {
         return code;
     }
-    const FolderTree::NodeId node = folder.empty() ? FolderTree::kNone : dlg.Tree().FindFolder(folder);
+    const FolderTree::NodeId node =
+        folder.empty() ? FolderTree::kNone : dlg.Tree().FindFolder(folder);
     if (*action == "rename") {
         session.GetUi().Preset(FromUtf8(*second));
         bool renamed = dlg.RenameFolder(node);
         // An unchanged name is no failure.
-        return renamed || (session.GetUi().MessagesShown() == 0 && !session.GetUi().Refused()) ? kExitOk
-                                                                                             : kExitFailure;
+        return renamed || (session.GetUi().MessagesShown() == 0 && !session.GetUi().Refused())
+                   ? kExitOk
+                   : kExitFailure;
     }
     return dlg.DeleteFolder(node) ? kExitOk : kExitFailure;
 }
@@ -198,8 +207,8 @@ int RunList(Context& context, Arguments& arguments) {
         return kExitOk;
     }
     for (const CTitle* title : titles) {
-        std::fprintf(context.out, "%s\t%s\t%s\n", ToUtf8(title->Uuid()).c_str(), ToUtf8(title->Folder()).c_str(),
-                     ToUtf8(title->GetField(u"Title")).c_str());
+        std::fprintf(context.out, "%s\t%s\t%s\n", ToUtf8(title->Uuid()).c_str(),
+                     ToUtf8(title->Folder()).c_str(), ToUtf8(title->GetField(u"Title")).c_str());
     }
     return kExitOk;
 }
@@ -217,7 +226,8 @@ int RunAdd(Context& context, Arguments& arguments) {
     }
     std::unique_ptr<CTitle> title = CreateByKeywordOrName(*kind);
     if (!title) {
-        return Fail(context, "unknown kind '" + *kind + "' (see bibliant record kinds)", kExitUsage);
+        return Fail(context, "unknown kind '" + *kind + "' (see bibliant record kinds)",
+                    kExitUsage);
     }
     std::u16string folder;
     if (folderOption && !LibraryFolderPath(context, *folderOption, folder, code)) {
@@ -292,7 +302,8 @@ FolderTree::NodeId TitleNodeOf(const FolderTree& tree, FolderTree::NodeId folder
             return child;
         }
         if (tree.IsFolder(child)) {
-            if (FolderTree::NodeId found = TitleNodeOf(tree, child, index); found != FolderTree::kNone) {
+            if (FolderTree::NodeId found = TitleNodeOf(tree, child, index);
+                found != FolderTree::kNone) {
                 return found;
             }
         }

@@ -2,12 +2,12 @@
 // The library session of the commands.
 #include "cli/library_session.h"
 
-#include "search/Journal.h"
-#include "store/journal_lookup.h"
 #include "platform/text_convert.h"
 #include "platform/worker.h"
+#include "search/Journal.h"
 #include "store/CTitle.h"
 #include "store/TitleMan.h"
+#include "store/journal_lookup.h"
 
 #include <filesystem>
 
@@ -38,7 +38,9 @@ bool Session::OpenLibrary(int& code) {
         path = Absolute(m_context.library);
     }
     if (path.empty()) {
-        code = Fail(m_context, "no library: give --library PATH or open one with 'bibliant library open PATH'");
+        code =
+            Fail(m_context,
+                 "no library: give --library PATH or open one with 'bibliant library open PATH'");
         return false;
     }
     if (!m_dlg.OpenLibrary(path)) {

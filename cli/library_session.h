@@ -27,7 +27,8 @@ public:
         ++m_messages;
         CliUi::ShowMessage(text, kind);
     }
-    std::optional<std::u16string> PromptText(const std::u16string&, const std::u16string&) override {
+    std::optional<std::u16string> PromptText(const std::u16string&,
+                                             const std::u16string&) override {
         return std::exchange(m_preset, std::nullopt);
     }
 

@@ -4,7 +4,7 @@
 #include "cli/record_json.h"
 #include "platform/text_convert.h"
 #include "store/CTitle.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <iostream>
 #include <iterator>
@@ -29,7 +29,8 @@ bool ApplyFields(Context& context, CTitle& title, const std::vector<std::string>
     for (const std::string& setting : settings) {
         size_t equals = setting.find('=');
         if (equals == std::string::npos || equals == 0) {
-            Fail(context, "a field is given as \"Name=value\", not \"" + setting + "\"", kExitUsage);
+            Fail(context, "a field is given as \"Name=value\", not \"" + setting + "\"",
+                 kExitUsage);
             return false;
         }
         std::u16string name = FromUtf8(setting.substr(0, equals));
@@ -88,9 +89,11 @@ int RunNew(Context& context, Arguments& arguments) {
     }
     std::unique_ptr<CTitle> title = CreateByKeywordOrName(*kind);
     if (!title) {
-        return Fail(context, "unknown kind '" + *kind + "' (one of " + KindList() + ")", kExitUsage);
+        return Fail(context, "unknown kind '" + *kind + "' (one of " + KindList() + ")",
+                    kExitUsage);
     }
-    if (!ApplyFields(context, *title, fields, false) || !ApplyFields(context, *title, additions, true)) {
+    if (!ApplyFields(context, *title, fields, false) ||
+        !ApplyFields(context, *title, additions, true)) {
         return kExitFailure;
     }
     std::u16string error;
@@ -128,9 +131,15 @@ int RunKinds(Context& context, Arguments& arguments) {
     json.BeginArray();
     for (const TitleKindInfo& info : TitleKinds()) {
         if (context.json) {
-            json.BeginObject().Key("keyword").Value(info.keyword).Key("name").Value(info.name).EndObject();
+            json.BeginObject()
+                .Key("keyword")
+                .Value(info.keyword)
+                .Key("name")
+                .Value(info.name)
+                .EndObject();
         } else {
-            std::fprintf(context.out, "%-8s %s\n", ToUtf8(info.keyword).c_str(), ToUtf8(info.name).c_str());
+            std::fprintf(context.out, "%-8s %s\n", ToUtf8(info.keyword).c_str(),
+                         ToUtf8(info.name).c_str());
         }
     }
     json.EndArray();
@@ -201,7 +210,8 @@ int RunRecord(Context& context, Arguments& arguments) {
     if (action == "fields") {
         return RunFields(context, arguments);
     }
-    return Fail(context, "usage: bibliant record new|parse|kinds|fields (see bibliant record --help)",
+    return Fail(context,
+                "usage: bibliant record new|parse|kinds|fields (see bibliant record --help)",
                 kExitUsage);
 }
 

@@ -41,7 +41,7 @@ std::u16string CountLineOf(const std::u16string& visible) {
     }
     const size_t second = visible.find(u'\n', first + 1);
     return visible.substr(first + 1, second == std::u16string::npos ? std::u16string::npos
-                                                                     : second - first - 1);
+                                                                    : second - first - 1);
 }
 
 void PrintJson(Context& context, Session& session) {

@@ -8,8 +8,8 @@
 #include "platform/text_convert.h"
 #include "styles/Style.h"
 #include "styles/StyleMan.h"
-#include "styles/string_tools.h"
 #include "styles/style_list.h"
+#include "styles/text/string_tools.h"
 
 #include <algorithm>
 
@@ -20,7 +20,9 @@ namespace {
 class CollectingUi : public CliUi {
 public:
     using CliUi::CliUi;
-    void ShowMessage(const std::u16string& text, MessageKind) override { m_messages.push_back(text); }
+    void ShowMessage(const std::u16string& text, MessageKind) override {
+        m_messages.push_back(text);
+    }
     const std::vector<std::u16string>& Messages() const { return m_messages; }
 
 private:
@@ -85,7 +87,8 @@ int ListStyles(Context& context, Arguments& arguments) {
     }
     for (int i = 0; i < styles.GetCount(); ++i) {
         const CStyle& style = *styles.GetAt(i);
-        std::fprintf(context.out, "%s\t%s\t%s\n", ToUtf8(style.Name()).c_str(), ToUtf8(style.Group()).c_str(),
+        std::fprintf(context.out, "%s\t%s\t%s\n", ToUtf8(style.Name()).c_str(),
+                     ToUtf8(style.Group()).c_str(),
                      ToUtf8(style.GetField(CStyle::kDescription)).c_str());
     }
     return kExitOk;
@@ -133,14 +136,17 @@ int ShowStyle(Context& context, Arguments& arguments) {
 
 } // namespace
 
-int RunStyles(Context& context, Arguments& arguments) { return ListStyles(context, arguments); }
+int RunStyles(Context& context, Arguments& arguments) {
+    return ListStyles(context, arguments);
+}
 
 int RunStyle(Context& context, Arguments& arguments) {
     std::optional<std::string> action = arguments.TakePositional();
     if (action == "show") {
         return ShowStyle(context, arguments);
     }
-    return Fail(context, "usage: bibliant style show NAME [--json] (see bibliant style --help)", kExitUsage);
+    return Fail(context, "usage: bibliant style show NAME [--json] (see bibliant style --help)",
+                kExitUsage);
 }
 
 } // namespace vellox::cli

@@ -3,8 +3,8 @@
 #include "cli/command_table.h"
 #include "cli/json.h"
 #include "platform/text_convert.h"
-#include "styles/stan_tools.h"
-#include "styles/string_tools.h"
+#include "styles/text/stan_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <cstdlib>
 
@@ -57,7 +57,8 @@ int RunText(Context& context, Arguments& arguments) {
         std::vector<std::u16string> names;
         std::u16string error;
         if (!StandardiseAuthorList(text, reverse, names, error)) {
-            return Fail(context, ToUtf8(error.empty() ? u"the author list was not understood" : error));
+            return Fail(context,
+                        ToUtf8(error.empty() ? u"the author list was not understood" : error));
         }
         if (context.json) {
             JsonWriter json;

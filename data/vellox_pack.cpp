@@ -12,7 +12,7 @@
 // renamed into place, so a failed run never leaves a partial file behind. Any error is
 // printed and gives exit status 1, which fails the build.
 #include "store/CEfileWriter.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -212,9 +212,8 @@ void PackColdWords(const fs::path& in, const fs::path& out) {
             words.push_back(std::move(word));
         }
     }
-    std::stable_sort(words.begin(), words.end(), [](const auto& a, const auto& b) {
-        return FoldCase(a) < FoldCase(b);
-    });
+    std::stable_sort(words.begin(), words.end(),
+                     [](const auto& a, const auto& b) { return FoldCase(a) < FoldCase(b); });
     words.erase(std::unique(words.begin(), words.end(),
                             [](const auto& a, const auto& b) { return EqualsNoCase(a, b); }),
                 words.end());
@@ -270,7 +269,8 @@ std::vector<std::u16string> FindStyle(const fs::path& in, std::u16string_view na
         record.fields.push_back(line.substr(0, line.find(u'$')));
     }
     for (const Record& record : records) {
-        if (record.nonEmpty == 0 || record.fields.empty() || !EqualsNoCase(record.fields[0], name)) {
+        if (record.nonEmpty == 0 || record.fields.empty() ||
+            !EqualsNoCase(record.fields[0], name)) {
             continue;
         }
         if (record.broken) {

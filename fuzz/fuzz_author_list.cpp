@@ -3,8 +3,8 @@
 // bytes each, little-endian) so that every 16-bit value, lone surrogates included, reaches
 // the parsers.
 #include "fuzz/fuzz_input.h"
-#include "styles/stan_tools.h"
-#include "styles/string_tools.h"
+#include "styles/text/stan_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("fuzz-container-" + std::to_string(getpid()) + ".e");
+    static const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                              ("fuzz-container-" + std::to_string(getpid()) + ".e");
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         return 0;

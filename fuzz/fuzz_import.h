@@ -7,7 +7,7 @@
 #include "import/import_job.h"
 #include "platform/text_convert.h"
 #include "store/CTitle.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <atomic>
 #include <cstdint>
@@ -63,7 +63,11 @@ inline std::uint32_t RunImporterOn(std::string_view bytes, std::u16string_view s
     }
     std::atomic<int> windowState{kImportWindowCreated};
     std::atomic<int> cancel{0};
-    ImportJob job{host, windowState, cancel, FromUtf8(path.string()), std::u16string(source),
+    ImportJob job{host,
+                  windowState,
+                  cancel,
+                  FromUtf8(path.string()),
+                  std::u16string(source),
                   std::u16string(formatTemplate)};
     const std::uint32_t done = importer(job);
     if (done != host.stored) {

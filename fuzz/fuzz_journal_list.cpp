@@ -4,10 +4,10 @@
 // (as itself or as an earlier entry with an equal title) and nothing may have been shown.
 #include "fuzz/fuzz_input.h"
 #include "platform/main_thread.h"
-#include "platform/scripted_ui.h"
 #include "search/Journal.h"
 #include "store/CEfileWriter.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
+#include "support/scripted_ui.h"
 
 #include <cstddef>
 #include <cstdint>

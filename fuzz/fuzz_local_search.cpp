@@ -11,7 +11,7 @@
 #include "styles/Style.h"
 #include "styles/formatter.h"
 #include "styles/rtf.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <cstddef>
 #include <cstdint>

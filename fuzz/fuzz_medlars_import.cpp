@@ -7,7 +7,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vellox::fuzz::DiscardingHost host;
     host.folderPrefix = u"Medlars\u00AE ";
-    vellox::fuzz::RunImporterOn(vellox::fuzz::Bytes(data, size), u"Medlars", vellox::ImportMedlars, host);
+    vellox::fuzz::RunImporterOn(vellox::fuzz::Bytes(data, size), u"Medlars", vellox::ImportMedlars,
+                                host);
     if (host.told.size() > 1) {
         std::abort();
     }

@@ -7,7 +7,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vellox::fuzz::DiscardingHost host;
     host.folderPrefix = u"ProCite\\";
-    vellox::fuzz::RunImporterOn(vellox::fuzz::Bytes(data, size), u"ProCite", vellox::ImportProCite, host);
+    vellox::fuzz::RunImporterOn(vellox::fuzz::Bytes(data, size), u"ProCite", vellox::ImportProCite,
+                                host);
     if (!host.told.empty()) {
         std::abort();
     }

@@ -6,7 +6,7 @@
 #include "fuzz/fuzz_input.h"
 #include "store/CTitle.h"
 #include "store/field_escape.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <cstddef>
 #include <cstdint>

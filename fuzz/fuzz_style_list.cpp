@@ -6,12 +6,12 @@
 // fields, every added record must have had a non-empty line, and no tick may add more than 100
 // records. The same text behind the style file header must read, write and read back alike.
 #include "platform/main_thread.h"
-#include "platform/scripted_ui.h"
 #include "store/CEfileWriter.h"
 #include "styles/Style.h"
 #include "styles/StyleMan.h"
-#include "styles/string_tools.h"
 #include "styles/style_list.h"
+#include "styles/text/string_tools.h"
+#include "support/scripted_ui.h"
 
 #include <chrono>
 #include <cstdint>
@@ -93,7 +93,8 @@ Expected Reference(const std::u16string& text) {
         }
         if (fields.size() < 25) {
             size_t comment = trimmed.find(u'$');
-            fields.push_back(comment == std::u16string::npos ? trimmed : trimmed.substr(0, comment));
+            fields.push_back(comment == std::u16string::npos ? trimmed
+                                                             : trimmed.substr(0, comment));
         }
     }
     end();
@@ -134,8 +135,9 @@ void CheckStyleFile(const fs::path& root, const std::u16string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A memory file system when there is one: every write here is flushed to the disk.
-    static const fs::path root = (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
-                                 ("fuzz-style-list-" + std::to_string(getpid()));
+    static const fs::path root =
+        (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
+        ("fuzz-style-list-" + std::to_string(getpid()));
     static const struct Cleanup {
         ~Cleanup() {
             std::error_code ignored;
@@ -165,17 +167,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         loop.AdvanceBy(100ms);
     }
-    if (loader.LastSliceCount() > 100 || loader.TimerPending() || loader.IsLoading() || !ui.Events().empty()) {
+    if (loader.LastSliceCount() > 100 || loader.TimerPending() || loader.IsLoading() ||
+        !ui.Events().empty()) {
         std::abort();
     }
 
     const Expected expected = Reference(text);
-    if (styles.GetCount() != static_cast<int>(expected.styles.size()) || loader.SliceCount() != expected.ticks) {
+    if (styles.GetCount() != static_cast<int>(expected.styles.size()) ||
+        loader.SliceCount() != expected.ticks) {
         std::abort();
     }
     for (int i = 0; i < styles.GetCount(); ++i) {
         const CStyle* style = styles.GetAt(i);
-        if (!style || style->Fields().size() > 25 || style->Fields() != expected.styles[static_cast<size_t>(i)]) {
+        if (!style || style->Fields().size() > 25 ||
+            style->Fields() != expected.styles[static_cast<size_t>(i)]) {
             std::abort();
         }
     }

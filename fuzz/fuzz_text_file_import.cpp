@@ -2,9 +2,9 @@
 // Fuzz target: the text-file importer. The input's first line is the format template, the
 // rest the file. A run either reads every line or ends with the mismatch message; every
 // stored title has a title and an author.
-#include "app/messages.h"
 #include "fuzz/fuzz_import.h"
 #include "import/importers.h"
+#include "platform/messages.h"
 
 using namespace vellox;
 
@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     };
     fuzz::RunImporterOn(content, u"Text File", ImportTextFile, host, FromUtf8(formatTemplate));
-    if (host.told.size() > 1 || (host.told.size() == 1 && host.told[0] != text::kTextFileMismatch)) {
+    if (host.told.size() > 1 ||
+        (host.told.size() == 1 && host.told[0] != text::kTextFileMismatch)) {
         std::abort();
     }
     return 0;

@@ -3,7 +3,7 @@
 // read as UTF-16 code units (two bytes each, little-endian); the first unit, when there is
 // one, also gives the limit for truncation.
 #include "fuzz/fuzz_input.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -10,7 +10,8 @@ namespace vellox::fuzz {
 
 inline std::size_t CountRecordTags(std::string_view bytes) {
     std::size_t count = 0;
-    for (std::size_t at = bytes.find('<'); at != std::string_view::npos; at = bytes.find('<', at + 1)) {
+    for (std::size_t at = bytes.find('<'); at != std::string_view::npos;
+         at = bytes.find('<', at + 1)) {
         if (bytes.size() - at > 8 && strncasecmp(bytes.data() + at + 1, "ref-type", 8) == 0) {
             ++count;
         }

@@ -2,8 +2,8 @@
 // The seven-kind record builder.
 #include "import/MultiTypeTitle.h"
 
-#include "styles/stan_tools.h"
-#include "styles/string_tools.h"
+#include "styles/text/stan_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -17,8 +17,8 @@ constexpr char16_t kThesis[] = u"Thesis";
 constexpr char16_t kBook[] = u"Book";
 
 // Degree names in the order they are looked for; "BS" is listed twice, as it always was.
-constexpr std::u16string_view kDegrees[] = {u"BSc", u"BS", u"MSc", u"MS", u"PhD",
-                                            u"DPhil", u"MB", u"BS", u"MD", u"DLit"};
+constexpr std::u16string_view kDegrees[] = {u"BSc",   u"BS", u"MSc", u"MS", u"PhD",
+                                            u"DPhil", u"MB", u"BS",  u"MD", u"DLit"};
 
 // The kinds without an abstract, whose Notes take it instead.
 constexpr std::u16string_view kNoAbstractKinds[] = {u"Generic Title", u"Book", u"Thesis",
@@ -82,7 +82,8 @@ void MultiTypeTitle::SetType(const char16_t* name) {
     }
 }
 
-void MultiTypeTitle::SetField(std::u16string_view fieldName, std::u16string_view value, bool append) {
+void MultiTypeTitle::SetField(std::u16string_view fieldName, std::u16string_view value,
+                              bool append) {
     if (m_type == kThesis) {
         for (auto& member : m_members) {
             if (member->GetTypeName() != kThesis) {

@@ -2,11 +2,11 @@
 // The common frame of the file importers.
 #include "import/import_file.h"
 
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
 #include "store/CTitle.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <cerrno>
 #include <exception>
@@ -102,12 +102,13 @@ bool ImportFile::Open() {
     ::close(fd);
     if (!ok) {
         m_bytes.clear();
-        m_job.host.Tell(PathError(kMsgUnableToOpenFile, m_job.filePath, SystemErrorText(readError)));
+        m_job.host.Tell(
+            PathError(kMsgUnableToOpenFile, m_job.filePath, SystemErrorText(readError)));
         return false;
     }
     std::u16string probe;
-    m_encoding = ToWide(m_bytes, kCodePageUtf8, probe) ? ImportEncoding::Utf8
-                                                        : ImportEncoding::Windows1252;
+    m_encoding =
+        ToWide(m_bytes, kCodePageUtf8, probe) ? ImportEncoding::Utf8 : ImportEncoding::Windows1252;
     if (m_encoding == ImportEncoding::Utf8 && m_bytes.starts_with("\xEF\xBB\xBF")) {
         m_position = 3;
     }
@@ -183,9 +184,8 @@ void ImportFile::ShowProgress(const ImportCounts& counts) {
 
 void ImportFile::ShowProgressText(int percent, std::uint32_t done, std::uint32_t notDone) {
     m_lastPercent = percent;
-    m_job.host.SetStatus(FormatMessage(
-        kProgressText,
-        {FromNumber(percent), FromNumber(done), FromNumber(notDone)}));
+    m_job.host.SetStatus(
+        FormatMessage(kProgressText, {FromNumber(percent), FromNumber(done), FromNumber(notDone)}));
 }
 
 void ImportFile::Complete() {
@@ -201,8 +201,9 @@ void ImportFile::Fail(std::u16string_view description) {
     }
 }
 
-std::uint32_t RunFileImport(ImportJob& job,
-                            const std::function<void(ImportFile& file, ImportCounts& counts)>& parse) {
+std::uint32_t
+RunFileImport(ImportJob& job,
+              const std::function<void(ImportFile& file, ImportCounts& counts)>& parse) {
     ImportFile file(job);
     ImportCounts counts;
     try {

@@ -76,7 +76,8 @@ private:
 // Runs a file importer's parser inside the frame: opens the file and calls `parse`, which
 // reads the file, stores titles into `counts` and returns when it is done or stopped. An
 // exception from `parse` ends the run with the processing error. Returns Done.
-std::uint32_t RunFileImport(ImportJob& job,
-                            const std::function<void(ImportFile& file, ImportCounts& counts)>& parse);
+std::uint32_t
+RunFileImport(ImportJob& job,
+              const std::function<void(ImportFile& file, ImportCounts& counts)>& parse);
 
 } // namespace vellox

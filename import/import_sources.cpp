@@ -2,9 +2,9 @@
 // The import sources and the worker's dispatch.
 #include "import/import_sources.h"
 
-#include "app/messages.h"
 #include "import/importers.h"
-#include "styles/string_tools.h"
+#include "platform/messages.h"
+#include "styles/text/string_tools.h"
 
 #include <algorithm>
 
@@ -14,11 +14,19 @@ namespace {
 constexpr ImportSource kSources[] = {
     {kSourceEndNote, ImportEndNote, u"XML Files (*.xml)", u"xml", kMsgHelpEndNote, {}},
     {kSourceProCite, ImportProCite, u"Text Files (*.txt)", u"txt", kMsgHelpProCite, {}},
-    {kSourceReferenceManager, ImportReferenceManager, u"XML Files (*.xml)", u"xml",
-     kMsgHelpReferenceManager, {}},
+    {kSourceReferenceManager,
+     ImportReferenceManager,
+     u"XML Files (*.xml)",
+     u"xml",
+     kMsgHelpReferenceManager,
+     {}},
     {kSourceMedlars, ImportMedlars, u"Text Files (*.txt)", u"txt", kMsgHelpMedlars, {}},
-    {kSourceWebOfScience, ImportWebOfScience, u"Web of Knowledge Files (*.ciw)", u"ciw",
-     kMsgHelpWebOfKnowledge, {}},
+    {kSourceWebOfScience,
+     ImportWebOfScience,
+     u"Web of Knowledge Files (*.ciw)",
+     u"ciw",
+     kMsgHelpWebOfKnowledge,
+     {}},
     {kSourceTextFile, ImportTextFile, u"Text Files (*.txt)", u"txt", kMsgHelpTextFile, {}},
     {kSourcePdf, nullptr, u"Pdf Files (*.pdf)", u"pdf", 0,
      u"Use this option to import a Pdf file into your library."},
@@ -26,7 +34,11 @@ constexpr ImportSource kSources[] = {
      u"Use this option to import a folder of Pdf files into your library.\r\n\r\nClick Browse and "
      u"select any one Pdf file from the folder you want to import and then click Start. This will "
      u"import all the Pdf files from that folder."},
-    {kSourcePdfComputer, nullptr, {}, {}, 0,
+    {kSourcePdfComputer,
+     nullptr,
+     {},
+     {},
+     0,
      u"Use this option to import all Pdf files from your computer into your library."},
 };
 

@@ -2,10 +2,9 @@
 // MEDLARS: the MEDLINE display format of PubMed ("TI  - ...") and the hyphen-separated tagged
 // files of other reference managers that share its tags.
 #include "import/importers.h"
-
-#include "app/messages.h"
 #include "import/tagged_lines.h"
-#include "styles/string_tools.h"
+#include "platform/messages.h"
+#include "styles/text/string_tools.h"
 
 namespace vellox {
 namespace {
@@ -18,9 +17,9 @@ bool IsIssnValue(std::u16string_view value) {
     }
     for (std::size_t i = 0; i < 9; ++i) {
         const char16_t c = value[i];
-        const bool ok = i == 4 ? c == u'-'
-                      : i == 8 ? (c >= u'0' && c <= u'9') || c == u'X' || c == u'x'
-                               : c >= u'0' && c <= u'9';
+        const bool ok = i == 4   ? c == u'-'
+                        : i == 8 ? (c >= u'0' && c <= u'9') || c == u'X' || c == u'x'
+                                 : c >= u'0' && c <= u'9';
         if (!ok) {
             return false;
         }
@@ -34,7 +33,8 @@ public:
     int NotThisFormatMessage() const override { return kMsgNotMedlars; }
     std::u16string_view FolderPrefix() const override { return u"Medlars\u00AE "; }
 
-    bool MapTag(std::u16string_view tag, std::u16string_view value, MultiTypeTitle& builder) override {
+    bool MapTag(std::u16string_view tag, std::u16string_view value,
+                MultiTypeTitle& builder) override {
         const std::u16string upperTag = ToUpper(tag);
         if (upperTag == u"PG") {
             builder.SetField(u"Pages", value, false);

@@ -6,11 +6,10 @@
 // at a time by a small tokenizer; the labels of a record's workform say where each field
 // goes. Journal articles, whole books and dissertations are read; other workforms count as
 // Not Done.
-#include "import/importers.h"
-
 #include "import/import_file.h"
+#include "import/importers.h"
 #include "store/CTitle.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <memory>
 #include <new>
@@ -266,9 +265,9 @@ void ProCiteReader::RecordField(std::u16string_view token) {
         ++m_column;
         return;
     }
-    const std::u16string_view label =
-        definition != nullptr && m_column < definition->size() ? std::u16string_view((*definition)[m_column])
-                                                               : std::u16string_view();
+    const std::u16string_view label = definition != nullptr && m_column < definition->size()
+                                          ? std::u16string_view((*definition)[m_column])
+                                          : std::u16string_view();
     ++m_column;
     if (const LabelTarget* target = FindLabel(label)) {
         SetValue(*target, token);

@@ -2,11 +2,11 @@
 // Reference Manager XML export files: journal articles (generic references too), books and
 // theses; every other record type is skipped. The tags and their fields are in the tables
 // below.
-#include "app/messages.h"
 #include "import/importers.h"
 #include "import/xml_import.h"
+#include "platform/messages.h"
 #include "store/field_table.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 namespace vellox {
 namespace {

@@ -2,9 +2,9 @@
 // The reading loop of the tagged line formats.
 #include "import/tagged_lines.h"
 
-#include "app/messages.h"
 #include "import/import_file.h"
-#include "styles/string_tools.h"
+#include "platform/messages.h"
+#include "styles/text/string_tools.h"
 
 #include <initializer_list>
 
@@ -70,7 +70,8 @@ private:
             return;
         }
         m_lastTag = Trim(std::u16string_view(line).substr(0, separator));
-        m_lastTagKnown = m_format.MapTag(m_lastTag, Trim(std::u16string_view(line).substr(separator + 1)), m_builder);
+        m_lastTagKnown = m_format.MapTag(
+            m_lastTag, Trim(std::u16string_view(line).substr(separator + 1)), m_builder);
         m_linesRecognised += m_lastTagKnown;
     }
 
@@ -117,9 +118,9 @@ private:
     ImportCounts& m_counts;
     const std::u16string m_folder;
     MultiTypeTitle m_builder;
-    std::u16string m_lastTag;       // the tag of the field being read; empty when none
-    bool m_lastTagKnown = false;    // whether the format knows it
-    std::u16string m_pendingLines;  // its continuation lines not yet handed over
+    std::u16string m_lastTag;      // the tag of the field being read; empty when none
+    bool m_lastTagKnown = false;   // whether the format knows it
+    std::u16string m_pendingLines; // its continuation lines not yet handed over
     std::uint64_t m_linesRead = 0;
     std::uint64_t m_linesRecognised = 0;
 };

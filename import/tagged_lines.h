@@ -7,7 +7,7 @@
 
 #include "import/MultiTypeTitle.h"
 #include "import/import_job.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <cstdint>
 #include <string>
@@ -30,12 +30,15 @@ public:
     // (compared without regard to case). `value` is the trimmed value of a tagged line, or the
     // continuation lines of the field, each trimmed with one space in front (" line two line
     // three"), so that appended text stays separated.
-    virtual bool MapTag(std::u16string_view tag, std::u16string_view value, MultiTypeTitle& builder) = 0;
+    virtual bool MapTag(std::u16string_view tag, std::u16string_view value,
+                        MultiTypeTitle& builder) = 0;
 
     // Whether each continuation line of the field is a value of its own ("AU": a name a line)
     // rather than more text of the field. The lines of other fields are handed to MapTag
     // together, one space before each, when the field ends.
-    virtual bool ContinuesOneByOne(std::u16string_view tag) const { return EqualsNoCase(tag, u"AU"); }
+    virtual bool ContinuesOneByOne(std::u16string_view tag) const {
+        return EqualsNoCase(tag, u"AU");
+    }
 
     // Called by the reader after each record (stored or dropped), before the builder takes
     // the next one.
@@ -53,8 +56,8 @@ protected:
     // left to each). `upperTag` is the tag in upper case; authors are read with
     // `reverseAuthors` (the initials-first order flag of StandardiseAuthorList). False for any
     // other tag.
-    bool MapSharedTag(std::u16string_view upperTag, std::u16string_view value, MultiTypeTitle& builder,
-                      bool reverseAuthors);
+    bool MapSharedTag(std::u16string_view upperTag, std::u16string_view value,
+                      MultiTypeTitle& builder, bool reverseAuthors);
 
 private:
     // The source ("SO") of the record so far, continuation lines included.

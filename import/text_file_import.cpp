@@ -2,13 +2,12 @@
 // The text-file importer: a list of references, one a line, cut into fields by the format
 // template of the job (text_template.h). The first line that does not fit the template ends
 // the import; titles stored from the lines before it stay.
-#include "import/importers.h"
-
-#include "app/messages.h"
 #include "import/MultiTypeTitle.h"
 #include "import/import_file.h"
+#include "import/importers.h"
 #include "import/text_template.h"
-#include "styles/string_tools.h"
+#include "platform/messages.h"
+#include "styles/text/string_tools.h"
 
 #include <vector>
 

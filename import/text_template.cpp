@@ -2,7 +2,7 @@
 // Format templates of the text-file import.
 #include "import/text_template.h"
 
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 namespace vellox {
 namespace {
@@ -100,8 +100,9 @@ bool ReadSurnameAbAuthors(std::u16string_view value, std::vector<std::u16string>
         name += name.find(u' ') == std::u16string::npos ? u" " : u", ";
         for (std::size_t k = lastSpace + 1; k < piece.size(); ++k) {
             name += piece[k];
-            const bool pairStarts = piece[k] >= 0xD800 && piece[k] <= 0xDBFF && k + 1 < piece.size() &&
-                                    piece[k + 1] >= 0xDC00 && piece[k + 1] <= 0xDFFF;
+            const bool pairStarts = piece[k] >= 0xD800 && piece[k] <= 0xDBFF &&
+                                    k + 1 < piece.size() && piece[k + 1] >= 0xDC00 &&
+                                    piece[k + 1] <= 0xDFFF;
             if (pairStarts) {
                 name += piece[++k]; // one character in two code units
             }

@@ -19,8 +19,8 @@ enum class TemplateFieldKind {
 };
 
 struct TemplateField {
-    std::u16string name;      // trimmed
-    char16_t separator = 0;   // the character that ends the part; 0: the part is the rest of the line
+    std::u16string name;    // trimmed
+    char16_t separator = 0; // the character that ends the part; 0: the part is the rest of the line
     TemplateFieldKind kind = TemplateFieldKind::Field;
 };
 

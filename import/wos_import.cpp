@@ -2,10 +2,9 @@
 // Web of Science / Web of Knowledge: the tagged files these services write for EndNote
 // ("TI Title", extension ciw), where a space separates the tag from its value.
 #include "import/importers.h"
-
-#include "app/messages.h"
 #include "import/tagged_lines.h"
-#include "styles/string_tools.h"
+#include "platform/messages.h"
+#include "styles/text/string_tools.h"
 
 namespace vellox {
 namespace {
@@ -16,7 +15,8 @@ public:
     int NotThisFormatMessage() const override { return kMsgNotWebOfKnowledge; }
     std::u16string_view FolderPrefix() const override { return u"Web of Knowledge\u00AE "; }
 
-    bool MapTag(std::u16string_view tag, std::u16string_view value, MultiTypeTitle& builder) override {
+    bool MapTag(std::u16string_view tag, std::u16string_view value,
+                MultiTypeTitle& builder) override {
         const std::u16string upperTag = ToUpper(tag);
         if (upperTag == u"PG") {
             // The number of pages of the item, not where it is.

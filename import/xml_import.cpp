@@ -2,12 +2,12 @@
 // The record reader shared by the XML export importers.
 #include "import/xml_import.h"
 
-#include "app/messages.h"
 #include "import/MultiTypeTitle.h"
 #include "import/import_file.h"
 #include "import/xml_tokens.h"
+#include "platform/messages.h"
 #include "store/field_table.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 namespace vellox {
 namespace {

@@ -11,7 +11,7 @@
 // "]". The "#end" line tells a complete file from a truncated one.
 #include "platform/config_store.h"
 
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "platform/notify.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
@@ -49,7 +49,8 @@ std::string Escape(std::u16string_view text, std::string_view alsoEscaped) {
     std::string out;
     out.reserve(utf8.size());
     for (unsigned char c : utf8) {
-        if (c < 0x20 || c == 0x7F || c == '%' || alsoEscaped.find(static_cast<char>(c)) != std::string_view::npos) {
+        if (c < 0x20 || c == 0x7F || c == '%' ||
+            alsoEscaped.find(static_cast<char>(c)) != std::string_view::npos) {
             char buffer[4];
             std::snprintf(buffer, sizeof buffer, "%%%02X", c);
             out += buffer;
@@ -61,9 +62,12 @@ std::string Escape(std::u16string_view text, std::string_view alsoEscaped) {
 }
 
 int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
     return -1;
 }
 

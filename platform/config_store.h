@@ -49,7 +49,7 @@ public:
         uint32_t dword = 0;
     };
     struct Key {
-        std::u16string name;                                   // as first written
+        std::u16string name;                                  // as first written
         std::vector<std::pair<std::u16string, Value>> values; // in order of first writing
     };
     using Hive = std::vector<Key>;

@@ -24,7 +24,9 @@ MainThread::Milliseconds ManualLoop::Now() const {
     return RealNow();
 }
 
-bool ManualLoop::IsMainThread() const { return std::this_thread::get_id() == m_owner; }
+bool ManualLoop::IsMainThread() const {
+    return std::this_thread::get_id() == m_owner;
+}
 
 void ManualLoop::Send(Task task) {
     if (IsMainThread()) {

@@ -2,7 +2,7 @@
 // Folders, user name, UUIDs and time stamps from the operating system.
 #include "platform/system.h"
 
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "platform/notify.h"
 #include "platform/text_convert.h"
 

@@ -18,20 +18,20 @@ enum class MessageKind { Information, Warning, Error, Question };
 enum class Answer { Ok, Cancel, Yes, No };
 
 struct FileChoice {
-    bool save = false;                 // a save dialog (else open)
-    bool multiple = false;             // more than one file may be chosen (open only)
-    std::u16string title;              // dialog caption
-    std::u16string filter;             // "Description|*.ext|..." pairs
-    std::u16string defaultExtension;   // without the dot
-    std::u16string initialPath;        // folder or file shown first
+    bool save = false;               // a save dialog (else open)
+    bool multiple = false;           // more than one file may be chosen (open only)
+    std::u16string title;            // dialog caption
+    std::u16string filter;           // "Description|*.ext|..." pairs
+    std::u16string defaultExtension; // without the dot
+    std::u16string initialPath;      // folder or file shown first
 };
 
 // An editor form: the kind of record and its fields by display name, edited in place.
 struct EditorForm {
-    std::u16string caption;            // "New", "Edit"
-    std::u16string kindName;           // display name of the record kind
+    std::u16string caption;  // "New", "Edit"
+    std::u16string kindName; // display name of the record kind
     std::vector<std::pair<std::u16string, std::u16string>> fields;
-    uint32_t colour = 0xC0C0C0;        // red in the low byte
+    uint32_t colour = 0xC0C0C0; // red in the low byte
 };
 
 // The result-range chooser: 0-based first and last indexes of the results to take.
@@ -45,7 +45,7 @@ struct RangeChoice {
 
 // The login box; an item that is not asked is shown disabled.
 struct LoginChoice {
-    std::u16string caption;            // "Login..."
+    std::u16string caption; // "Login..."
     std::u16string message;
     bool askUser = false, askPassword = false, askGroup = false;
     std::u16string user, password, group;

@@ -2,8 +2,8 @@
 // Worker slots and the wait for a worker.
 #include "platform/worker.h"
 
-#include "app/messages.h"
 #include "platform/main_thread.h"
+#include "platform/messages.h"
 #include "platform/ui.h"
 
 #include <pthread.h>

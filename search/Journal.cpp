@@ -3,7 +3,7 @@
 #include "search/Journal.h"
 
 #include "store/journal_lookup.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <algorithm>
 #include <new>
@@ -12,11 +12,8 @@ namespace vellox {
 
 CJournal::CJournal(std::u16string extra, std::u16string title, std::u16string abbreviation,
                    std::u16string issn, std::u16string otherName)
-    : m_extra(std::move(extra)),
-      m_title(std::move(title)),
-      m_abbreviation(std::move(abbreviation)),
-      m_issn(std::move(issn)),
-      m_otherName(std::move(otherName)) {}
+    : m_extra(std::move(extra)), m_title(std::move(title)), m_abbreviation(std::move(abbreviation)),
+      m_issn(std::move(issn)), m_otherName(std::move(otherName)) {}
 
 std::u16string JournalNormalForm(std::u16string_view name) {
     std::u16string text(name);
@@ -36,9 +33,9 @@ bool CJournalMan::Add(std::u16string extra, std::u16string title, std::u16string
                       std::u16string issn, std::u16string otherName) {
     try {
         Keys keys{SearchKey(title), SearchKey(abbreviation), SearchKey(otherName)};
-        auto entry = std::make_unique<CJournal>(std::move(extra), std::move(title),
-                                                std::move(abbreviation), std::move(issn),
-                                                std::move(otherName));
+        auto entry =
+            std::make_unique<CJournal>(std::move(extra), std::move(title), std::move(abbreviation),
+                                       std::move(issn), std::move(otherName));
         std::lock_guard lock(m_mutex);
         const int number = static_cast<int>(m_entries.size());
         m_entries.push_back(std::move(entry));
@@ -84,10 +81,9 @@ const CJournal* CJournalMan::FindLocked(std::u16string_view name) const {
     }
     for (int k = 0; k < kKeyCount; ++k) {
         const std::vector<int>& index = m_indexes[k];
-        auto found = std::lower_bound(index.begin(), index.end(), key,
-                                      [&](int number, const std::u16string& wanted) {
-                                          return m_keys[number][k] < wanted;
-                                      });
+        auto found = std::lower_bound(
+            index.begin(), index.end(), key,
+            [&](int number, const std::u16string& wanted) { return m_keys[number][k] < wanted; });
         if (found != index.end() && m_keys[*found][k] == key) {
             return m_entries[*found].get();
         }

@@ -117,8 +117,8 @@ public:
     static constexpr int kFieldsMin = 3;
     static constexpr int kFieldsMax = 5;
     static constexpr int kRecordsPerStep = 100;
-    static constexpr int kMaxFieldLines = 50;  // a record that reaches this is dropped
-    static constexpr int kMaxEmptyRun = 10;    // more empty lines in a row end the step
+    static constexpr int kMaxFieldLines = 50; // a record that reaches this is dropped
+    static constexpr int kMaxEmptyRun = 10;   // more empty lines in a row end the step
     static constexpr std::chrono::milliseconds kFirstDelay{500};
     static constexpr std::chrono::milliseconds kNextDelay{100};
 
@@ -167,9 +167,9 @@ private:
     std::u16string m_error;
 
     // The record being read; carried over from one step to the next.
-    bool m_inRecord = false;  // false before the first "<JE>" and while skipping a dropped one
+    bool m_inRecord = false; // false before the first "<JE>" and while skipping a dropped one
     std::vector<std::u16string> m_fields; // its first five fields
-    int m_fieldLines = 0;     // all of its field lines
+    int m_fieldLines = 0;                 // all of its field lines
 };
 
 } // namespace vellox

@@ -2,9 +2,9 @@
 // The cold-keyword list: loading COLD_KEYWORDS.dat and searching it by halving.
 #include "search/cold_keywords.h"
 
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "platform/text_convert.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <cerrno>
 #include <cstddef>

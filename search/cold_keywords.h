@@ -62,8 +62,7 @@ ColdKeywordList& ColdKeywords();
 
 // Loads the program's list from `folder` (the program folder unless a test says otherwise).
 // A failure is shown to the user by the caller; start-up goes on and no word is cold.
-bool LoadColdKeywords(std::u16string& error,
-                      const std::filesystem::path& folder = ProgramFolder());
+bool LoadColdKeywords(std::u16string& error, const std::filesystem::path& folder = ProgramFolder());
 // Whether `word` is a cold keyword of the program's list.
 bool IsColdKeyword(std::u16string_view word);
 

@@ -3,7 +3,7 @@
 #include "search/hot_terms.h"
 
 #include "store/CTitle.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <algorithm>
 
@@ -39,9 +39,8 @@ template <typename Use> void ForEachWord(std::u16string_view text, Use use) {
             continue;
         }
         const std::size_t start = i;
-        while (i < text.size() &&
-               (IsWordChar(text[i]) ||
-                (text[i] == u'-' && i + 1 < text.size() && IsWordChar(text[i + 1])))) {
+        while (i < text.size() && (IsWordChar(text[i]) || (text[i] == u'-' && i + 1 < text.size() &&
+                                                           IsWordChar(text[i + 1])))) {
             ++i;
         }
         use(text.substr(start, i - start));
@@ -326,9 +325,9 @@ std::vector<HotTerm> HotTermList::Terms() const {
 }
 
 std::size_t HotTermList::Position(const std::u16string& key) const {
-    const auto at = std::lower_bound(
-        m_entries.begin(), m_entries.end(), key,
-        [](const Entry& entry, const std::u16string& k) { return entry.key < k; });
+    const auto at =
+        std::lower_bound(m_entries.begin(), m_entries.end(), key,
+                         [](const Entry& entry, const std::u16string& k) { return entry.key < k; });
     return static_cast<std::size_t>(at - m_entries.begin());
 }
 

@@ -12,8 +12,8 @@
 // A word that occurs twice in a title counts twice.
 #pragma once
 
-#include "store/title_file.h"
 #include "search/cold_keywords.h"
+#include "store/title_file.h"
 
 #include <cstddef>
 #include <functional>
@@ -29,7 +29,6 @@ class CTitle;
 inline constexpr char16_t kAuthorTermSuffix[] = u" (author)";
 inline constexpr char16_t kJournalTermSuffix[] = u" (journal)";
 
-
 // Whether a title word becomes a term: longer than two characters, not made only of digits
 // and the characters "-_:/+ *thsndrTHSNDR" with at least one digit, and not cold.
 bool IsHotWord(std::u16string_view word, const ColdKeywordList& coldKeywords);
@@ -43,7 +42,7 @@ std::vector<std::u16string> TitleTerms(const CTitle& title, const ColdKeywordLis
 std::u16string HotTermSearchText(std::u16string_view entry);
 
 struct HotTerm {
-    std::u16string text; // spelling of the first contribution
+    std::u16string text;   // spelling of the first contribution
     std::size_t count = 0; // always at least 1 in a list
 };
 

@@ -1,11 +1,11 @@
 // Bibliant - personal reference manager.
 // The stepwise loader of the journal list file.
-#include "app/messages.h"
 #include "platform/main_thread.h"
+#include "platform/messages.h"
 #include "platform/text_convert.h"
 #include "platform/ui.h"
 #include "search/Journal.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <exception>
 #include <new>

@@ -2,22 +2,21 @@
 // The local search run and its report.
 #include "search/local_search.h"
 
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "search/search_text.h"
 #include "store/CTitle.h"
 #include "store/TitleMan.h"
 #include "store/title_file.h"
 #include "styles/formatter.h"
 #include "styles/rtf.h"
-#include "styles/string_tools.h"
-
+#include "styles/text/string_tools.h"
 
 namespace vellox {
 namespace {
 
 struct CompiledTerm {
-    bool negated = false;    // its operator holds NOT
-    bool andJoined = false;  // its operator holds AND
+    bool negated = false;   // its operator holds NOT
+    bool andJoined = false; // its operator holds AND
     std::vector<SearchWord> words;
 };
 
@@ -128,8 +127,8 @@ size_t GroupEnd(std::u16string_view rtf, size_t open) {
 }
 
 bool IsDestinationGroup(std::u16string_view rest) {
-    for (std::u16string_view start : {u"{\\*", u"{\\colortbl", u"{\\fonttbl", u"{\\stylesheet",
-                                      u"{\\info", u"{\\pict"}) {
+    for (std::u16string_view start :
+         {u"{\\*", u"{\\colortbl", u"{\\fonttbl", u"{\\stylesheet", u"{\\info", u"{\\pict"}) {
         if (rest.starts_with(start)) {
             return true;
         }
@@ -269,7 +268,8 @@ void AppendQuery(SearchReport& report, const SearchTermList& list, long& visible
             if (i > 0) {
                 appendText(u" AND ");
             }
-            report.links.push_back({visible, visible + static_cast<long>(words[i].size()), words[i]});
+            report.links.push_back(
+                {visible, visible + static_cast<long>(words[i].size()), words[i]});
             appendText(words[i]);
         }
         if (words.size() > 1) {
@@ -322,8 +322,8 @@ std::u16string HighlightReference(std::u16string_view rtf, const SearchTermList&
     return out;
 }
 
-SearchReport RunLocalSearch(const SearchTermList& list, const TitleMan& titles,
-                            const CStyle* style, const SearchProgress& progress) {
+SearchReport RunLocalSearch(const SearchTermList& list, const TitleMan& titles, const CStyle* style,
+                            const SearchProgress& progress) {
     SearchReport report;
     const int words = WordCount(list);
     if (words == 0) {

@@ -28,7 +28,7 @@ struct ReportLink {
 };
 
 struct SearchReport {
-    std::u16string rtf; // empty when the query holds no words
+    std::u16string rtf;            // empty when the query holds no words
     std::vector<ReportLink> links; // the query's words first, then the titles
     std::vector<int> titles;       // indexes of the listed titles, in report order
     std::vector<long> occurrences; // per listed title
@@ -46,8 +46,8 @@ using SearchProgress = std::function<void(int index, int count)>;
 // operator holds NOT is inverted. Within a term the words combine the same way by their own
 // operator words, AND when they have none. Titles in "Deleted Items\" are never listed.
 // `style` formats the references (none: empty references).
-SearchReport RunLocalSearch(const SearchTermList& list, const TitleMan& titles,
-                            const CStyle* style, const SearchProgress& progress = {});
+SearchReport RunLocalSearch(const SearchTermList& list, const TitleMan& titles, const CStyle* style,
+                            const SearchProgress& progress = {});
 
 // Whether `title` matches `list`, and its occurrences (the counts of the words that are
 // not negated, in terms that are not negated).

@@ -3,11 +3,11 @@
 // query text.
 #include "search/search_term.h"
 
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "search/search_text.h"
 #include "store/CTitle.h"
 #include "store/field_table.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <new>
 

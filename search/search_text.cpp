@@ -4,11 +4,10 @@
 
 #include "store/CTitle.h"
 #include "store/field_table.h"
-#include "styles/string_tools.h"
-
-#include <unicode/uchar.h>
+#include "styles/text/string_tools.h"
 
 #include <typeinfo>
+#include <unicode/uchar.h>
 
 namespace vellox {
 

@@ -44,7 +44,7 @@ struct SearchWord {
     bool orJoined = false;    // its operators hold OR
     // The field counted in; nullptr for every field ("Any Field", no tag or an unknown tag).
     const SearchField* field = nullptr;
-    std::u16string folded;    // what is counted, case-folded
+    std::u16string folded; // what is counted, case-folded
 
     // Occurrences in `title`; `texts` (may be null) shares the field texts between words.
     long Count(const CTitle& title, TitleFieldTexts* texts) const;

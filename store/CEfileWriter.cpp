@@ -2,7 +2,7 @@
 // Writing and reading the scrambled text container.
 #include "store/CEfileWriter.h"
 
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
 
@@ -84,7 +84,9 @@ std::mt19937::result_type NextSeed() {
 
 CEfileWriter::CEfileWriter(int version) : m_version(version), m_generator(NextSeed()) {}
 
-CEfileWriter::~CEfileWriter() { Close(); }
+CEfileWriter::~CEfileWriter() {
+    Close();
+}
 
 bool CEfileWriter::Create(const std::filesystem::path& path, std::u16string& error) {
     error.clear();
@@ -220,7 +222,9 @@ void KeepFirstBuffer(std::unique_ptr<unsigned char[]> buffer) {
 
 } // namespace
 
-CEfileReader::~CEfileReader() { Close(); }
+CEfileReader::~CEfileReader() {
+    Close();
+}
 
 void CEfileReader::Close() {
     if (m_fd >= 0) {
@@ -341,7 +345,8 @@ bool CEfileReader::ReadLine(std::u16string& line) {
             size_t i = 0;
             bool lineEnd = false;
             for (; i < words; ++i) {
-                const char16_t c = static_cast<char16_t>(LittleEndianWord(bytes + 2 * i) - kContainerKey);
+                const char16_t c =
+                    static_cast<char16_t>(LittleEndianWord(bytes + 2 * i) - kContainerKey);
                 if (c == u'\n') {
                     lineEnd = true;
                     break;

@@ -3,10 +3,10 @@
 // display texts and the creation of records by kind.
 #include "store/CTitle.h"
 
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "store/title_rules.h"
-#include "styles/stan_tools.h"
-#include "styles/string_tools.h"
+#include "styles/text/stan_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <utility>
 

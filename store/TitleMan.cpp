@@ -2,10 +2,10 @@
 // The title collection.
 #include "store/TitleMan.h"
 
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "store/CTitle.h"
 #include "store/field_table.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <algorithm>
 #include <new>

@@ -3,7 +3,7 @@
 // this way, so both directions must stay exactly as they are.
 #include "store/field_escape.h"
 
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // the online query language maps its keys through it.
 #include "store/field_table.h"
 
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 namespace vellox {
 

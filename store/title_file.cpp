@@ -2,13 +2,13 @@
 // Writing and reading title files.
 #include "store/title_file.h"
 
-#include "app/messages.h"
 #include "platform/file_ops.h"
+#include "platform/messages.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
 #include "store/CEfileWriter.h"
 #include "store/CTitle.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -119,7 +119,9 @@ void FitFileSystem(std::u16string& name, size_t extensionBytes) {
     }
 }
 
-std::u16string Decimal(long long number) { return FromNumber(number); }
+std::u16string Decimal(long long number) {
+    return FromNumber(number);
+}
 
 bool ParseNumber(std::u16string_view text, long long& value) {
     while (!text.empty() && IsSpaceChar(text.front())) {
@@ -161,7 +163,8 @@ std::u16string FileNamePart(std::string_view path) {
 // up to and including its last "/", in the library's form.
 std::u16string FolderMember(std::string_view rest) {
     const size_t slash = rest.find_last_of('/');
-    std::u16string folder = slash == std::string_view::npos ? std::u16string() : FromUtf8(rest.substr(0, slash + 1));
+    std::u16string folder =
+        slash == std::string_view::npos ? std::u16string() : FromUtf8(rest.substr(0, slash + 1));
     for (char16_t& c : folder) {
         if (c == u'/') {
             c = u'\\';
@@ -254,7 +257,8 @@ bool LoadTitleFileAt(CTitle& title, const std::string& path, std::u16string* fol
             ok = ok && count == 3 && ParseNumber(parts[0], red) && ParseNumber(parts[1], green) &&
                  ParseNumber(parts[2], blue);
             if (ok) {
-                title.SetColour(static_cast<uint32_t>(red & 0xFF) | static_cast<uint32_t>(green & 0xFF) << 8 |
+                title.SetColour(static_cast<uint32_t>(red & 0xFF) |
+                                static_cast<uint32_t>(green & 0xFF) << 8 |
                                 static_cast<uint32_t>(blue & 0xFF) << 16);
             }
         } else if (item == kExtraData) {
@@ -282,7 +286,8 @@ bool LoadTitleFileAt(CTitle& title, const std::string& path, std::u16string* fol
     if (!ok) {
         title.Clear();
         title.SetUuid({});
-        error = FormatMessage(Message(kMsgFileCorrupt), {ShortenWithEllipsis(FileNamePart(path), 40)});
+        error =
+            FormatMessage(Message(kMsgFileCorrupt), {ShortenWithEllipsis(FileNamePart(path), 40)});
         return false;
     }
     title.SetFolder(std::move(*folder));
@@ -499,6 +504,8 @@ bool CTitle::Load(const fs::path& filesRoot, const fs::path& path, std::u16strin
     return LoadTitleFile(*this, filesRoot, path, error);
 }
 
-std::u16string CTitle::MakeTitleFileName() const { return vellox::MakeTitleFileName(*this); }
+std::u16string CTitle::MakeTitleFileName() const {
+    return vellox::MakeTitleFileName(*this);
+}
 
 } // namespace vellox

@@ -4,7 +4,7 @@
 #include "store/CTitle.h"
 #include "store/journal_lookup.h"
 #include "store/title_rules.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 namespace vellox {
 
@@ -242,8 +242,7 @@ void CBook::SetPublisher(std::u16string_view value, bool append) {
         m_publisher = *parts.publisher;
         return;
     }
-    std::u16string publisher =
-        MakeTitleCase(TrimToLetters(detail::SingleLine(parts.remaining)));
+    std::u16string publisher = MakeTitleCase(TrimToLetters(detail::SingleLine(parts.remaining)));
     if (append) {
         detail::AssignSingleLine(m_publisher, publisher, true);
     } else {

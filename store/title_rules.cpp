@@ -4,7 +4,7 @@
 // thousand digits is simply "too large".
 #include "store/title_rules.h"
 
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <algorithm>
 

@@ -2,14 +2,14 @@
 // A citation style: its fields, their accessors and the style file.
 #include "styles/Style.h"
 
-#include "app/messages.h"
 #include "platform/file_ops.h"
+#include "platform/messages.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
 #include "store/CEfileWriter.h"
 #include "store/CTitle.h"
 #include "store/title_file.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <cerrno>
 #include <climits>

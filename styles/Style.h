@@ -21,16 +21,16 @@ public:
     enum Field : int {
         kName = 0,
         kDescription = 1,
-        kCategory = 2,          // "Generic"/"General" mean no category
-        kGenericTemplate = 5,   // Generic Title and Research Data
+        kCategory = 2,        // "Generic"/"General" mean no category
+        kGenericTemplate = 5, // Generic Title and Research Data
         kArticleTemplate = 6,
         kBookTemplate = 7,
         kThesisTemplate = 8,
         kConfProTemplate = 9,
         kTraPortTemplate = 10,
-        kEtAlFrom = 11,         // integer: names at or above which the list is cut (0 = never)
-        kEtAlKeep = 12,         // integer: names kept when cut
-        kNameForm = 13,         // "White QQ", "Q. Q. W_HITE", "Q. Q. White", "WHITE, Q. Q."
+        kEtAlFrom = 11, // integer: names at or above which the list is cut (0 = never)
+        kEtAlKeep = 12, // integer: names kept when cut
+        kNameForm = 13, // "White QQ", "Q. Q. W_HITE", "Q. Q. White", "WHITE, Q. Q."
         kNameSeparator = 14,
         kLastNameSeparator = 15,
         kEtAlText = 16,

@@ -2,7 +2,7 @@
 // The style manager.
 #include "styles/StyleMan.h"
 
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <new>
 

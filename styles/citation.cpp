@@ -1,14 +1,14 @@
 // Bibliant - personal reference manager.
 // In-text citations: numbered ("[1-3,5]") and author-date ("(Smith & Jones, 2001)").
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "platform/notify.h"
 #include "store/CTitle.h"
 #include "store/TitleMan.h"
 #include "styles/Style.h"
 #include "styles/formatter.h"
 #include "styles/formatter_detail.h"
-#include "styles/stan_tools.h"
-#include "styles/string_tools.h"
+#include "styles/text/stan_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <algorithm>
 #include <new>

@@ -2,13 +2,13 @@
 // The default style, its files, the formatting style and the style chooser's list.
 #include "styles/default_style.h"
 
-#include "app/messages.h"
 #include "platform/main_thread.h"
+#include "platform/messages.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
 #include "platform/ui.h"
 #include "store/field_escape.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <algorithm>
 #include <new>
@@ -34,9 +34,13 @@ void StyleContext::SetProgramFolder(fs::path folder) {
     m_programFolder = std::move(folder);
 }
 
-void StyleContext::SetUserFolder(fs::path folder) { m_userFolder = std::move(folder); }
+void StyleContext::SetUserFolder(fs::path folder) {
+    m_userFolder = std::move(folder);
+}
 
-void StyleContext::SetUserName(std::u16string name) { m_userName = std::move(name); }
+void StyleContext::SetUserName(std::u16string name) {
+    m_userName = std::move(name);
+}
 
 fs::path StyleContext::ProgramFolderPath() const {
     return m_programFolder ? *m_programFolder : ProgramFolder();
@@ -46,14 +50,18 @@ fs::path StyleContext::UserFolderPath() const {
     return m_userFolder ? *m_userFolder : UserDataFolder();
 }
 
-std::u16string StyleContext::User() const { return m_userName ? *m_userName : UserName(); }
+std::u16string StyleContext::User() const {
+    return m_userName ? *m_userName : UserName();
+}
 
 void StyleContext::Start() {
     LoadDefaultStyle();
     m_loader.Start();
 }
 
-void StyleContext::End() { SaveDefaultStyle(); }
+void StyleContext::End() {
+    SaveDefaultStyle();
+}
 
 std::vector<fs::path> StyleContext::DefaultStyleLoadCandidates() const {
     std::vector<fs::path> candidates = DefaultStyleSaveCandidates();
@@ -83,7 +91,8 @@ bool StyleContext::LoadDefaultStyle() {
             m_default = std::move(style);
             return true;
         }
-        m_ui.ShowMessage(std::u16string(text::kDefaultStyleLoadError) + u"\n" + error, MessageKind::Error);
+        m_ui.ShowMessage(std::u16string(text::kDefaultStyleLoadError) + u"\n" + error,
+                         MessageKind::Error);
     }
     return false;
 }

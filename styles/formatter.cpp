@@ -8,12 +8,12 @@
 // removes both.
 #include "styles/formatter.h"
 
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "store/CTitle.h"
 #include "store/TitleMan.h"
 #include "styles/Style.h"
 #include "styles/formatter_detail.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <algorithm>
 

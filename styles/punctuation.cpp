@@ -1,7 +1,7 @@
 // Bibliant - personal reference manager.
 // Rich-text escaping and the punctuation tidying of formatted references.
 #include "styles/formatter_detail.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 namespace vellox::detail {
 

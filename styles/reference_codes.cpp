@@ -1,12 +1,12 @@
 // Bibliant - personal reference manager.
 // The codes of reference templates (TITLE, AU, YEAR, P117_9, ...), name forms and name lists.
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "platform/notify.h"
 #include "store/CTitle.h"
 #include "store/journal_lookup.h"
 #include "styles/Style.h"
 #include "styles/formatter_detail.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <algorithm>
 #include <array>

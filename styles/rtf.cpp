@@ -3,7 +3,7 @@
 // from documents and styles can neither recurse nor take more than linear time.
 #include "styles/rtf.h"
 
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <algorithm>
 #include <array>
@@ -33,14 +33,16 @@ struct ControlToken {
 
 // Groups whose content is never text: skipped when their first control word is one of these.
 constexpr std::u16string_view kSkippedDestinations[] = {
-    u"fonttbl",   u"stylesheet", u"info",      u"pict",    u"object",  u"header",
-    u"headerl",   u"headerr",    u"headerf",   u"footer",  u"footerl", u"footerr",
-    u"footerf",   u"footnote",   u"listtable", u"listoverridetable", u"revtbl",
-    u"filetbl",   u"rsidtbl",    u"themedata", u"latentstyles", u"datastore",
+    u"fonttbl",      u"stylesheet", u"info",      u"pict",
+    u"object",       u"header",     u"headerl",   u"headerr",
+    u"headerf",      u"footer",     u"footerl",   u"footerr",
+    u"footerf",      u"footnote",   u"listtable", u"listoverridetable",
+    u"revtbl",       u"filetbl",    u"rsidtbl",   u"themedata",
+    u"latentstyles", u"datastore",
 };
 
 constexpr long long kParameterCap = 1'000'000'000LL;
-constexpr int kMaxFontSize = 3276;   // 1638 pt, the largest size word processors accept
+constexpr int kMaxFontSize = 3276; // 1638 pt, the largest size word processors accept
 constexpr int kMaxUnicodeSkip = 16;
 
 // windows-1252 byte -> UTF-16; the five bytes the code page leaves undefined keep their value.
@@ -59,13 +61,20 @@ const std::array<char16_t, 256>& Cp1252Table() {
     return table;
 }
 
-bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsAsciiLetter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+bool IsAsciiDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
 
 int HexValue(char16_t c) {
-    if (IsAsciiDigit(c)) return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    if (IsAsciiDigit(c))
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
     return -1;
 }
 
@@ -309,8 +318,8 @@ private:
             f.underline = RtfUnderline::None;
         } else if (w == u"ulwave" || w == u"ulhwave" || w == u"ululdbwave") {
             f.underline = RtfUnderline::Wave;
-        } else if (w == u"uld" || w == u"uldb" || w == u"ulw" || w == u"ulth" ||
-                   w == u"uldash" || w == u"uldashd" || w == u"uldashdd") {
+        } else if (w == u"uld" || w == u"uldb" || w == u"ulw" || w == u"ulth" || w == u"uldash" ||
+                   w == u"uldashd" || w == u"uldashdd") {
             f.underline = RtfUnderline::Single;
         } else if (w == u"super") {
             f.superscript = true;
@@ -414,7 +423,7 @@ private:
     size_t m_pos = 0;
     GroupState m_state;
     std::vector<GroupState> m_stack;
-    int m_skipDepth = 0;      // > 0 while inside a skipped group: its brace depth
+    int m_skipDepth = 0;       // > 0 while inside a skipped group: its brace depth
     bool m_groupStart = false; // no text or control word yet since the last "{"
     int m_pendingSkip = 0;     // stand-in characters still to drop after a \uN
     std::vector<std::optional<RtfColour>> m_colours;

@@ -28,8 +28,8 @@ struct RtfFormat {
     bool italic = false;
     RtfUnderline underline = RtfUnderline::None;
     bool superscript = false;
-    int fontSize = 0;                 // half-points (\fs21 is 10.5 pt); 0 = the surrounding size
-    std::optional<RtfColour> colour;  // none = the surrounding (automatic) colour
+    int fontSize = 0;                // half-points (\fs21 is 10.5 pt); 0 = the surrounding size
+    std::optional<RtfColour> colour; // none = the surrounding (automatic) colour
     bool operator==(const RtfFormat&) const = default;
 };
 

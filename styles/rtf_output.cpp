@@ -1,8 +1,7 @@
 // Bibliant - personal reference manager.
 // The outputs of the rich-text model: plain text, HTML and RTF.
 #include "styles/rtf.h"
-
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <string>
 #include <unordered_map>
@@ -30,21 +29,34 @@ void AppendHexByte(std::u16string& out, uint8_t value) {
 void AppendHtmlEscaped(std::u16string& out, std::u16string_view text) {
     for (char16_t c : text) {
         switch (c) {
-        case u'&': out += u"&amp;"; break;
-        case u'<': out += u"&lt;"; break;
-        case u'>': out += u"&gt;"; break;
-        case u'"': out += u"&quot;"; break;
-        default: out.push_back(c);
+        case u'&':
+            out += u"&amp;";
+            break;
+        case u'<':
+            out += u"&lt;";
+            break;
+        case u'>':
+            out += u"&gt;";
+            break;
+        case u'"':
+            out += u"&quot;";
+            break;
+        default:
+            out.push_back(c);
         }
     }
 }
 
 std::u16string_view HtmlAlignment(RtfAlignment alignment) {
     switch (alignment) {
-    case RtfAlignment::Centre: return u"center";
-    case RtfAlignment::Right: return u"right";
-    case RtfAlignment::Justify: return u"justify";
-    case RtfAlignment::Left: break;
+    case RtfAlignment::Centre:
+        return u"center";
+    case RtfAlignment::Right:
+        return u"right";
+    case RtfAlignment::Justify:
+        return u"justify";
+    case RtfAlignment::Left:
+        break;
     }
     return u"left";
 }
@@ -75,18 +87,29 @@ std::u16string SpanStyle(const RtfFormat& format) {
 void AppendHtmlRun(std::u16string& out, const RtfRun& run) {
     const RtfFormat& f = run.format;
     const std::u16string style = SpanStyle(f);
-    if (!style.empty()) out += u"<span style=\"" + style + u"\">";
-    if (f.bold) out += u"<b>";
-    if (f.italic) out += u"<i>";
-    if (f.underline == RtfUnderline::Single) out += u"<u>";
-    if (f.underline == RtfUnderline::Wave) out += u"<u style=\"text-decoration-style:wavy\">";
-    if (f.superscript) out += u"<sup>";
+    if (!style.empty())
+        out += u"<span style=\"" + style + u"\">";
+    if (f.bold)
+        out += u"<b>";
+    if (f.italic)
+        out += u"<i>";
+    if (f.underline == RtfUnderline::Single)
+        out += u"<u>";
+    if (f.underline == RtfUnderline::Wave)
+        out += u"<u style=\"text-decoration-style:wavy\">";
+    if (f.superscript)
+        out += u"<sup>";
     AppendHtmlEscaped(out, run.text);
-    if (f.superscript) out += u"</sup>";
-    if (f.underline != RtfUnderline::None) out += u"</u>";
-    if (f.italic) out += u"</i>";
-    if (f.bold) out += u"</b>";
-    if (!style.empty()) out += u"</span>";
+    if (f.superscript)
+        out += u"</sup>";
+    if (f.underline != RtfUnderline::None)
+        out += u"</u>";
+    if (f.italic)
+        out += u"</i>";
+    if (f.bold)
+        out += u"</b>";
+    if (!style.empty())
+        out += u"</span>";
 }
 
 // ---- RTF -----------------------------------------------------------------------------------
@@ -125,8 +148,10 @@ void AppendFormatChange(std::u16string& out, RtfFormat from, const RtfFormat& to
         out += u"\\plain ";
         from = RtfFormat{};
     }
-    if (from.bold != to.bold) out += to.bold ? kRtfBold : kRtfBoldOff;
-    if (from.italic != to.italic) out += to.italic ? kRtfItalic : kRtfItalicOff;
+    if (from.bold != to.bold)
+        out += to.bold ? kRtfBold : kRtfBoldOff;
+    if (from.italic != to.italic)
+        out += to.italic ? kRtfItalic : kRtfItalicOff;
     if (from.underline != to.underline) {
         out += to.underline == RtfUnderline::Single ? kRtfUnderline
                : to.underline == RtfUnderline::Wave ? kRtfWaveUnderline
@@ -167,10 +192,14 @@ void AppendRtfText(std::u16string& out, std::u16string_view text) {
 
 std::u16string_view AlignmentWord(RtfAlignment alignment) {
     switch (alignment) {
-    case RtfAlignment::Centre: return kRtfCentre;
-    case RtfAlignment::Right: return kRtfRight;
-    case RtfAlignment::Justify: return kRtfJustify;
-    case RtfAlignment::Left: break;
+    case RtfAlignment::Centre:
+        return kRtfCentre;
+    case RtfAlignment::Right:
+        return kRtfRight;
+    case RtfAlignment::Justify:
+        return kRtfJustify;
+    case RtfAlignment::Left:
+        break;
     }
     return kRtfPard;
 }

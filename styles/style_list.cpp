@@ -2,13 +2,13 @@
 // The style list loader.
 #include "styles/style_list.h"
 
-#include "app/messages.h"
 #include "platform/main_thread.h"
+#include "platform/messages.h"
 #include "platform/notify.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
 #include "platform/ui.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <new>
 #include <stdexcept>

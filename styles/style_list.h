@@ -33,16 +33,17 @@ class StyleListLoader {
 public:
     static constexpr char kFileName[] = "Vxstyle.list.e";
     static constexpr char16_t kRecordStart[] = u"<SE>";
-    static constexpr int kSliceSize = 100;        // records added per tick at most
-    static constexpr int kMaxNonEmptyLines = 49;  // more ends the tick and drops the record
-    static constexpr int kMaxEmptyRun = 10;       // a longer run does the same
+    static constexpr int kSliceSize = 100;       // records added per tick at most
+    static constexpr int kMaxNonEmptyLines = 49; // more ends the tick and drops the record
+    static constexpr int kMaxEmptyRun = 10;      // a longer run does the same
     static constexpr std::chrono::milliseconds kFirstDelay{500};
     static constexpr std::chrono::milliseconds kNextDelay{100};
 
     // Loads from ProgramFolder() (looked up when the file is opened).
     StyleListLoader(CStyleMan& styles, MainThread& mainThread, Ui& ui);
     // Loads from `folder` (tests, fuzzing, tools).
-    StyleListLoader(CStyleMan& styles, MainThread& mainThread, Ui& ui, std::filesystem::path folder);
+    StyleListLoader(CStyleMan& styles, MainThread& mainThread, Ui& ui,
+                    std::filesystem::path folder);
     // Kills the pending timer.
     ~StyleListLoader();
     StyleListLoader(const StyleListLoader&) = delete;

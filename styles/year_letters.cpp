@@ -9,7 +9,7 @@
 #include "store/CTitle.h"
 #include "store/TitleMan.h"
 #include "styles/formatter_detail.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <algorithm>
 #include <string_view>

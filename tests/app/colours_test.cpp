@@ -1,11 +1,10 @@
 // Bibliant - personal reference manager.
 // The colours file and the colour chooser.
 #include "app/colours.h"
-
 #include "app/vellox_lib.h"
 #include "platform/main_thread.h"
-#include "platform/scripted_ui.h"
 #include "platform/system.h"
+#include "support/scripted_ui.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,17 +2,17 @@
 // The main window's commands: node labels, previews, the command table and keys, the style
 // choice and the Find Citations query.
 #include "app/document_viewer.h"
-#include "app/messages.h"
 #include "library_support.h"
+#include "platform/messages.h"
 #include "store/TitleMan.h"
 #include "styles/Style.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <functional>
 #include <iterator>
+#include <optional>
 
 namespace vellox::test {
 namespace {
@@ -107,20 +107,23 @@ TEST_F(CommandsTest, TitlePreviewListsOtherCopiesUuidAndNotes) {
     std::u16string error;
     ASSERT_TRUE(record->SetField(u"Notes", u"read twice", error));
     ASSERT_TRUE(record->SetField(u"Abstract", u"We studied hearts.", error));
-    ASSERT_TRUE(record->SetField(u"Correspondence Address/Affiliations", u"Dept. of Cardiology", error));
+    ASSERT_TRUE(
+        record->SetField(u"Correspondence Address/Affiliations", u"Dept. of Cardiology", error));
     record->SetColour(0x112233);
 
     const CVELLOXDlg::Preview preview = dlg.PreviewOf(node);
     EXPECT_EQ(preview.background, 0x112233u);
     EXPECT_FALSE(preview.entryRtf.empty());
-    const std::u16string expectedTail =
-        u"Main library folder\n"
-        u"Also cataloged (title " + FromNumber(IndexOf(u"heart FAILURE", u"Reviews\\") + 1) +
-        u") under Reviews\\\n"
-        u"uuid: " + record->Uuid() + u"\n"
-        u"We studied hearts.\n"
-        u"Notes\nread twice\n"
-        u"Affiliations\nDept. of Cardiology\n";
+    const std::u16string expectedTail = u"Main library folder\n"
+                                        u"Also cataloged (title " +
+                                        FromNumber(IndexOf(u"heart FAILURE", u"Reviews\\") + 1) +
+                                        u") under Reviews\\\n"
+                                        u"uuid: " +
+                                        record->Uuid() +
+                                        u"\n"
+                                        u"We studied hearts.\n"
+                                        u"Notes\nread twice\n"
+                                        u"Affiliations\nDept. of Cardiology\n";
     ASSERT_GE(preview.text.size(), expectedTail.size());
     EXPECT_EQ(preview.text.substr(preview.text.size() - expectedTail.size()), expectedTail)
         << Utf8(preview.text);
@@ -276,7 +279,8 @@ TEST_F(CommandsTest, FindCitationsOpensTheSearchWithBothFlags) {
     EXPECT_EQ(dlg.OnCommand(32791), Result::Done);
     EXPECT_EQ(dlg.OnCommand(32858), Result::Done);
     ASSERT_EQ(searches.size(), 2u);
-    EXPECT_EQ(searches[0], std::make_tuple(std::u16string(u"Heart failure author:Smith"), true, true));
+    EXPECT_EQ(searches[0],
+              std::make_tuple(std::u16string(u"Heart failure author:Smith"), true, true));
     EXPECT_EQ(searches[1], std::make_tuple(std::u16string(), false, false));
 }
 
@@ -379,18 +383,19 @@ TEST_F(WizardTest, SearchesUntilTheLibraryHoldsMoreThanOneTitle) {
         auto record = Article(query, {u"Smith, J."});
         EXPECT_TRUE(dlg.SaveNewTitle(record.get(), u"nul"));
     };
-    ui.PushAnswer(Answer::Ok);  // welcome
-    ui.PushText(u" ");          // no research area: the example is used
-    ui.PushAnswer(Answer::No);  // not life sciences: Google Scholar
-    ui.PushAnswer(Answer::Ok);  // one title: try again
+    ui.PushAnswer(Answer::Ok); // welcome
+    ui.PushText(u" ");         // no research area: the example is used
+    ui.PushAnswer(Answer::No); // not life sciences: Google Scholar
+    ui.PushAnswer(Answer::Ok); // one title: try again
     ui.PushText(u"heart failure");
     ui.PushAnswer(Answer::Yes);
     dlg.runStartupWizard();
 
     EXPECT_TRUE(std::filesystem::exists(Documents() / "Bibliant.library"));
     EXPECT_TRUE(dlg.IsLibraryOpen());
-    EXPECT_EQ(searches, (std::vector<std::tuple<std::u16string, bool, bool>>{
-                            {u"recurrent stroke risk", true, false}, {u"heart failure", false, false}}));
+    EXPECT_EQ(searches,
+              (std::vector<std::tuple<std::u16string, bool, bool>>{
+                  {u"recurrent stroke risk", true, false}, {u"heart failure", false, false}}));
     EXPECT_EQ(ui.Texts("prompt"),
               (std::vector<std::u16string>{
                   u"Describe your research area in 3 words (for example, recurrent stroke risk)",
@@ -406,8 +411,8 @@ TEST_F(WizardTest, SearchesUntilTheLibraryHoldsMoreThanOneTitle) {
     EXPECT_EQ(messages.end()[-3], u"You did not enter your research area so I will use "
                                   u"'recurrent stroke risk' instead.");
     EXPECT_TRUE(messages.end()[-2].starts_with(u"OK, here are some example research articles"));
-    EXPECT_EQ(messages.back(),
-              u"Do not hesitate to get in touch with me if you can't find the feature you need and enjoy!");
+    EXPECT_EQ(messages.back(), u"Do not hesitate to get in touch with me if you can't find the "
+                               u"feature you need and enjoy!");
     EXPECT_FALSE(ui.HasUnscripted());
 }
 
@@ -421,7 +426,8 @@ TEST_F(WizardTest, NoResultsAsksWithAnyAndCancelMovesOn) {
     dlg.runStartupWizard();
     EXPECT_EQ(searches, 1);
     ASSERT_EQ(ui.Texts("okcancel").size(), 2u);
-    EXPECT_TRUE(ui.Texts("okcancel")[1].starts_with(u"That doesn't seem to have produced any search"));
+    EXPECT_TRUE(
+        ui.Texts("okcancel")[1].starts_with(u"That doesn't seem to have produced any search"));
     EXPECT_FALSE(ui.HasUnscripted());
 }
 
@@ -467,7 +473,7 @@ TEST(ViewCopyExtensionTest, TakenFromThePdfFieldOnlyWhenSafe) {
         std::u16string pdf;
         std::u16string extension;
     } cases[] = {
-        {u"/home/a/paper.PDF ", u".PDF"}, {u"", u".pdf"},       {u"noext", u".pdf"},
+        {u"/home/a/paper.PDF ", u".PDF"}, {u"", u".pdf"},           {u"noext", u".pdf"},
         {u"C:\\dir.v2\\file", u".pdf"},   {u"a./../../x", u".pdf"}, {u"a.", u".pdf"},
         {u"scan.djvu", u".djvu"},
     };
@@ -529,11 +535,13 @@ TEST_F(ViewerTest, ShowsACopyAfterThePauseAndReusesItsPane) {
     EXPECT_EQ(ReadFile(pane.shown), "first");
 
     dlg.SelectNode(two);
-    ASSERT_TRUE(loop.RunUntil([&] { return dlg.Viewer().Current() == 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        loop.RunUntil([&] { return dlg.Viewer().Current() == 1; }, std::chrono::seconds(5)));
     EXPECT_EQ(ReadFile(dlg.Viewer().PaneAt(1).shown), "second");
     // Back to the first: its pane comes forward, without a new copy.
     dlg.SelectNode(one);
-    ASSERT_TRUE(loop.RunUntil([&] { return dlg.Viewer().Current() == 0; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        loop.RunUntil([&] { return dlg.Viewer().Current() == 0; }, std::chrono::seconds(5)));
     EXPECT_EQ(TempFiles(), 2u);
 }
 

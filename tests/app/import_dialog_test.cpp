@@ -2,8 +2,8 @@
 // The import dialog against a real library: the checks of Start, the worker, the final
 // count, cancelling, closing while it runs; and the result-range chooser.
 #include "app/ImportDialog.h"
-#include "app/messages.h"
 #include "library_support.h"
+#include "platform/messages.h"
 
 #include <memory>
 #include <set>
@@ -53,8 +53,9 @@ TEST_F(ImportDialogTest, StartChecksComeInOrderWithTheirTexts) {
         const char16_t* format;
         const char* told;
     } cases[] = {
-        {u"EndNote", -1, "a.xml", u"", "Please choose the application (e.g. EndNote) from which you "
-                                       "would like to import references."},
+        {u"EndNote", -1, "a.xml", u"",
+         "Please choose the application (e.g. EndNote) from which you "
+         "would like to import references."},
         {u"MEDLARS", 0, "", u"", "Please choose the file to import"},
         {u"TEXT", 0, "a.txt", u"   ", "Please select or enter a format"},
     };
@@ -97,7 +98,8 @@ TEST_F(ImportDialogTest, ImportsEveryRecordIntoTheLibraryAndSaysHowMany) {
     CImportDialog import(ui, loop, dlg);
     ASSERT_TRUE(import.Open(u"MEDLARS"));
     EXPECT_EQ(Import(import, Medline("biopython_pubmed_result2.txt")), 4u);
-    EXPECT_EQ(Messages(), std::vector<std::string>{"The number of titles successfully imported were\n4"});
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"The number of titles successfully imported were\n4"});
     EXPECT_EQ(dlg.Titles().GetCount(), 4);
     EXPECT_TRUE(import.StatusText().empty()); // cleared when the worker ends
     EXPECT_EQ(import.HideCaption(), u"&Hide");
@@ -174,7 +176,8 @@ TEST(ImportRangeTest, ValuesAreCheckedInOrder) {
         {u"1", u"", "Please specify the maximum value", CGetImportRangeDlg::kTo},
         {u"1", u"-3", "The minimum acceptable value is 1", CGetImportRangeDlg::kTo},
         {u"1", u"99", "The maximum acceptable value is 20", CGetImportRangeDlg::kTo},
-        {u"6", u"5", "The minimum value should be smaller than the maximum", CGetImportRangeDlg::kFrom},
+        {u"6", u"5", "The minimum value should be smaller than the maximum",
+         CGetImportRangeDlg::kFrom},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Utf8(c.from) + ".." + Utf8(c.to));

@@ -1,10 +1,9 @@
 // Bibliant - personal reference manager.
 // Creating, renaming and deleting library folders through the main window, headless.
-#include "library_support.h"
-
 #include "app/library_file.h"
-#include "app/messages.h"
-#include "styles/string_tools.h"
+#include "library_support.h"
+#include "platform/messages.h"
+#include "styles/text/string_tools.h"
 
 using namespace vellox;
 using namespace vellox::test;
@@ -33,7 +32,8 @@ protected:
 };
 
 TEST_F(LibraryFoldersTest, CreateRefusesNamesThatAreNoFileNames) {
-    for (const char16_t* name : {u"", u"  ", u".", u"..", u"old:new", u"a/b", u"a\\b", u"x?", u"tab\x01"}) {
+    for (const char16_t* name :
+         {u"", u"  ", u".", u"..", u"old:new", u"a/b", u"a\\b", u"x?", u"tab\x01"}) {
         SCOPED_TRACE(Utf8(name));
         ui.ClearEvents();
         EXPECT_FALSE(dlg.CreateFolder(u"", name));
@@ -46,7 +46,8 @@ TEST_F(LibraryFoldersTest, CreateMakesTheNodeAndTheDirectory) {
     ui.PushAnswer(Answer::Ok);
     EXPECT_TRUE(dlg.CreateFolder(u"", u"  new\n topics "));
     EXPECT_EQ(ui.Texts("okcancel"),
-              std::vector<std::u16string>{u"Creating main library folder New Topics. Please click OK to continue."});
+              std::vector<std::u16string>{
+                  u"Creating main library folder New Topics. Please click OK to continue."});
     EXPECT_NE(Folder(u"New Topics\\"), FolderTree::kNone);
     EXPECT_TRUE(fs::is_directory(FilesRoot() / "New Topics"));
 
@@ -60,7 +61,8 @@ TEST_F(LibraryFoldersTest, CreateMakesTheNodeAndTheDirectory) {
         std::u16string parent, name, message;
     } refusals[] = {
         {u"", u"new topics", u"This folder already exists."},
-        {u"Nowhere\\", u"Sub", u"Please select the location where you want the folder to be created."},
+        {u"Nowhere\\", u"Sub",
+         u"Please select the location where you want the folder to be created."},
     };
     for (const Refusal& r : refusals) {
         ui.ClearEvents();
@@ -87,7 +89,8 @@ TEST_F(LibraryFoldersTest, RenameMovesEveryRecordBelowTheFolder) {
         folders.push_back(dlg.Titles().GetAt(i)->Folder());
     }
     std::sort(folders.begin(), folders.end());
-    EXPECT_EQ(folders, (std::vector<std::u16string>{u"Surveys\\", u"Surveys\\2001\\", u"Surveys\\2001\\Spring\\"}));
+    EXPECT_EQ(folders, (std::vector<std::u16string>{u"Surveys\\", u"Surveys\\2001\\",
+                                                    u"Surveys\\2001\\Spring\\"}));
     EXPECT_NE(Folder(u"Surveys\\2001\\Spring\\"), FolderTree::kNone);
 }
 
@@ -99,8 +102,13 @@ TEST_F(LibraryFoldersTest, RenameRefusals) {
         std::vector<std::u16string> messages;
     } cases[] = {
         {u"Reviews\\", u"reviews", {}},
-        {u"Reviews\\", u"taken", {u"Folder could not be renamed.\nA folder with the new name you have specified already exists."}},
-        {u"Holder\\", u"Elsewhere", {u"Folder could not be renamed.\nThis folder seems to have been already deleted."}},
+        {u"Reviews\\",
+         u"taken",
+         {u"Folder could not be renamed.\nA folder with the new name you have specified already "
+          u"exists."}},
+        {u"Holder\\",
+         u"Elsewhere",
+         {u"Folder could not be renamed.\nThis folder seems to have been already deleted."}},
         {u"Reviews\\", std::nullopt, {}},
     };
     for (const Case& c : cases) {
@@ -136,12 +144,14 @@ TEST_F(LibraryFoldersTest, DeleteTakesOnlyEmptyFolders) {
     // A folder holding only an empty folder is not empty.
     EXPECT_FALSE(dlg.DeleteFolder(Folder(u"Holder\\")));
     EXPECT_EQ(ui.Texts("message"),
-              std::vector<std::u16string>{u"Holder\\\nThis folder is not empty.\r\n\r\nYou need to delete the items in the folder first."});
+              std::vector<std::u16string>{u"Holder\\\nThis folder is not empty.\r\n\r\nYou need to "
+                                          u"delete the items in the folder first."});
 
     WriteFile(FilesRoot() / "Holder" / "Empty" / "{1234}.TMP.pdf", "%PDF");
     ui.PushAnswer(Answer::Cancel);
     EXPECT_FALSE(dlg.DeleteFolder(Folder(u"Holder\\Empty\\")));
-    EXPECT_EQ(ui.Texts("okcancel"), std::vector<std::u16string>{u"Press OK to delete folder Empty\\"});
+    EXPECT_EQ(ui.Texts("okcancel"),
+              std::vector<std::u16string>{u"Press OK to delete folder Empty\\"});
     EXPECT_TRUE(fs::exists(FilesRoot() / "Holder" / "Empty"));
 
     ui.PushAnswer(Answer::Ok);
@@ -162,8 +172,10 @@ TEST_F(LibraryFoldersTest, DeleteTakesOnlyEmptyFolders) {
     ui.ClearEvents();
     ui.PushAnswer(Answer::Ok);
     EXPECT_FALSE(dlg.DeleteFolder(Folder(u"Holder\\")));
-    EXPECT_EQ(ui.Texts("message"),
-              std::vector<std::u16string>{u"Folder could not be deleted.\nThis folder seems to have been already deleted."});
+    EXPECT_EQ(
+        ui.Texts("message"),
+        std::vector<std::u16string>{
+            u"Folder could not be deleted.\nThis folder seems to have been already deleted."});
 }
 
 } // namespace

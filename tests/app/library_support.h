@@ -6,16 +6,15 @@
 #include "app/vellox_lib.h"
 #include "platform/config_store.h"
 #include "platform/main_thread.h"
-#include "platform/scripted_ui.h"
 #include "platform/text_convert.h"
 #include "platform/worker.h"
 #include "store/CTitle.h"
 #include "store/title_file.h"
+#include "support/scripted_ui.h"
 #include "support/test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace vellox::test {

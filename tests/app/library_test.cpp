@@ -1,11 +1,10 @@
 // Bibliant - personal reference manager.
 // Creating, opening, loading and closing libraries through the main window, headless.
-#include "library_support.h"
-
 #include "app/library_file.h"
-#include "app/messages.h"
+#include "library_support.h"
+#include "platform/messages.h"
 #include "store/CEfileWriter.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 using namespace vellox;
 using namespace vellox::test;
@@ -52,9 +51,9 @@ TEST_F(LibraryTest, CreateFromTheDialogInsistsOnTheLibraryExtension) {
     ui.PushFiles({LibraryPath("notes.txt")});
     ui.PushFiles({LibraryPath("Notes.LIBRARY")});
     ASSERT_TRUE(dlg.CreateLibrary(u""));
-    EXPECT_EQ(ui.Texts("message"),
-              (std::vector<std::u16string>{u"Bibliant libraries need to have the .library extension.",
-                                           u"New library created."}));
+    EXPECT_EQ(ui.Texts("message"), (std::vector<std::u16string>{
+                                       u"Bibliant libraries need to have the .library extension.",
+                                       u"New library created."}));
     EXPECT_EQ(ui.Texts("files").size(), 2u);
 }
 
@@ -74,11 +73,12 @@ TEST_F(LibraryTest, RefusedFilesLeaveTheRecentListAndKeepTheOpenLibrary) {
         const char* file;
         std::u16string expected;
     } cases[] = {
-        {"Title.library",
-         u"Library could not be opened.\nThe .library file " + ShortDisplayPath(MakeTitleCase(LibraryPath("Title.library"))) +
-             u" seems to have been tampered with or is not a Bibliant library."},
+        {"Title.library", u"Library could not be opened.\nThe .library file " +
+                              ShortDisplayPath(MakeTitleCase(LibraryPath("Title.library"))) +
+                              u" seems to have been tampered with or is not a Bibliant library."},
         {"Garbage.library", u"Library could not be opened.\n"},
-        {"Missing.library", u"File \"" + MakeTitleCase(LibraryPath("Missing.library")) + u"\" could not be found."},
+        {"Missing.library",
+         u"File \"" + MakeTitleCase(LibraryPath("Missing.library")) + u"\" could not be found."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -107,7 +107,8 @@ TEST_F(LibraryTest, TheEleventhLibraryPushesEntryNineOut) {
     const auto& recent = dlg.Prefs().recentLibraries;
     EXPECT_EQ(recent[0], paths[10]);
     for (int i = 1; i < 10; ++i) {
-        EXPECT_TRUE(EqualsNoCase(recent[static_cast<size_t>(i)], paths[static_cast<size_t>(i - 1)])) << i;
+        EXPECT_TRUE(EqualsNoCase(recent[static_cast<size_t>(i)], paths[static_cast<size_t>(i - 1)]))
+            << i;
     }
     auto items = dlg.RecentLibraryItems();
     ASSERT_EQ(items.size(), 10u);
@@ -145,13 +146,15 @@ TEST_F(LibraryTest, LoaderSkipsTempAndSortsFoldersFirstThenByAuthors) {
     EXPECT_EQ(tree.Value(reviews), -3 - 5);
     EXPECT_EQ(TitleFilesUnder(dlg, reviews),
               (std::vector<std::u16string>{u"<Sub>", u"M.article", u"ZED_ADAMS HEART.article",
-                                           u"A_@0022BAKER@0022 LIVER.article", u"ABC_BROWN LUNG.article"}));
+                                           u"A_@0022BAKER@0022 LIVER.article",
+                                           u"ABC_BROWN LUNG.article"}));
     // The first title loaded is selected; the broken file went to the log.
     EXPECT_NE(tree.Selected(), FolderTree::kNone);
     ASSERT_EQ(dlg.Log().Count(), 1u);
     EXPECT_NE(dlg.Log().Entries()[0].find(u"has invalid format"), std::u16string::npos);
     EXPECT_EQ(dlg.Status().Text(), u"7 title(s)");
-    EXPECT_EQ(dlg.TitleOfNode(tree.Children(tree.FindFolder(u"Reviews\\Sub\\"))[0])->Folder(), u"Reviews\\Sub\\");
+    EXPECT_EQ(dlg.TitleOfNode(tree.Children(tree.FindFolder(u"Reviews\\Sub\\"))[0])->Folder(),
+              u"Reviews\\Sub\\");
 }
 
 TEST_F(LibraryTest, OpeningAnotherLibraryStopsTheLoaderAndClearsEverything) {
@@ -200,7 +203,8 @@ TEST(ShortDisplayPath, DropsTheDocumentsAndSettingsPrefix) {
     struct Case {
         std::u16string path, expected;
     } cases[] = {
-        {u"C:\\Documents and Settings\\ann\\My Documents\\Bib.library", u"My Documents\\Bib.library"},
+        {u"C:\\Documents and Settings\\ann\\My Documents\\Bib.library",
+         u"My Documents\\Bib.library"},
         {u"C:\\documents AND settings\\ann\\Bib.library", u"Bib.library"},
         {u"C:\\Documents and Settings\\Bib.library", u"C:\\Documents and Settings\\Bib.library"},
         {u"C:\\Users\\ann\\Documents\\Bib.library", u"C:\\Users\\ann\\Documents\\Bib.library"},

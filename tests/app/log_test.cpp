@@ -1,8 +1,7 @@
 // Bibliant - personal reference manager.
 // The log, its link and the status line.
 #include "app/app_log.h"
-
-#include "app/messages.h"
+#include "platform/messages.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +29,8 @@ TEST(AppLog, CleansTextAndFormatsEntries) {
     for (const auto& c : cases) {
         EXPECT_EQ(CleanLogText(c.in), c.out);
     }
-    EXPECT_EQ(FormatLogEntry(u"09:05:01 PM, 12 Dec 2026", u"done"), u"09:05:01 PM, 12 Dec 2026 - done");
+    EXPECT_EQ(FormatLogEntry(u"09:05:01 PM, 12 Dec 2026", u"done"),
+              u"09:05:01 PM, 12 Dec 2026 - done");
     EXPECT_EQ(FormatLogEntry(u"", u"done"), u"done");
 }
 

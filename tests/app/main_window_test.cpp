@@ -1,16 +1,15 @@
 // Bibliant - personal reference manager.
 // The main window's start-up, shutdown, log and title, run headless.
 #include "app/VELLOXDlg.h"
-
-#include "app/messages.h"
 #include "app/vellox_lib.h"
 #include "platform/config_store.h"
 #include "platform/main_thread.h"
+#include "platform/messages.h"
 #include "platform/notify.h"
-#include "platform/scripted_ui.h"
 #include "platform/system.h"
 #include "platform/worker.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
+#include "support/scripted_ui.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +64,8 @@ TEST_F(MainWindowTest, LaterStartOpensTheLastLibraryAndLogsAFailure) {
     // The library does not exist: OpenLibrary refuses it with message 127.
     ASSERT_FALSE(ui.Texts("message").empty());
     EXPECT_EQ(ui.Texts("message").back(),
-              FormatMessage(u"File \"%s\" could not be found.", {MakeTitleCase(u"/home/ann/my papers.library")}));
+              FormatMessage(u"File \"%s\" could not be found.",
+                            {MakeTitleCase(u"/home/ann/my papers.library")}));
     EXPECT_FALSE(dlg.IsLibraryOpen());
     ASSERT_EQ(dlg.Log().Count(), 1u);
     std::u16string expected = FormatMessage(u"The library %s could not be loaded.",

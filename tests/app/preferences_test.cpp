@@ -1,7 +1,6 @@
 // Bibliant - personal reference manager.
 // Preferences: defaults, the number rules, saving and its failure.
 #include "app/preferences.h"
-
 #include "platform/config_store.h"
 #include "support/test_support.h"
 
@@ -24,8 +23,8 @@ TEST(Preferences, LastTypeAddedTakesOnlyNumbersOtherThanZero) {
     const struct {
         std::u16string stored;
         uint32_t expected;
-    } cases[] = {{u"0", 32828}, {u"abc", 32828}, {u"", 32828}, {u"32829", 32829},
-                 {u" 7", 7},    {u"99999999999", 32828}};
+    } cases[] = {{u"0", 32828},     {u"abc", 32828}, {u"", 32828},
+                 {u"32829", 32829}, {u" 7", 7},      {u"99999999999", 32828}};
     for (const auto& c : cases) {
         SCOPED_TRACE(Utf8(c.stored));
         TempDir dir;

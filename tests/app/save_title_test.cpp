@@ -1,13 +1,12 @@
 // Bibliant - personal reference manager.
 // Storing, editing, moving and deleting titles in a real library, and the repair of an edit
 // that was cut short by a crash.
-#include "library_support.h"
-
-#include "app/messages.h"
 #include "app/title_files.h"
+#include "library_support.h"
+#include "platform/messages.h"
 #include "platform/system.h"
 #include "styles/Style.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <csignal>
 #include <fstream>
@@ -126,7 +125,8 @@ TEST_F(SaveTitleTest, SaveNewTitleStoresTheFileAndAManagedCopy) {
     auto record = Article(u"Alpha", {}, u"Reviews\\");
     ASSERT_TRUE(dlg.SaveNewTitle(record.get()));
     EXPECT_EQ(status, (std::vector<std::u16string>{u"Saving title", u"Title saved."}));
-    EXPECT_EQ(FilesOnDisk(), std::vector<std::string>{"Reviews/" + ToUtf8(record->MakeTitleFileName())});
+    EXPECT_EQ(FilesOnDisk(),
+              std::vector<std::string>{"Reviews/" + ToUtf8(record->MakeTitleFileName())});
     EXPECT_EQ(record->Uuid().size(), 38u) << "the caller's record gets the Uuid";
     const CTitle* stored = dlg.TitleOfNode(dlg.Tree().Selected());
     ASSERT_NE(stored, nullptr);
@@ -155,7 +155,8 @@ TEST_F(SaveTitleTest, FailureReportsGoToTheBoxOrTheLogFile) {
     EXPECT_FALSE(dlg.SaveNewTitle(again.get(), u"NUL"));
     EXPECT_TRUE(ui.Texts("message").empty());
     EXPECT_EQ(ReadAll(dir.path() / "import.log"), "earlier\n" + ToUtf8(report) + "\n");
-    EXPECT_EQ(dlg.Log().Entries().back().substr(dlg.Log().Entries().back().size() - taken.size()), taken);
+    EXPECT_EQ(dlg.Log().Entries().back().substr(dlg.Log().Entries().back().size() - taken.size()),
+              taken);
     EXPECT_FALSE(fs::exists(dir.path() / "NUL"));
 
     // A folder that would leave the library is refused before anything is written.
@@ -167,9 +168,9 @@ TEST_F(SaveTitleTest, FailureReportsGoToTheBoxOrTheLogFile) {
 
 TEST_F(SaveTitleTest, SafeFolderAndFileNames) {
     const std::pair<std::u16string_view, bool> folders[] = {
-        {u"", true},          {u"A\\", true},       {u"A\\B c\\", true}, {u"A", false},
-        {u"..\\", false},     {u"A\\.\\", false},   {u"\\", false},      {u"A\\\\", false},
-        {u"a/..\\", false},   {u"/etc\\", false},
+        {u"", true},        {u"A\\", true},     {u"A\\B c\\", true}, {u"A", false},
+        {u"..\\", false},   {u"A\\.\\", false}, {u"\\", false},      {u"A\\\\", false},
+        {u"a/..\\", false}, {u"/etc\\", false},
     };
     for (const auto& [folder, safe] : folders) {
         SCOPED_TRACE(Utf8(folder));
@@ -184,7 +185,8 @@ TEST_F(SaveTitleTest, PdfIsCopiedBesideTheTitleWithProgress) {
     dlg.Status().Subscribe([&](const std::u16string& text) { status.push_back(text); });
     auto record = Article(u"Alpha", pdf);
     ASSERT_TRUE(dlg.SaveNewTitle(record.get()));
-    const std::u16string copying = u"Copying the Pdf file (Press ESC to cancel) to the repository. ";
+    const std::u16string copying =
+        u"Copying the Pdf file (Press ESC to cancel) to the repository. ";
     EXPECT_EQ(status, (std::vector<std::u16string>{
                           u"Saving title", u"Initializing", copying + u"32 percent completed.",
                           copying + u"65 percent completed.", copying + u"98 percent completed.",
@@ -215,7 +217,8 @@ TEST_F(SaveTitleTest, PdfFailuresStoreTheRecordAndReport) {
         auto record = Article(FromUtf8(c.what), c.pdf);
         EXPECT_TRUE(dlg.SaveNewTitle(record.get()));
         EXPECT_EQ(ui.Texts("message"),
-                  std::vector<std::u16string>{u"Could not save the Pdf.\n" + FromUtf8(c.what) + u"\n" + c.error});
+                  std::vector<std::u16string>{u"Could not save the Pdf.\n" + FromUtf8(c.what) +
+                                              u"\n" + c.error});
         EXPECT_FALSE(fs::exists(FilesRoot() / ToUtf8(RepositoryPdfName(*record))));
         EXPECT_EQ(dlg.Status().Text(), c.status);
     }
@@ -263,8 +266,9 @@ TEST_F(SaveTitleTest, MoveTitleFileCountsCopiesUp) {
     CTitle& record = *dlg.TitleOfNode(Store(u"Beta"));
     std::u16string error;
     EXPECT_FALSE(MoveTitleFile(record, FilesRoot(), u"..\\", error));
-    EXPECT_TRUE(fs::exists(FilesRoot() / ToUtf8(record.FileName().empty() ? record.MakeTitleFileName()
-                                                                          : record.FileName())));
+    EXPECT_TRUE(
+        fs::exists(FilesRoot() / ToUtf8(record.FileName().empty() ? record.MakeTitleFileName()
+                                                                  : record.FileName())));
 }
 
 TEST_F(SaveTitleTest, EditingNotesKeepsTheFileNameAndThePdf) {
@@ -283,7 +287,8 @@ TEST_F(SaveTitleTest, EditingNotesKeepsTheFileNameAndThePdf) {
     auto reread = CreateTitleByKeyword(u"article");
     std::u16string error;
     ASSERT_TRUE(reread->Load(FilesRoot(), FilesRoot() / before[0], error)) << Utf8(error);
-    EXPECT_EQ(reread->GetField(u"Notes"), edited.GetField(u"Notes")) << "the new file holds the notes";
+    EXPECT_EQ(reread->GetField(u"Notes"), edited.GetField(u"Notes"))
+        << "the new file holds the notes";
 }
 
 TEST_F(SaveTitleTest, EditingTheTitleRenamesTheFileAndThePdf) {
@@ -315,8 +320,9 @@ TEST_F(SaveTitleTest, EditIntoAnotherRecordsFileNameChangesNothing) {
     });
     dlg.EditTitle(beta);
     const std::u16string alphaName = Article(u"Alpha")->MakeTitleFileName();
-    EXPECT_EQ(ui.Texts("message"), std::vector<std::u16string>{
-                                       Message(187) + u"\n" + FormatMessage(Message(108), {alphaName})});
+    EXPECT_EQ(ui.Texts("message"),
+              std::vector<std::u16string>{Message(187) + u"\n" +
+                                          FormatMessage(Message(108), {alphaName})});
     for (const auto& [file, content] : before) {
         EXPECT_EQ(ReadAll(FilesRoot() / file), content) << file;
     }
@@ -363,7 +369,8 @@ TEST_F(SaveTitleTest, AddNewTitleConfirmsAndAsksForTheFolder) {
     EXPECT_EQ(ui.Texts("editor"), (std::vector<std::u16string>{u"New", u"New"}));
     const std::vector<std::u16string> questions = ui.Texts("okcancel");
     ASSERT_EQ(questions.size(), 2u);
-    EXPECT_TRUE(StartsWith(questions[0], u"Would you like to save this Book?\n")) << Utf8(questions[0]);
+    EXPECT_TRUE(StartsWith(questions[0], u"Would you like to save this Book?\n"))
+        << Utf8(questions[0]);
     EXPECT_NE(questions[0].find(u"Smith"), std::u16string::npos) << Utf8(questions[0]);
     EXPECT_NE(questions[0].find(u"Alpha"), std::u16string::npos) << Utf8(questions[0]);
     EXPECT_EQ(ui.Texts("folder")[0], u"Where would you like to store Smith, J., Alpha?");

@@ -2,9 +2,9 @@
 // The main window's local search: the dialog and its history, the report's links and the
 // term menu, the hot-term clicks, and the state across libraries.
 #include "app/CSearchDlg.h"
-#include "app/messages.h"
 #include "app/search_results.h"
 #include "library_support.h"
+#include "platform/messages.h"
 
 namespace vellox::test {
 namespace {
@@ -55,7 +55,8 @@ TEST_F(SearchTest, CommandAsksForTheQueryKeepsHistoryAndReopensOnAnError) {
     const auto messages = ui.Texts("message");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(Utf8(messages[0]).rfind("'xyz' is not a field name you can search on", 0), 0u);
-    EXPECT_EQ(ui.Texts("prompt"), (std::vector<std::u16string>{u"Search Bibliant", u"Search Bibliant"}));
+    EXPECT_EQ(ui.Texts("prompt"),
+              (std::vector<std::u16string>{u"Search Bibliant", u"Search Bibliant"}));
     EXPECT_EQ(search().TitlesFound(), 1);
     EXPECT_EQ(CSearchDlg::LoadHistory(), (std::vector<std::u16string>{u"heart", u"heart[xyz]"}));
 
@@ -121,7 +122,8 @@ TEST_F(SearchTest, TitleLinksSelectTheTitleAndSetTheReturnPoint) {
     // A title that is gone says so.
     ASSERT_TRUE(dlg.Titles().RemoveAt(0));
     EXPECT_EQ(Click(u"Title 1"), SearchResults::LinkKind::Title);
-    EXPECT_EQ(ui.Texts("message"), std::vector<std::u16string>{u"This title seems to have been deleted."});
+    EXPECT_EQ(ui.Texts("message"),
+              std::vector<std::u16string>{u"This title seems to have been deleted."});
 }
 
 TEST_F(SearchTest, TermMenuDeletesRetagsAndClears) {
@@ -148,7 +150,7 @@ TEST_F(SearchTest, TermMenuDeletesRetagsAndClears) {
     search().Run();
     Click(u"smith[Title]");
     EXPECT_EQ(ui.Texts("message"), (std::vector<std::u16string>{u"ALREADY SEARCHING IN TITLE",
-                                                                 u"ALREADY SEARCHING IN TITLE"}));
+                                                                u"ALREADY SEARCHING IN TITLE"}));
     EXPECT_EQ(Query(), "smith[Title] or forging or smith[ti]");
 
     choice = TermAction::DeleteTerm;
@@ -206,7 +208,7 @@ TEST_F(SearchTest, HotTermClicksSearch) {
 
     search().OnHotTermDoubleClick(row(u"Smith (author)"), false, false);
     EXPECT_EQ(Query(), "Smith");
-    EXPECT_EQ(search().TitlesFound(), 1); // the deleted one is not listed
+    EXPECT_EQ(search().TitlesFound(), 1);                       // the deleted one is not listed
     search().OnHotTermDoubleClick(row(u"Stroke"), false, true); // Shift: AND NOT
     EXPECT_EQ(search().TitlesFound(), 0);
     search().OnHotTermDoubleClick(row(u"Care"), true, false); // Ctrl: OR
@@ -221,11 +223,13 @@ TEST_F(SearchTest, TypingSelectsTheNextHotTermThatBeginsWithTheWord) {
     CSearchDlg dialog(dlg, ui);
     ASSERT_TRUE(dialog.Open());
     const auto& hot = dialog.HotTerms();
-    auto textOf = [&](int selected) { return selected < 0 ? std::string("-") : Utf8(hot[selected].text); };
+    auto textOf = [&](int selected) {
+        return selected < 0 ? std::string("-") : Utf8(hot[selected].text);
+    };
     EXPECT_EQ(textOf(dialog.OnQueryTyped(u"house ec", 8, false)), "Ecology");
     EXPECT_EQ(textOf(dialog.OnQueryTyped(u"house ec", 8, false)), "Economics"); // the next one
     EXPECT_EQ(textOf(dialog.OnQueryTyped(u"house ec", 8, false)), "Ecology");   // wraps
-    EXPECT_EQ(textOf(dialog.OnQueryTyped(u"strx and", 3, false)), "Stroke"); // shortened
+    EXPECT_EQ(textOf(dialog.OnQueryTyped(u"strx and", 3, false)), "Stroke");    // shortened
     EXPECT_EQ(dialog.OnQueryTyped(u"qq", 2, false), -1);
     EXPECT_EQ(dialog.OnQueryTyped(u"ec", 2, true), -1); // a selection: nothing
     dialog.SelectHotTerm(0);

@@ -4,10 +4,10 @@
 #include "app/VELLOXDlg.h"
 #include "app/vellox_lib.h"
 #include "platform/main_thread.h"
-#include "platform/scripted_ui.h"
 #include "platform/system.h"
 #include "search/cold_keywords.h"
 #include "store/CTitle.h"
+#include "support/scripted_ui.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 TEST(StartupWithShippedData, ListsLoadInSlicesAndTheDefaultStyleIsChosen) {
     // The program folder of this run is a temporary folder: fill it with the built data.
-    for (const char* name : {"Vxstyle.list.e", "Vxjour2.list.e", "Vxdef.style", "COLD_KEYWORDS.dat"}) {
+    for (const char* name :
+         {"Vxstyle.list.e", "Vxjour2.list.e", "Vxdef.style", "COLD_KEYWORDS.dat"}) {
         fs::copy_file(fs::path(VELLOX_BUILD_PROGRAM_DIR) / name, ProgramFolder() / name,
                       fs::copy_options::overwrite_existing);
     }
@@ -35,8 +36,8 @@ TEST(StartupWithShippedData, ListsLoadInSlicesAndTheDefaultStyleIsChosen) {
         dlg.OnInitDialog();
         EXPECT_EQ(dlg.WindowTitle(), u"Bibliant R503 - APA");
 
-        for (int tick = 0; tick < 2000 && !(app.Styles().IsStyleListLoaded() &&
-                                           app.JournalLoader()->Finished());
+        for (int tick = 0;
+             tick < 2000 && !(app.Styles().IsStyleListLoaded() && app.JournalLoader()->Finished());
              ++tick) {
             loop.AdvanceBy(100ms);
         }

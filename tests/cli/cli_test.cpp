@@ -29,9 +29,10 @@ TEST(Cli, HelpVersionAndMisuse) {
 }
 
 TEST(Cli, EveryCommandHasItsOwnHelp) {
-    for (const char* command : {"text", "record", "config", "uuid", "library", "folder", "add", "edit",
-                                "show", "list", "delete", "move", "styles", "style", "format", "cite",
-                                "import", "search", "hot-terms", "online", "feeds", "doc"}) {
+    for (const char* command :
+         {"text",   "record", "config",    "uuid",   "library", "folder", "add",    "edit",
+          "show",   "list",   "delete",    "move",   "styles",  "style",  "format", "cite",
+          "import", "search", "hot-terms", "online", "feeds",   "doc"}) {
         SCOPED_TRACE(command);
         Outcome run = Bibliant({command, "--help"});
         EXPECT_EQ(run.code, 0);
@@ -67,24 +68,25 @@ TEST(Cli, TextOperations) {
 }
 
 TEST(Cli, RecordNewNormalisesFieldsAndRoundTripsItsRecordText) {
-    Outcome json = Bibliant({"record", "new", "--kind", "article", "--json", "--field", "Title=heart failure",
-                         "--field", "Authors=Smith J, Jones AB", "--field",
-                         "Journal=Br J Surg 1995; 82(3): 345-51"});
+    Outcome json = Bibliant({"record", "new", "--kind", "article", "--json", "--field",
+                             "Title=heart failure", "--field", "Authors=Smith J, Jones AB",
+                             "--field", "Journal=Br J Surg 1995; 82(3): 345-51"});
     ASSERT_EQ(json.code, 0) << json.err;
     EXPECT_NE(json.out.find("\"kind\":\"Journal Article\""), std::string::npos);
     EXPECT_NE(json.out.find("\"Authors\":[\"Smith, J.\",\"Jones, A. B.\"]"), std::string::npos);
     EXPECT_NE(json.out.find("\"Year\":\"1995\""), std::string::npos);
     EXPECT_NE(json.out.find("\"Pages\":\"345-351\""), std::string::npos);
 
-    Outcome text = Bibliant({"record", "new", "--kind", "Book", "--record-text", "--field", "Title=A: b?",
-                         "--field", "Authors=Vedizide F"});
+    Outcome text = Bibliant({"record", "new", "--kind", "Book", "--record-text", "--field",
+                             "Title=A: b?", "--field", "Authors=Vedizide F"});
     ASSERT_EQ(text.code, 0) << text.err;
     EXPECT_EQ(text.out.rfind("Book\n", 0), 0u);
     Outcome parsed = Bibliant({"record", "parse", "--json"}, text.out);
     ASSERT_EQ(parsed.code, 0) << parsed.err;
     EXPECT_NE(parsed.out.find("\"Title\":\"A: b?\""), std::string::npos);
 
-    Outcome badYear = Bibliant({"record", "new", "--kind", "title", "--field", "Title=x", "--field", "Year=31"});
+    Outcome badYear =
+        Bibliant({"record", "new", "--kind", "title", "--field", "Title=x", "--field", "Year=31"});
     EXPECT_EQ(badYear.code, 1);
     EXPECT_NE(badYear.err.find("Year"), std::string::npos);
     Outcome empty = Bibliant({"record", "new", "--kind", "title"});

@@ -1,13 +1,12 @@
 // Bibliant - personal reference manager.
 // bibliant format, cite and hot-terms, run as a separate process on a library in a temp
 // folder with the shipped style list and common-word list copied into the program folder.
-#include "platform/system.h"
 #include "cli_runner.h"
+#include "platform/system.h"
 #include "support/test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 using namespace vellox;
 using namespace vellox::test;
@@ -28,10 +27,11 @@ protected:
         }
         library = (dir.path() / "Cli.library").string();
         ASSERT_EQ(Bibliant({"library", "create", library}).code, 0);
-        smith = Add({"--kind", "article", "--field", "Title=Deep sea fishes", "--field", "Authors=Smith J, Jones AB",
-                     "--field", "Year=2001", "--field", "Journal=Nature"});
-        brown = Add({"--kind", "book", "--field", "Title=Shallow water", "--field", "Authors=Brown C", "--field",
-                     "Year=1999"});
+        smith =
+            Add({"--kind", "article", "--field", "Title=Deep sea fishes", "--field",
+                 "Authors=Smith J, Jones AB", "--field", "Year=2001", "--field", "Journal=Nature"});
+        brown = Add({"--kind", "book", "--field", "Title=Shallow water", "--field",
+                     "Authors=Brown C", "--field", "Year=1999"});
     }
     void TearDown() override {
         for (const char* name : kShippedFiles) {
@@ -64,7 +64,8 @@ TEST_F(FormatCli, FormatsReferenceLists) {
         {{"format", "--text", smith}, apaSmith},
         {{"format", smith, brown}, apaBrown + apaSmith}, // sorted by the style, not as given
         {{"format", "--style", "vancouver", brown, smith},
-         "1. Brown C. Shallow water. 1999.\n2. Smith J, Jones AB. Deep sea fishes. Nature. 2001.\n"},
+         "1. Brown C. Shallow water. 1999.\n2. Smith J, Jones AB. Deep sea fishes. Nature. "
+         "2001.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -74,13 +75,15 @@ TEST_F(FormatCli, FormatsReferenceLists) {
     }
     Outcome html = Run({"format", "--html", smith});
     EXPECT_EQ(html.code, 0) << html.err;
-    EXPECT_NE(html.out.find("<p>Smith, J., &amp; Jones, A. B. (2001). Deep sea fishes. <i>Nature</i>.</p>"),
+    EXPECT_NE(html.out.find(
+                  "<p>Smith, J., &amp; Jones, A. B. (2001). Deep sea fishes. <i>Nature</i>.</p>"),
               std::string::npos)
         << html.out;
     Outcome rtf = Run({"format", "--rtf", smith});
     EXPECT_EQ(rtf.code, 0) << rtf.err;
-    EXPECT_EQ(rtf.out, "{\\rtf1\\ansi\\ansicpg1252 Smith, J., & Jones, A. B. (2001). Deep sea fishes. "
-                       "\\i Nature\\i0 .\\par \\par }\n");
+    EXPECT_EQ(rtf.out,
+              "{\\rtf1\\ansi\\ansicpg1252 Smith, J., & Jones, A. B. (2001). Deep sea fishes. "
+              "\\i Nature\\i0 .\\par \\par }\n");
 }
 
 TEST_F(FormatCli, CitesTitles) {
@@ -107,11 +110,14 @@ TEST_F(FormatCli, CitesTitles) {
 TEST_F(FormatCli, ListsHotTerms) {
     Outcome text = Run({"hot-terms"});
     EXPECT_EQ(text.code, 0) << text.err;
-    EXPECT_EQ(text.out, "Brown (author)\t1\nDeep\t1\nFishes\t1\nNature (journal)\t1\nSea\t1\nShallow\t1\n"
-                        "Smith (author)\t1\nWater\t1\n");
+    EXPECT_EQ(text.out,
+              "Brown (author)\t1\nDeep\t1\nFishes\t1\nNature (journal)\t1\nSea\t1\nShallow\t1\n"
+              "Smith (author)\t1\nWater\t1\n");
     Outcome json = Run({"--json", "hot-terms"});
     EXPECT_EQ(json.code, 0) << json.err;
-    EXPECT_EQ(json.out.rfind("[{\"term\":\"Brown (author)\",\"count\":1},{\"term\":\"Deep\",\"count\":1},", 0), 0u)
+    EXPECT_EQ(json.out.rfind(
+                  "[{\"term\":\"Brown (author)\",\"count\":1},{\"term\":\"Deep\",\"count\":1},", 0),
+              0u)
         << json.out;
 }
 
@@ -122,7 +128,9 @@ TEST_F(FormatCli, RefusesUnknownStylesTitlesAndMisuse) {
         std::string err; // a part of standard error
     } cases[] = {
         {{"format", "--style", "Nope"}, 1, "no style named \"Nope\""},
-        {{"cite", "--style", "Nope", "{00000000-0000-0000-0000-000000000000}"}, 1, "no style named"},
+        {{"cite", "--style", "Nope", "{00000000-0000-0000-0000-000000000000}"},
+         1,
+         "no style named"},
         {{"format", "{00000000-0000-0000-0000-000000000000}"}, 1, "no title with the identifier"},
         {{"cite", "{00000000-0000-0000-0000-000000000000}"}, 1, "no title with the identifier"},
         {{"format", "--rtf", "--html"}, 2, "only one of"},

@@ -3,10 +3,9 @@
 #include "cli_runner.h"
 #include "support/test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace vellox;
@@ -19,7 +18,8 @@ TEST(ImportCli, ImportsAFileAndReportsTheCount) {
     TempDir dir;
     const std::string library = (dir.path() / "Imp.library").string();
     ASSERT_EQ(Bibliant({"library", "create", library}).code, 0);
-    const std::string medline = (SharedDir() / "corpus" / "medline" / "biopython_pubmed_result2.txt").string();
+    const std::string medline =
+        (SharedDir() / "corpus" / "medline" / "biopython_pubmed_result2.txt").string();
 
     Outcome run = Bibliant({"import", "--source", "medlars", medline});
     EXPECT_EQ(run.code, 0) << run.err;
@@ -46,8 +46,11 @@ TEST(ImportCli, FailuresExitNonZeroWithTheMessage) {
     TempDir dir;
     const std::string library = (dir.path() / "Imp.library").string();
     ASSERT_EQ(Bibliant({"library", "create", library}).code, 0);
-    WriteFile(dir.path() / "notes.txt", std::string(
-        "shopping list\neggs\nmilk\nbread\nbutter\ncheese\napples\npears\nplums\nrice\nbeans\npeas\n"));
+    WriteFile(
+        dir.path() / "notes.txt",
+        std::string(
+            "shopping "
+            "list\neggs\nmilk\nbread\nbutter\ncheese\napples\npears\nplums\nrice\nbeans\npeas\n"));
 
     const struct {
         std::vector<std::string> args;
@@ -56,9 +59,11 @@ TEST(ImportCli, FailuresExitNonZeroWithTheMessage) {
     } cases[] = {
         {{"import", "--source", "bibtex", "x.bib"}, 2, "unknown source \"bibtex\""},
         {{"import", "--source", "Medlars"}, 2, "the file to import is missing"},
-        {{"import", "--source", "Medlars", (dir.path() / "none.txt").string()}, 1,
+        {{"import", "--source", "Medlars", (dir.path() / "none.txt").string()},
+         1,
          "could not be found."},
-        {{"import", "--source", "Medlars", (dir.path() / "notes.txt").string()}, 1,
+        {{"import", "--source", "Medlars", (dir.path() / "notes.txt").string()},
+         1,
          "This file does not appear to be in the MEDLARS\xC2\xAE format."},
     };
     for (const auto& c : cases) {

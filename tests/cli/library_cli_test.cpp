@@ -4,10 +4,9 @@
 #include "platform/system.h"
 #include "support/test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 using namespace vellox;
 using namespace vellox::test;
@@ -32,7 +31,9 @@ TEST(LibraryCli, LibraryFolderAndListCommands) {
         {{"folder", "create", "autumn", "--parent", "Reviews"}, 0, ""},
         {{"folder", "create", "old:new"}, 1, "Please enter a valid name for the folder."},
         {{"folder", "create", ".."}, 1, "Please enter a valid name for the folder."},
-        {{"folder", "rename", "Reviews/Autumn", "x?y"}, 1, "Please enter a valid name for the folder."},
+        {{"folder", "rename", "Reviews/Autumn", "x?y"},
+         1,
+         "Please enter a valid name for the folder."},
         {{"folder", "rename", "Reviews/Autumn", "spring"}, 0, ""},
         {{"folder", "delete", "Reviews"}, 1, "This folder is not empty."},
         {{"folder", "delete", "Reviews/Spring"}, 1, "Press OK to delete folder Spring\\"},
@@ -71,8 +72,8 @@ TEST(LibraryCli, AddShowAndEditTitles) {
     TempDir dir;
     const std::string library = (dir.path() / "Cli.library").string();
     ASSERT_EQ(Bibliant({"library", "create", library}).code, 0);
-    Outcome added = Bibliant({"add", "--kind", "book", "--field", "Title=Deep sea fishes", "--field",
-                              "Authors=Smith, J.", "--folder", "Reviews"});
+    Outcome added = Bibliant({"add", "--kind", "book", "--field", "Title=Deep sea fishes",
+                              "--field", "Authors=Smith, J.", "--folder", "Reviews"});
     ASSERT_EQ(added.code, 0) << added.err;
     ASSERT_EQ(added.out.size(), 39u) << added.out; // "{...}" and a line feed
     const std::string uuid = added.out.substr(0, 38);
@@ -86,7 +87,8 @@ TEST(LibraryCli, AddShowAndEditTitles) {
     Outcome preview = Bibliant({"show", uuid, "--preview"});
     EXPECT_EQ(preview.code, 0) << preview.err;
     EXPECT_TRUE(preview.out.starts_with("Smith Deep sea fishes\n")) << preview.out;
-    EXPECT_NE(preview.out.find("\nReviews\\\nuuid: " + uuid + "\n"), std::string::npos) << preview.out;
+    EXPECT_NE(preview.out.find("\nReviews\\\nuuid: " + uuid + "\n"), std::string::npos)
+        << preview.out;
     Outcome previewJson = Bibliant({"show", uuid, "--preview", "--json"});
     EXPECT_NE(previewJson.out.find("\"citationsQuery\":\"Deep sea fishes author:Smith\""),
               std::string::npos)
@@ -103,11 +105,17 @@ TEST(LibraryCli, AddShowAndEditTitles) {
         int code;
         std::string err; // a part of standard error
     } refusals[] = {
-        {{"add", "--kind", "book", "--field", "Title=Shallow sea fishes", "--field", "Authors=Smith, J.",
-          "--folder", "Reviews"}, 1, "I will not overwrite it."},
+        {{"add", "--kind", "book", "--field", "Title=Shallow sea fishes", "--field",
+          "Authors=Smith, J.", "--folder", "Reviews"},
+         1,
+         "I will not overwrite it."},
         {{"add", "--kind", "book", "--field", "Title=X", "--folder", "../.."}, 2, "'.' or '..'"},
-        {{"add", "--kind", "book", "--field", "Year=1999"}, 1, "At least a title or an author name"},
-        {{"edit", "{00000000-0000-0000-0000-000000000000}", "--field", "Title=X"}, 1, "no title with"},
+        {{"add", "--kind", "book", "--field", "Year=1999"},
+         1,
+         "At least a title or an author name"},
+        {{"edit", "{00000000-0000-0000-0000-000000000000}", "--field", "Title=X"},
+         1,
+         "no title with"},
         {{"show"}, 2, "missing UUID"},
     };
     for (const auto& step : refusals) {
@@ -131,12 +139,14 @@ TEST(LibraryCli, AddCompletesJournalsFromTheShippedList) {
                   fs::copy_options::overwrite_existing);
     const std::string library = (dir.path() / "Journals.library").string();
     ASSERT_EQ(Bibliant({"library", "create", library}).code, 0);
-    Outcome added = Bibliant({"--library", library, "add", "--kind", "article", "--field", "Title=Kinases",
-                              "--field", "Journal=J Biol Chem 1995; 270(3): 345-51"});
+    Outcome added =
+        Bibliant({"--library", library, "add", "--kind", "article", "--field", "Title=Kinases",
+                  "--field", "Journal=J Biol Chem 1995; 270(3): 345-51"});
     ASSERT_EQ(added.code, 0) << added.err;
     Outcome shown = Bibliant({"--library", library, "--json", "show", added.out.substr(0, 38)});
     fs::remove(list);
-    EXPECT_NE(shown.out.find("\"Journal\":\"The Journal of Biological Chemistry\""), std::string::npos)
+    EXPECT_NE(shown.out.find("\"Journal\":\"The Journal of Biological Chemistry\""),
+              std::string::npos)
         << shown.out;
     EXPECT_NE(shown.out.find("\"ISSN\":\"0021-9258\""), std::string::npos);
     EXPECT_NE(shown.out.find("\"Volume\":\"270\""), std::string::npos);

@@ -1,14 +1,13 @@
 // Bibliant - personal reference manager.
 // bibliant search, run as a separate process on a library in a temp folder with the shipped
 // style list copied into the program folder.
+#include "cli_runner.h"
 #include "platform/config_store.h"
 #include "platform/system.h"
-#include "cli_runner.h"
 #include "support/test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 using namespace vellox;
 using namespace vellox::test;
@@ -36,9 +35,11 @@ protected:
             fs::remove(ProgramFolder() / name);
         }
     }
-    std::string Add(const std::string& title, const std::string& authors, const std::string& folder) {
-        Outcome added = Bibliant({"--library", library, "add", "--kind", "article", "--field", "Title=" + title,
-                                  "--field", "Authors=" + authors, "--field", "Year=2001", "--folder", folder});
+    std::string Add(const std::string& title, const std::string& authors,
+                    const std::string& folder) {
+        Outcome added =
+            Bibliant({"--library", library, "add", "--kind", "article", "--field", "Title=" + title,
+                      "--field", "Authors=" + authors, "--field", "Year=2001", "--folder", folder});
         EXPECT_EQ(added.code, 0) << added.err;
         return added.out.substr(0, 38);
     }
@@ -59,28 +60,33 @@ TEST_F(SearchCli, PrintsTheReportAsTextOrJson) {
                              0),
               0u)
         << text.out;
-    EXPECT_NE(text.out.find(" 2 occurences\nSmith, J. (2001). Heart failure in rats.\n"), std::string::npos)
+    EXPECT_NE(text.out.find(" 2 occurences\nSmith, J. (2001). Heart failure in rats.\n"),
+              std::string::npos)
         << text.out;
 
     const Outcome json = Run({"search", "--json", "smith[au]"});
     ASSERT_EQ(json.code, 0) << json.err;
-    EXPECT_NE(json.out.find("\"countLine\":\"1 title matches this criterion\""), std::string::npos) << json.out;
-    EXPECT_NE(json.out.find("\"uuid\":\"" + heart + "\",\"occurrences\":1,\"entry\":\"Smith, J. (2001). "
+    EXPECT_NE(json.out.find("\"countLine\":\"1 title matches this criterion\""), std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"uuid\":\"" + heart +
+                            "\",\"occurrences\":1,\"entry\":\"Smith, J. (2001). "
                             "Heart failure in rats.\""),
               std::string::npos)
         << json.out;
 
     const Outcome rtf = Run({"search", "--rtf", "matter"});
     ASSERT_EQ(rtf.code, 0);
-    EXPECT_NE(rtf.out.find("No titles matching this criterion were found"), std::string::npos) << rtf.out;
+    EXPECT_NE(rtf.out.find("No titles matching this criterion were found"), std::string::npos)
+        << rtf.out;
 }
 
 TEST_F(SearchCli, RefusesUnknownFieldsAndKeepsTheHistory) {
     const Outcome bad = Run({"search", "smith[xyz]"});
     EXPECT_EQ(bad.code, 1);
-    EXPECT_NE(bad.err.find("'xyz' is not a field name you can search on\n\nField names you can use are:\n"
-                           "Title [ti]\n"),
-              std::string::npos)
+    EXPECT_NE(
+        bad.err.find("'xyz' is not a field name you can search on\n\nField names you can use are:\n"
+                     "Title [ti]\n"),
+        std::string::npos)
         << bad.err;
     EXPECT_TRUE(bad.out.empty());
     EXPECT_EQ(Run({"search"}).code, 2);

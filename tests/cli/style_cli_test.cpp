@@ -1,9 +1,9 @@
 // Bibliant - personal reference manager.
 // bibliant styles and bibliant style show, run as a separate process against a style list
 // written into the test's program folder (BIBLIANT_PROGRAM_DIR, inherited by the child).
+#include "cli_runner.h"
 #include "platform/system.h"
 #include "store/CEfileWriter.h"
-#include "cli_runner.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -49,11 +49,13 @@ TEST_F(StyleCli, ListsTheStyles) {
                        "Harvard\t\t\n");
     EXPECT_TRUE(run.err.empty());
 
-    const std::string json = "[{\"name\":\"APA\",\"group\":\"\",\"description\":\"American Psychological "
-                             "Association \"},{\"name\":\"Vancouver\",\"group\":\"Medicine\",\"description\":"
-                             "\"Numbered, \\\"Medicine\\\" \xC3\xA9\"},{\"name\":\"Harvard\",\"group\":\"\","
-                             "\"description\":\"\"}]\n";
-    for (auto args : {std::vector<std::string>{"styles", "--json"}, std::vector<std::string>{"--json", "styles"}}) {
+    const std::string json =
+        "[{\"name\":\"APA\",\"group\":\"\",\"description\":\"American Psychological "
+        "Association \"},{\"name\":\"Vancouver\",\"group\":\"Medicine\",\"description\":"
+        "\"Numbered, \\\"Medicine\\\" \xC3\xA9\"},{\"name\":\"Harvard\",\"group\":\"\","
+        "\"description\":\"\"}]\n";
+    for (auto args : {std::vector<std::string>{"styles", "--json"},
+                      std::vector<std::string>{"--json", "styles"}}) {
         Outcome listed = Bibliant(args);
         ASSERT_EQ(listed.code, 0) << listed.err;
         EXPECT_EQ(listed.out, json);
@@ -102,7 +104,8 @@ TEST_F(StyleCli, Failures) {
     EXPECT_EQ(Bibliant({"styles", "--bogus"}).code, 2);
 
     fs::remove(ListPath());
-    for (auto args : {std::vector<std::string>{"styles"}, std::vector<std::string>{"style", "show", "APA"}}) {
+    for (auto args :
+         {std::vector<std::string>{"styles"}, std::vector<std::string>{"style", "show", "APA"}}) {
         Outcome missing = Bibliant(args);
         EXPECT_EQ(missing.code, 1);
         EXPECT_EQ(missing.err, "bibliant: There was an error while loading the style data. File "

@@ -1,8 +1,8 @@
 // Bibliant - personal reference manager.
 // The EndNote XML importer on real exports and on hand-made files for the cases they do not
 // show.
-#include "app/messages.h"
 #include "import_support.h"
+#include "platform/messages.h"
 
 #include <gtest/gtest.h>
 #include <regex>

@@ -1,13 +1,12 @@
 // Bibliant - personal reference manager.
 // The import frame, the record builder and the source table.
-#include "app/messages.h"
 #include "import/MultiTypeTitle.h"
 #include "import/import_file.h"
 #include "import/import_sources.h"
 #include "import_support.h"
+#include "platform/messages.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 namespace vellox {
@@ -59,7 +58,9 @@ TEST(ImportFrame, UnreadableFileTellsTheSystemsReason) {
     ImportRun run;
     EXPECT_EQ(RunLines(run, dir.path()), 0u); // a folder cannot be read as a file
     ASSERT_EQ(run.host.told.size(), 1u);
-    EXPECT_EQ(Utf8(run.host.told[0]).rfind("Unable to open file \"" + dir.path().string() + "\".\n", 0), 0u);
+    EXPECT_EQ(
+        Utf8(run.host.told[0]).rfind("Unable to open file \"" + dir.path().string() + "\".\n", 0),
+        0u);
 }
 
 TEST(ImportFrame, EmptyFileShowsNoProgressAndNoCompletion) {
@@ -85,11 +86,11 @@ TEST(ImportFrame, ProgressIsShownWhenThePercentChangesAndEndsCompleted) {
     for (const auto& status : run.host.statuses) {
         statuses.push_back(Utf8(status));
     }
-    EXPECT_EQ(statuses, (std::vector<std::string>{"25% complete [0 Done, 0 Not Done].",
-                                                  "50% complete [1 Done, 0 Not Done].",
-                                                  "75% complete [2 Done, 0 Not Done].",
-                                                  "100% complete [3 Done, 0 Not Done].",
-                                                  "Completed."}));
+    EXPECT_EQ(statuses,
+              (std::vector<std::string>{"25% complete [0 Done, 0 Not Done].",
+                                        "50% complete [1 Done, 0 Not Done].",
+                                        "75% complete [2 Done, 0 Not Done].",
+                                        "100% complete [3 Done, 0 Not Done].", "Completed."}));
     EXPECT_EQ(run.host.Field(3, u"Title"), std::string(23, 'd')); // CR LF is not part of a line
 }
 
@@ -127,13 +128,17 @@ TEST(ImportFrame, ParserErrorIsToldAndKeepsStoredTitles) {
               1u);
     ASSERT_EQ(run.host.told.size(), 1u);
     EXPECT_EQ(Utf8(run.host.told[0]), "There was an error while processing file \"" +
-                                          (dir.path() / "bad.txt").string() + "\".\nunexpected token");
+                                          (dir.path() / "bad.txt").string() +
+                                          "\".\nunexpected token");
 }
 
 TEST(ImportFrame, EncodingIsUtf8WhenValidElseWindows1252) {
     TempDir dir;
-    test::WriteFile(dir.path() / "utf8.txt", "\xEF\xBB\xBF" "Gr\xC3\xBC" "n\n");
-    test::WriteFile(dir.path() / "ansi.txt", "Gr\xFC" "n \x93quoted\x94\n");
+    test::WriteFile(dir.path() / "utf8.txt", "\xEF\xBB\xBF"
+                                             "Gr\xC3\xBC"
+                                             "n\n");
+    test::WriteFile(dir.path() / "ansi.txt", "Gr\xFC"
+                                             "n \x93quoted\x94\n");
     ImportRun utf8, ansi;
     RunLines(utf8, dir.path() / "utf8.txt");
     RunLines(ansi, dir.path() / "ansi.txt");
@@ -204,7 +209,8 @@ TEST(MultiTypeTitleTest, ThesisDegreesAbstractsAndIssns) {
     book.SetType(u"Book");
     book.SetField(u"Abstract", u"What it is about.");
     book.SetField(u"ISSN", u"0028-0836");
-    EXPECT_EQ(book.CurrentTitle()->GetField(u"Notes"), u"What it is about.\n"); // the Notes rule ends a line
+    EXPECT_EQ(book.CurrentTitle()->GetField(u"Notes"),
+              u"What it is about.\n"); // the Notes rule ends a line
     EXPECT_EQ(book.CurrentTitle()->GetField(u"ISBN"), u"0028-0836");
     book.SetType(u"Journal Article");
     EXPECT_EQ(book.CurrentTitle()->GetField(u"Abstract"), u"What it is about.");
@@ -233,7 +239,8 @@ TEST(ImportSources, ModesListTheirSourcesInOrder) {
         }
         return out;
     };
-    EXPECT_EQ(names(u"endnote"), (std::vector<std::string>{"EndNote", "ProCite", "Reference Manager"}));
+    EXPECT_EQ(names(u"endnote"),
+              (std::vector<std::string>{"EndNote", "ProCite", "Reference Manager"}));
     EXPECT_EQ(names(u"MEDLARS"), (std::vector<std::string>{"Medlars"}));
     EXPECT_EQ(names(u"Web"), (std::vector<std::string>{"Web of Science/Knowledge"}));
     EXPECT_EQ(names(u"PDFCOMPUTER"), (std::vector<std::string>{"Pdf (Entire Computer)"}));
@@ -242,8 +249,9 @@ TEST(ImportSources, ModesListTheirSourcesInOrder) {
     const ImportSource* wos = FindImportSource(u"web of science/knowledge");
     ASSERT_NE(wos, nullptr);
     EXPECT_EQ(SourceFileFilter(*wos), u"Web of Knowledge Files (*.ciw)|*.ciw");
-    EXPECT_EQ(Utf8(SourceHelpRtf(*FindImportSource(u"Pdf"))),
-              "{\\rtf1\\ansi\\ansicpg1252 Use this option to import a Pdf file into your library.}");
+    EXPECT_EQ(
+        Utf8(SourceHelpRtf(*FindImportSource(u"Pdf"))),
+        "{\\rtf1\\ansi\\ansicpg1252 Use this option to import a Pdf file into your library.}");
     EXPECT_EQ(SourceHelpText(*FindImportSource(u"Medlars")), Message(kMsgHelpMedlars));
     EXPECT_TRUE(SourceFileFilter(*FindImportSource(u"Pdf (Entire Computer)")).empty());
 }

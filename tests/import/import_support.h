@@ -67,7 +67,11 @@ struct ImportRun {
 
     std::uint32_t Run(std::u16string_view source, const std::filesystem::path& path,
                       std::u16string_view formatTemplate = {}) {
-        ImportJob job{host, windowState, cancel, U16(path.string()), std::u16string(source),
+        ImportJob job{host,
+                      windowState,
+                      cancel,
+                      U16(path.string()),
+                      std::u16string(source),
                       std::u16string(formatTemplate)};
         result = RunImporter(job);
         return result;

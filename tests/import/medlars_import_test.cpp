@@ -1,11 +1,10 @@
 // Bibliant - personal reference manager.
 // The MEDLARS importer on the MEDLINE exports of other tools and on hand-made files.
-#include "app/messages.h"
 #include "expected_title.h"
 #include "import_support.h"
+#include "platform/messages.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 
 namespace vellox {
@@ -62,7 +61,8 @@ TEST_P(MedlineCorpus, EveryRecordBecomesATitleInTheRunsFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, MedlineCorpus,
-    ::testing::Values(CorpusFile{"biopython_pubmed_result1.txt", 0}, CorpusFile{"biopython_pubmed_result2.txt", 0},
+    ::testing::Values(CorpusFile{"biopython_pubmed_result1.txt", 0},
+                      CorpusFile{"biopython_pubmed_result2.txt", 0},
                       CorpusFile{"biopython_pubmed_result3.txt", 0},
                       CorpusFile{"jabref_MedlinePlainImporterStringOutOfBounds.txt", 0},
                       CorpusFile{"jabref_MedlinePlainImporterTestCompleteEntry.txt", 0},
@@ -93,22 +93,25 @@ TEST(MedlarsImport, SampleRecordsFieldByField) {
            "Brief Bioinform.", "3", "3", "296-302"}}},
         {"biopython_pubmed_result2.txt",
          {{0, "Journal Article", "A high level interface to SCOP and ASTRAL implemented in python.",
-           "Casbon, J. A.; Crooks, G. E.; Saqi, M. A.", "2006", "BMC Bioinformatics.", "7", "", "10"},
+           "Casbon, J. A.; Crooks, G. E.; Saqi, M. A.", "2006", "BMC Bioinformatics.", "7", "",
+           "10"},
           {1, "Journal Article",
            "GenomeDiagram: a python package for the visualization of large-scale genomic data.",
-           "Pritchard, L.; White, J. A.; Birch, P. R.; Toth, I. K.", "2006", "Bioinformatics.", "22", "5",
-           "616-617"},
+           "Pritchard, L.; White, J. A.; Birch, P. R.; Toth, I. K.", "2006", "Bioinformatics.",
+           "22", "5", "616-617"},
           {2, "Journal Article", "Open source clustering software.",
-           "De Hoon, M. J.; Imoto, S.; Nolan, J.; Miyano, S.", "2004", "Bioinformatics.", "20", "9", "1453-1454"}}},
+           "De Hoon, M. J.; Imoto, S.; Nolan, J.; Miyano, S.", "2004", "Bioinformatics.", "20", "9",
+           "1453-1454"}}},
         {"biopython_pubmed_result3.txt",
-         {{0, "Journal Article", nullptr, "Qiao, S.; Shen, G.; Bai, J.; Chen, Y.", "2012", "Med Phys.", "39", "10",
-           "5795-5813"}}},
+         {{0, "Journal Article", nullptr, "Qiao, S.; Shen, G.; Bai, J.; Chen, Y.", "2012",
+           "Med Phys.", "39", "10", "5795-5813"}}},
         {"jabref_NbibImporterTest.nbib",
-         {{0, "Journal Article", "Proteomics: A new perspective for cancer.", "Shruthi, B. S.; Vinodhkumar, P.",
-           "2016", "Adv Biomed Res.", "5", "", "67"}}},
+         {{0, "Journal Article", "Proteomics: A new perspective for cancer.",
+           "Shruthi, B. S.; Vinodhkumar, P.", "2016", "Adv Biomed Res.", "5", "", "67"}}},
         {"jabref_MedlinePlainImporterStringOutOfBounds.txt",
          {{0, "Journal Article", "This is a test title", "", "", "", "", "", ""},
-          {1, "Journal Article", "This is also a test title", "", "", "Another Invalid Line", "", "", ""}}},
+          {1, "Journal Article", "This is also a test title", "", "", "Another Invalid Line", "",
+           "", ""}}},
         // The first record's source is wrapped: "...Epub 2015" / "Oct 15.".
         {"metaknowledge_medline_test.medline",
          {{0, "Journal Article", "Bioinformatic survey of ABC transporters in dermatophytes.",
@@ -150,13 +153,15 @@ TEST(MedlarsImport, ContinuationLinesJoinTheirField) {
     EXPECT_EQ(run.host.Field(0, u"Title"), "From danger and motherhood to health and beauty.");
     EXPECT_EQ(run.host.Field(0, u"Abstract"), "First half second half.");
     EXPECT_EQ(run.host.Field(0, u"Authors"), "Shahtalebi, M. A.\nSmith, J.");
-    EXPECT_EQ(run.host.Field(0, u"Correspondence Address/Affiliations"), "Department of Pharmacy,\n\nIsfahan.");
+    EXPECT_EQ(run.host.Field(0, u"Correspondence Address/Affiliations"),
+              "Department of Pharmacy,\n\nIsfahan.");
 }
 
 TEST(MedlarsImport, FieldsOfManyLinesAreReadWhole) {
     // Each wrapped line of an address is not a paragraph of its own, and a field of
     // thousands of lines is extended once, not once a line.
-    std::string text = "TI  - Long\nAD  - Dept of Surgery,\n      University of\n      Manchester.\nAB  - 0";
+    std::string text =
+        "TI  - Long\nAD  - Dept of Surgery,\n      University of\n      Manchester.\nAB  - 0";
     for (int i = 1; i < 20000; ++i) {
         text += "\n      " + std::to_string(i);
     }
@@ -186,7 +191,8 @@ TEST(MedlarsImport, LaterLinesOfATagDecide) {
         {"DP then PY", "TI  - T\nDP  - 1999 Jan\nPY  - 2001\n", "Year", "2001"},
         {"PG replaces", "TI  - T\nPG  - 1-5\nPG  - 7-9\n", "Pages", "7-9"},
         {"tags in any case", "ti  - Lower\nvi  - 9\n", "Volume", "9"},
-        {"notes collect UR NT T2 T3", "TI  - T\nUR  - http://x.org\nNT  - note\n", "Notes", "http://x.org\nnote\n"},
+        {"notes collect UR NT T2 T3", "TI  - T\nUR  - http://x.org\nNT  - note\n", "Notes",
+         "http://x.org\nnote\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,7 +263,8 @@ TEST(MedlarsImport, UnrelatedLinesFailAtLineElevenWithTheFormatMessage) {
     EXPECT_EQ(run.RunText(prose), 0u);
     ASSERT_EQ(run.host.told.size(), 1u);
     EXPECT_EQ(run.host.told[0], Message(kMsgNotMedlars));
-    EXPECT_EQ(Utf8(run.host.told[0]), "This file does not appear to be in the MEDLARS\xC2\xAE format.");
+    EXPECT_EQ(Utf8(run.host.told[0]),
+              "This file does not appear to be in the MEDLARS\xC2\xAE format.");
     EXPECT_TRUE(run.host.stored.empty());
 }
 
@@ -283,14 +290,17 @@ TEST(MedlarsImport, TwoKnownLinesAmongTheFirstTenAreEnough) {
 
 TEST(MedlarsImport, AFileOfTenLinesIsNeverChecked) {
     TextRun run;
-    EXPECT_EQ(run.RunText("TI  - Only\nA1 - x\nA2 - x\nA3 - x\nA4 - x\nA5 - x\nA6 - x\nA7 - x\nA8 - x\nA9 - x\n"),
-              1u);
+    EXPECT_EQ(
+        run.RunText(
+            "TI  - Only\nA1 - x\nA2 - x\nA3 - x\nA4 - x\nA5 - x\nA6 - x\nA7 - x\nA8 - x\nA9 - x\n"),
+        1u);
     EXPECT_TRUE(run.host.told.empty());
 }
 
 TEST(MedlarsImport, FragmentWithOneKnownTagAmongTenLinesIsNotMedlars) {
     ImportRun run;
-    EXPECT_EQ(run.Run(kMedlars, MedlineFile("jabref_MedlinePlainImporterTestMultiAbstract.txt")), 0u);
+    EXPECT_EQ(run.Run(kMedlars, MedlineFile("jabref_MedlinePlainImporterTestMultiAbstract.txt")),
+              0u);
     ASSERT_EQ(run.host.told.size(), 1u);
     EXPECT_EQ(run.host.told[0], Message(kMsgNotMedlars));
 }
@@ -358,8 +368,8 @@ TEST(MedlarsImport, BinaryAndGarbageNeverCrash) {
         }
         if (round % 2 == 1) {
             // Garbage between tag-shaped lines, so that the check passes and the mapping runs.
-            bytes = "TI  - " + bytes.substr(0, bytes.size() / 2) + "\nAU  - " + bytes.substr(bytes.size() / 2) +
-                    "\nSO  - \xFF\xFE 1999;(:\n";
+            bytes = "TI  - " + bytes.substr(0, bytes.size() / 2) + "\nAU  - " +
+                    bytes.substr(bytes.size() / 2) + "\nSO  - \xFF\xFE 1999;(:\n";
         }
         TextRun run;
         const std::uint32_t done = run.RunText(bytes);

@@ -3,7 +3,6 @@
 #include "import_support.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 #include <string>
 #include <vector>
@@ -15,9 +14,9 @@ using test::ImportRun;
 using test::TempDir;
 using test::Utf8;
 
-constexpr char kArticleDefinition[] =
-    "<Workform Definition>,\"Journal Article\",\"Record no\",\"Author, Analytic\",\"Article Title\","
-    "\"Journal Title\",\"Date of Publication\"\r\n";
+constexpr char kArticleDefinition[] = "<Workform Definition>,\"Journal Article\",\"Record "
+                                      "no\",\"Author, Analytic\",\"Article Title\","
+                                      "\"Journal Title\",\"Date of Publication\"\r\n";
 
 std::uint32_t RunProCite(ImportRun& run, const TempDir& dir, std::string_view content) {
     const auto path = dir.path() / "export.txt";
@@ -92,30 +91,43 @@ TEST(ProCiteImport, RecordNumbersAndDefinitions) {
     const std::string withoutNumberLabel =
         "<Workform Definition>,\"Journal Article\",\"Author, Analytic\",\"Article Title\"\r\n";
     const Case cases[] = {
-        {"definition lists the record number", std::string(kArticleDefinition) +
-             "\"Journal Article\",\"7\",\"Smith, J.\",\"The title\",\"Lancet\",\"2001\"\r\n", 1, "The title"},
-        {"definition leaves the record number out", withoutNumberLabel +
-             "\"Journal Article\",\"7\",\"Smith, J.\",\"The title\"\r\n", 1, "The title"},
-        {"an empty record number", withoutNumberLabel +
-             "\"Journal Article\",\"\",\"Smith, J.\",\"The title\"\r\n", 1, "The title"},
-        {"record without a number", withoutNumberLabel +
-             "\"Journal Article\",\"Smith, J.\",\"The title\"\r\n", 1, "The title"},
-        {"the inserted label serves every later record", withoutNumberLabel +
-             "\"Journal Article\",\"1\",\"Smith, J.\",\"One\"\r\n"
-             "\"Journal Article\",\"2\",\"Jones, K.\",\"Two\"\r\n", 2, "One"},
+        {"definition lists the record number",
+         std::string(kArticleDefinition) +
+             "\"Journal Article\",\"7\",\"Smith, J.\",\"The title\",\"Lancet\",\"2001\"\r\n",
+         1, "The title"},
+        {"definition leaves the record number out",
+         withoutNumberLabel + "\"Journal Article\",\"7\",\"Smith, J.\",\"The title\"\r\n", 1,
+         "The title"},
+        {"an empty record number",
+         withoutNumberLabel + "\"Journal Article\",\"\",\"Smith, J.\",\"The title\"\r\n", 1,
+         "The title"},
+        {"record without a number",
+         withoutNumberLabel + "\"Journal Article\",\"Smith, J.\",\"The title\"\r\n", 1,
+         "The title"},
+        {"the inserted label serves every later record",
+         withoutNumberLabel + "\"Journal Article\",\"1\",\"Smith, J.\",\"One\"\r\n"
+                              "\"Journal Article\",\"2\",\"Jones, K.\",\"Two\"\r\n",
+         2, "One"},
         {"definition without labels drops the record",
-             "<Workform Definition>,\"Journal Article\"\r\n\"Journal Article\",\"1\",\"Smith, J.\"\r\n", 0, ""},
+         "<Workform Definition>,\"Journal Article\"\r\n\"Journal Article\",\"1\",\"Smith, J.\"\r\n",
+         0, ""},
         {"no definition leaves a blank record",
-             "\"Journal Article\",\"1\",\"Smith, J.\",\"The title\"\r\n", 0, ""},
+         "\"Journal Article\",\"1\",\"Smith, J.\",\"The title\"\r\n", 0, ""},
         {"a definition after a record serves the records after it",
-             "\"Journal Article\",\"1\",\"Jones, K.\",\"Lost\"\r\n" + std::string(kArticleDefinition) +
-             "\"Journal Article\",\"2\",\"Smith, J.\",\"Found\"\r\n", 1, "Found"},
-        {"workform names ignore case and commas", std::string(kArticleDefinition) +
-             "\"journal, article\",\"1\",\"Smith, J.\",\"The title\"\r\n", 1, "The title"},
-        {"last line without a line end", std::string(kArticleDefinition) +
-             "\"Journal Article\",\"1\",\"Smith, J.\",\"The title\"", 1, "The title"},
-        {"line feeds only", "<Workform Definition>,\"Journal Article\",\"Author, Analytic\",\"Article Title\"\n"
-             "\"Journal Article\",\"1\",\"Smith, J.\",\"The title\"\n", 1, "The title"},
+         "\"Journal Article\",\"1\",\"Jones, K.\",\"Lost\"\r\n" + std::string(kArticleDefinition) +
+             "\"Journal Article\",\"2\",\"Smith, J.\",\"Found\"\r\n",
+         1, "Found"},
+        {"workform names ignore case and commas",
+         std::string(kArticleDefinition) +
+             "\"journal, article\",\"1\",\"Smith, J.\",\"The title\"\r\n",
+         1, "The title"},
+        {"last line without a line end",
+         std::string(kArticleDefinition) + "\"Journal Article\",\"1\",\"Smith, J.\",\"The title\"",
+         1, "The title"},
+        {"line feeds only",
+         "<Workform Definition>,\"Journal Article\",\"Author, Analytic\",\"Article Title\"\n"
+         "\"Journal Article\",\"1\",\"Smith, J.\",\"The title\"\n",
+         1, "The title"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,12 +166,15 @@ TEST(ProCiteImport, LabelsFillOnlyTheFieldsOfTheirWorkform) {
         const char* expected;
     };
     // Every definition has the same labels; which ones count depends on the workform.
-    const char* labels = "\"Record no\",\"Author, Monographic\",\"Title, Monographic\",\"Translated Title\","
-                         "\"Article Title\",\"Title, Analytic\",\"ISBN\",\"Issue ID\",\"University\"";
-    const char* values = "\"1\",\"Smith, J.\",\"Monographic\",\"Translated\",\"Article\",\"Analytic\","
-                         "\"0-19-1\",\" 4 \",\"Leeds University\"";
+    const char* labels =
+        "\"Record no\",\"Author, Monographic\",\"Title, Monographic\",\"Translated Title\","
+        "\"Article Title\",\"Title, Analytic\",\"ISBN\",\"Issue ID\",\"University\"";
+    const char* values =
+        "\"1\",\"Smith, J.\",\"Monographic\",\"Translated\",\"Article\",\"Analytic\","
+        "\"0-19-1\",\" 4 \",\"Leeds University\"";
     const Case cases[] = {
-        {"Book Whole", "Book Whole", "Title", "Monographic"}, // the translated title does not replace it
+        {"Book Whole", "Book Whole", "Title",
+         "Monographic"}, // the translated title does not replace it
         {"Book Whole", "Book Whole", "ISBN", "0-19-1"},
         {"Book Whole", "Book Whole", "Institution", ""},
         {"Journal Article", "Journal Article", "Title", "Article"},
@@ -172,8 +187,9 @@ TEST(ProCiteImport, LabelsFillOnlyTheFieldsOfTheirWorkform) {
         SCOPED_TRACE(std::string(c.workform) + " " + c.field);
         TempDir dir;
         ImportRun run;
-        RunProCite(run, dir, std::string("<Workform Definition>,\"") + c.workform + "\"," + labels + "\r\n\"" +
-                                 c.recordForm + "\"," + values + "\r\n");
+        RunProCite(run, dir,
+                   std::string("<Workform Definition>,\"") + c.workform + "\"," + labels +
+                       "\r\n\"" + c.recordForm + "\"," + values + "\r\n");
         ASSERT_EQ(run.host.stored.size(), 1u);
         EXPECT_EQ(run.host.Field(0, test::U16(c.field)), c.expected);
     }
@@ -181,17 +197,25 @@ TEST(ProCiteImport, LabelsFillOnlyTheFieldsOfTheirWorkform) {
 
 TEST(ProCiteImport, DateOfPublicationKeepsTheYear) {
     const std::pair<const char*, const char*> cases[] = {
-        {"1995 Mar", "1995"}, {"Mar 1995", "1995"}, {"March 12, 1995", "1995"}, {"1987", "1987"},
-        {"Spring 1987", "1987"}, {"", ""}, {"n.d.", ""},
+        {"1995 Mar", "1995"},
+        {"Mar 1995", "1995"},
+        {"March 12, 1995", "1995"},
+        {"1987", "1987"},
+        {"Spring 1987", "1987"},
+        {"", ""},
+        {"n.d.", ""},
         // Dates the span rule alone would lose: the first number that is a year is kept.
-        {"1995 Mar 12", "1995"}, {"12 Mar 1995", "1995"}, {" 2001 ", "2001"},
+        {"1995 Mar 12", "1995"},
+        {"12 Mar 1995", "1995"},
+        {" 2001 ", "2001"},
     };
     for (const auto& [date, year] : cases) {
         SCOPED_TRACE(date);
         TempDir dir;
         ImportRun run;
-        RunProCite(run, dir, std::string(kArticleDefinition) + "\"Journal Article\",\"1\",\"Smith, J.\",\"T\",\"J\",\"" +
-                                 date + "\"\r\n");
+        RunProCite(run, dir,
+                   std::string(kArticleDefinition) +
+                       "\"Journal Article\",\"1\",\"Smith, J.\",\"T\",\"J\",\"" + date + "\"\r\n");
         ASSERT_EQ(run.host.stored.size(), 1u);
         EXPECT_EQ(run.host.Field(0, u"Year"), year);
     }
@@ -215,8 +239,9 @@ TEST(ProCiteImport, EightBitTextIsDecoded) {
     TempDir dir;
     ImportRun run;
     // Windows-1252 (not valid UTF-8): 0xFC is u with diaeresis, 0x96 an en dash.
-    RunProCite(run, dir, std::string(kArticleDefinition) +
-                             "\"Journal Article\",\"1\",\"M\xFCller, J.\",\"Before \x96 after\"\r\n");
+    RunProCite(run, dir,
+               std::string(kArticleDefinition) +
+                   "\"Journal Article\",\"1\",\"M\xFCller, J.\",\"Before \x96 after\"\r\n");
     ASSERT_EQ(run.host.stored.size(), 1u);
     EXPECT_EQ(run.host.Field(0, u"Authors"), "M\xC3\xBCller, J.");
     EXPECT_EQ(run.host.Field(0, u"Title"), "Before \xE2\x80\x93 after");
@@ -235,8 +260,10 @@ TEST(ProCiteImport, ProgressFollowsTheCountsInTheFirstPercent) {
     const auto statuses = Statuses(run);
     // Not Done stays 0 until the first title is stored; then both counts show at 0%.
     EXPECT_EQ(statuses.front(), "0% complete [0 Done, 0 Not Done].");
-    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "0% complete [1 Done, 1 Not Done]."), statuses.end());
-    EXPECT_EQ(std::find(statuses.begin(), statuses.end(), "0% complete [0 Done, 1 Not Done]."), statuses.end());
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "0% complete [1 Done, 1 Not Done]."),
+              statuses.end());
+    EXPECT_EQ(std::find(statuses.begin(), statuses.end(), "0% complete [0 Done, 1 Not Done]."),
+              statuses.end());
     EXPECT_EQ(statuses[statuses.size() - 2], "100% complete [2 Done, 1 Not Done].");
 }
 
@@ -257,7 +284,8 @@ TEST(ProCiteImport, CancelBetweenRecordsKeepsTheStoredOnes) {
 TEST(ProCiteImport, GarbageNeverBreaksTheImport) {
     std::mt19937 random(20261213);
     std::vector<std::string> inputs = {
-        std::string(kArticleDefinition) + "\"Journal Article\",\"1\",\"Smith, J.\",\"Unfinished", // truncated
+        std::string(kArticleDefinition) +
+            "\"Journal Article\",\"1\",\"Smith, J.\",\"Unfinished", // truncated
         "<<<<>>>>\"\"\"<\r\r\r\n\n>\"<Workform Definition>\"\"\"",
         std::string("\0\0\0\"\0\"<\0>", 9),
         std::string(kArticleDefinition) + "\"Journal Article\",\"1\"" + std::string(5000, '"'),

@@ -4,7 +4,6 @@
 #include "import_support.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 #include <regex>
 #include <string>
@@ -29,19 +28,22 @@ std::string Picture(const std::vector<TemplateField>& fields) {
     for (const auto& field : fields) {
         text += Utf8(field.name);
         text += field.separator == 0 ? '|' : static_cast<char>(field.separator);
-        text += field.kind == TemplateFieldKind::Skip ? "S " : field.kind == TemplateFieldKind::Authors ? "A " : " ";
+        text += field.kind == TemplateFieldKind::Skip      ? "S "
+                : field.kind == TemplateFieldKind::Authors ? "A "
+                                                           : " ";
     }
     return text;
 }
 
 TEST(TextTemplate, ParsesNamesAndTheirSeparators) {
     const std::pair<const char*, const char*> cases[] = {
-        {"#.Surname_AB.Title.Journal.Year;Volume:Pages.", "#.S Surname_AB.A Title. Journal. Year; Volume: Pages. "},
+        {"#.Surname_AB.Title.Journal.Year;Volume:Pages.",
+         "#.S Surname_AB.A Title. Journal. Year; Volume: Pages. "},
         {"# Surname_AB.Title.Journal Year;Volume(Issue):Pages.",
          "# S Surname_AB.A Title. Journal  Year; Volume(Issue): Pages. "},
-        {"..#..surname_ab,-Title", "#.S surname_ab,A Title| "},    // leading and doubled separators
-        {"#No. Authors-Year", "#No.S Authors- Year| "},           // '#' starts a thrown-away column
-        {"\tTitle\t.Year", "Title. Year| "},                       // names are trimmed
+        {"..#..surname_ab,-Title", "#.S surname_ab,A Title| "}, // leading and doubled separators
+        {"#No. Authors-Year", "#No.S Authors- Year| "},         // '#' starts a thrown-away column
+        {"\tTitle\t.Year", "Title. Year| "},                    // names are trimmed
         {"", ""},
         {" .;", ""},
     };
@@ -61,9 +63,9 @@ TEST(TextTemplate, CutsLinesAtEachFieldsSeparator) {
     const Case cases[] = {
         {"1. Smith AB. Title", u"...", {"1", " Smith AB", " Title"}, false},
         {"1. Smith AB. Title", u"....", {"1", " Smith AB", " Title", ""}, true},
-        {"..a..b", u"..", {"a", "b"}, false},              // leading separators are skipped
+        {"..a..b", u"..", {"a", "b"}, false}, // leading separators are skipped
         {"a;b.c", u";.", {"a", "b"}, false},
-        {"a;b.c", u";\0"s, {"a", "b.c"}, false},           // no separator: the rest as it is
+        {"a;b.c", u";\0"s, {"a", "b.c"}, false}, // no separator: the rest as it is
         {"", u".", {""}, true},
         {"...", u".", {""}, true},
         {"a b c", u" \0"s, {"a", "b c"}, false},
@@ -93,7 +95,7 @@ TEST(TextTemplate, ReadsSurnameAbAuthorLists) {
         {"ET AL, Smith AB", true, {"Smith A.B."}},
         {"van der Berg J, De Souza PR", true, {"van der Berg, J.", "De Souza, P.R."}},
         {"Smith AB,, Jones", true, {"Smith A.B."}}, // the list ends at the empty piece
-        {"Smith AB, Jones", false, {}},            // one word: no initials
+        {"Smith AB, Jones", false, {}},             // one word: no initials
         {"Smith", false, {}},
         {"", false, {}},
         {"et al", false, {}},
@@ -122,11 +124,13 @@ std::uint32_t RunText(ImportRun& run, const TempDir& dir, std::string_view conte
 TEST(TextFileImport, FirstPresetSetsEveryField) {
     TempDir dir;
     ImportRun run;
-    EXPECT_EQ(RunText(run, dir,
-                      "1. Smith AB, Jones CD. Hip fractures in the elderly. Br J Surg. 1995;82:345-51.\r\n"
-                      "2. Brown C, et al, De Souza PR. Second title. Lancet. 2001;357:1-9.\r\n",
-                      kFirstPreset),
-              2u);
+    EXPECT_EQ(
+        RunText(
+            run, dir,
+            "1. Smith AB, Jones CD. Hip fractures in the elderly. Br J Surg. 1995;82:345-51.\r\n"
+            "2. Brown C, et al, De Souza PR. Second title. Lancet. 2001;357:1-9.\r\n",
+            kFirstPreset),
+        2u);
     EXPECT_TRUE(run.host.told.empty());
     ASSERT_EQ(run.host.stored.size(), 2u);
     const CTitle& first = *run.host.stored[0];
@@ -143,7 +147,8 @@ TEST(TextFileImport, FirstPresetSetsEveryField) {
     EXPECT_EQ(run.host.Field(1, u"Pages"), "1-9");
     // Both titles go to one folder named after the start of the run.
     const std::string folder = Utf8(first.Folder());
-    EXPECT_TRUE(std::regex_match(folder, std::regex(R"(Imported from Text File \d\d-\d\d-\d\d [AP]M, \d\d \w{3} \d{4}\\)")))
+    EXPECT_TRUE(std::regex_match(
+        folder, std::regex(R"(Imported from Text File \d\d-\d\d-\d\d [AP]M, \d\d \w{3} \d{4}\\)")))
         << folder;
     EXPECT_EQ(Utf8(run.host.stored[1]->Folder()), folder);
     EXPECT_EQ(Utf8(run.host.statuses.back()), "Completed.");
@@ -152,7 +157,9 @@ TEST(TextFileImport, FirstPresetSetsEveryField) {
 TEST(TextFileImport, SecondPresetCutsTheJournalAtTheSpace) {
     TempDir dir;
     ImportRun run;
-    EXPECT_EQ(RunText(run, dir, "12 Smith AB. Hip fractures. Br J Surg 1995;82(3):345-51.\n", kSecondPreset), 1u);
+    EXPECT_EQ(RunText(run, dir, "12 Smith AB. Hip fractures. Br J Surg 1995;82(3):345-51.\n",
+                      kSecondPreset),
+              1u);
     ASSERT_EQ(run.host.stored.size(), 1u);
     EXPECT_EQ(run.host.Field(0, u"Authors"), "Smith, A. B.");
     EXPECT_EQ(run.host.Field(0, u"Title"), "Hip fractures");
@@ -172,7 +179,8 @@ TEST(TextFileImport, TypedTemplates) {
     };
     const Case cases[] = {
         {"  Surname_AB;Title;Year  ", "Smith AB, Jones CD;A title;2004", "A title", "2004"},
-        {"Surname_AB.Title", "Smith AB. A title. With a full stop", "A title. With a full stop", ""},
+        {"Surname_AB.Title", "Smith AB. A title. With a full stop", "A title. With a full stop",
+         ""},
         {"SURNAME_AB-title-YEAR", "Smith AB-A title-1999", "A title", "1999"},
         {"#:Surname_AB:Title:Notes", "x:Smith AB:A title", "A title", ""}, // line ends early
     };
@@ -192,7 +200,8 @@ TEST(TextFileImport, EmptyLinesAreSkipped) {
     TempDir dir;
     ImportRun run;
     EXPECT_EQ(RunText(run, dir,
-                      "1. Smith AB. One. J. 1990;1:1.\n\n\r\n2. Jones CD. Two. J. 1991;2:2.\n", kFirstPreset),
+                      "1. Smith AB. One. J. 1990;1:1.\n\n\r\n2. Jones CD. Two. J. 1991;2:2.\n",
+                      kFirstPreset),
               2u);
     EXPECT_TRUE(run.host.told.empty());
     EXPECT_EQ(run.host.Field(1, u"Title"), "Two");
@@ -210,7 +219,8 @@ TEST(TextFileImport, LinesThatDoNotMatchEndTheImport) {
         {"too few parts", kFirstPreset, "Just a sentence without parts"},
         {"too few parts, second preset", kSecondPreset, "Just a sentence without parts"},
         {"no title", kFirstPreset, "2. Smith AB."},
-        {"author list starting with an empty piece", kFirstPreset, "2. , Jones CD. A title. J. 1999;1:1."},
+        {"author list starting with an empty piece", kFirstPreset,
+         "2. , Jones CD. A title. J. 1999;1:1."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,7 +260,8 @@ TEST(TextFileImport, CancelBetweenLinesKeepsTheStoredOnes) {
     TempDir dir;
     ImportRun run;
     run.host.onStore = [&](const CTitle&) { run.cancel = 1; };
-    EXPECT_EQ(RunText(run, dir, "1. Smith AB. One. J. 1990;1:1.\n2. Jones CD. Two. J. 1991;2:2.\n", kFirstPreset),
+    EXPECT_EQ(RunText(run, dir, "1. Smith AB. One. J. 1990;1:1.\n2. Jones CD. Two. J. 1991;2:2.\n",
+                      kFirstPreset),
               1u);
     ASSERT_EQ(run.host.stored.size(), 1u);
     EXPECT_EQ(Utf8(run.host.statuses.back()), "");

@@ -1,11 +1,10 @@
 // Bibliant - personal reference manager.
 // The Web of Science importer on the exports of other tools and on hand-made files.
-#include "app/messages.h"
 #include "expected_title.h"
 #include "import_support.h"
+#include "platform/messages.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 #include <sstream>
 
@@ -56,23 +55,25 @@ TEST_P(WosCorpus, EveryRecordBecomesATitleInTheRunsFolder) {
     EXPECT_TRUE(run.host.told.empty());
     EXPECT_EQ(Utf8(run.host.statuses.back()), "Completed.");
     const std::u16string folder = run.host.stored.front()->Folder();
-    EXPECT_TRUE(folder.starts_with(u"Web of Knowledge\u00AE ") && folder.ends_with(u'\\')) << Utf8(folder);
+    EXPECT_TRUE(folder.starts_with(u"Web of Knowledge\u00AE ") && folder.ends_with(u'\\'))
+        << Utf8(folder);
     for (const auto& title : run.host.stored) {
         EXPECT_EQ(title->Folder(), folder);
         EXPECT_FALSE(title->GetField(u"Title").empty());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, WosCorpus,
-                         ::testing::Values("jabref_IsiImporterTest1.isi", "jabref_IsiImporterTest2.isi",
-                                           "jabref_IsiImporterTestInspec.isi", "jabref_IsiImporterTestMedline.isi",
-                                           "jabref_IsiImporterTestWOS.isi", "metaknowledge_TwoPaper.isi",
-                                           "metaknowledge_badFile.isi", "metaknowledge_testFile.isi"),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             name = name.substr(0, name.find('.'));
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Files, WosCorpus,
+    ::testing::Values("jabref_IsiImporterTest1.isi", "jabref_IsiImporterTest2.isi",
+                      "jabref_IsiImporterTestInspec.isi", "jabref_IsiImporterTestMedline.isi",
+                      "jabref_IsiImporterTestWOS.isi", "metaknowledge_TwoPaper.isi",
+                      "metaknowledge_badFile.isi", "metaknowledge_testFile.isi"),
+    [](const auto& info) {
+        std::string name = info.param;
+        name = name.substr(0, name.find('.'));
+        return name;
+    });
 
 TEST(WosImport, SampleRecordsFieldByField) {
     struct FileExpectation {
@@ -83,31 +84,36 @@ TEST(WosImport, SampleRecordsFieldByField) {
         {"jabref_IsiImporterTest1.isi",
          {{0, "Journal Article", "Optical properties of MgO doped LiNbO/sub 3/ single crystals",
            // Names are read surname first, so "James Brown" is a Mr James.
-           "James, B.; James, M. B.; Brown, J. M.; Brown, J.",
-           "2006", "Optical Materials", "28", "5", "467-472"}}},
+           "James, B.; James, M. B.; Brown, J. M.; Brown, J.", "2006", "Optical Materials", "28",
+           "5", "467-472"}}},
         {"jabref_IsiImporterTest2.isi",
          {{0, "Journal Article", nullptr, nullptr, "2006", "Optical Materials", "28", "5", "472"},
           {1, "Journal Article", nullptr, "James, B.", "2006", nullptr, "28", "467-72", "472"},
           {2, "Journal Article", nullptr, "", "2006", nullptr, "28", "5", "467-47 2"}}},
         {"jabref_IsiImporterTestInspec.isi",
-         {{1, "Journal Article", "Optical and photoelectric spectroscopy of photorefractive Sn/sub 2 /P/sub 2/S/sub 6/ crystals",
-           "Gamernyk, R. V.; Gnatenko, Y. P.; Bukivskij, P. M.; Skubenko, P. A.; Slivka, V. Y.", "2006", nullptr, "18",
-           "23", "5323-5331"}}},
+         {{1, "Journal Article",
+           "Optical and photoelectric spectroscopy of photorefractive Sn/sub 2 /P/sub 2/S/sub 6/ "
+           "crystals",
+           "Gamernyk, R. V.; Gnatenko, Y. P.; Bukivskij, P. M.; Skubenko, P. A.; Slivka, V. Y.",
+           "2006", nullptr, "18", "23", "5323-5331"}}},
         {"jabref_IsiImporterTestMedline.isi",
-         {{0, "Journal Article", nullptr, "Wesensten, N. J.", "2006", "Curr Pharm Des", "12", "20", ""},
+         {{0, "Journal Article", nullptr, "Wesensten, N. J.", "2006", "Curr Pharm Des", "12", "20",
+           ""},
           {1, "Journal Article", nullptr,
-           "Joffe, H.; Hall, J. E.; Gruber, S.; Sarmiento, I. A.; Cohen, L. S.; Yurgelun-Todd, D.; Martin, K. A.",
+           "Joffe, H.; Hall, J. E.; Gruber, S.; Sarmiento, I. A.; Cohen, L. S.; Yurgelun-Todd, D.; "
+           "Martin, K. A.",
            "2006", "Menopause", "13", "3", ""}}},
         {"jabref_IsiImporterTestWOS.isi",
-         {{0, "Journal Article", "Optical and photoelectric spectroscopy of photorefractive Sn2P2S6 crystals",
-           "Gamernyk, R. V.; Gnatenko, Y. P.; Bukivskij, P. M.; Skubenko, P. A.; Slivka, V. Y.", "2006",
-           "Journal of Physics-condensed Matter", "18", "23", "5323-5331"}}},
+         {{0, "Journal Article",
+           "Optical and photoelectric spectroscopy of photorefractive Sn2P2S6 crystals",
+           "Gamernyk, R. V.; Gnatenko, Y. P.; Bukivskij, P. M.; Skubenko, P. A.; Slivka, V. Y.",
+           "2006", "Journal of Physics-condensed Matter", "18", "23", "5323-5331"}}},
         {"metaknowledge_TwoPaper.isi",
-         {{0, "Journal Article", "Supervenience and causation: A probabilistic approach", "Kim, S.", "2000", "SYNTHESE",
-           "122", "3", "245-259"}}},
+         {{0, "Journal Article", "Supervenience and causation: A probabilistic approach", "Kim, S.",
+           "2000", "SYNTHESE", "122", "3", "245-259"}}},
         {"metaknowledge_testFile.isi",
-         {{0, "Journal Article", nullptr, "Brevik, I.", "1979", "Physics Reports-review Section of Physics Letters", "52",
-           "3", "133-201"},
+         {{0, "Journal Article", nullptr, "Brevik, I.", "1979",
+           "Physics Reports-review Section of Physics Letters", "52", "3", "133-201"},
           {1, "Book", nullptr, "Cowan, J. J.; Anicin, B.", "1977", "", "67", "", ""}}},
     };
     for (const auto& file : files) {
@@ -182,7 +188,8 @@ TEST(WosImport, PublicationTypeDecidesTheKindAndSourceKeepsWhatItSawFirst) {
 
 TEST(WosImport, ConferenceFieldsAndDoi) {
     TextRun run;
-    run.RunText("TI Talk\nSE Proceedings of SPIE\nCT Optics 2005\nCL Paris, France\nDI 10.1000/xyz\nER\n");
+    run.RunText(
+        "TI Talk\nSE Proceedings of SPIE\nCT Optics 2005\nCL Paris, France\nDI 10.1000/xyz\nER\n");
     ASSERT_EQ(run.host.stored.size(), 1u);
     EXPECT_EQ(Utf8(run.host.stored[0]->GetTypeName()), "Conference Proceeding");
     EXPECT_EQ(run.host.Field(0, u"Series Title"), "Proceedings of SPIE");
@@ -193,7 +200,8 @@ TEST(WosImport, ConferenceFieldsAndDoi) {
 
 TEST(WosImport, EndLinesAreSkippedAndTheEmptyLineEndsTheRecord) {
     TextRun run;
-    run.RunText("FN Clarivate Analytics Web of Science\nVR 1.0\nPT J\nTI First\nER\n\nPT J\nTI Second\nER\n\n\nEF\n");
+    run.RunText("FN Clarivate Analytics Web of Science\nVR 1.0\nPT J\nTI First\nER\n\nPT J\nTI "
+                "Second\nER\n\n\nEF\n");
     ASSERT_EQ(run.result, 2u);
     EXPECT_EQ(run.host.Field(0, u"Title"), "First");
     EXPECT_EQ(run.host.Field(1, u"Title"), "Second");
@@ -209,14 +217,16 @@ TEST(WosImport, UnrelatedLinesFailAtLineElevenWithTheFormatMessage) {
     EXPECT_EQ(run.RunText(letter), 0u);
     ASSERT_EQ(run.host.told.size(), 1u);
     EXPECT_EQ(run.host.told[0], Message(kMsgNotWebOfKnowledge));
-    EXPECT_EQ(Utf8(run.host.told[0]), "This file does not appear to be in the Web of Knowledge\xC2\xAE format.");
+    EXPECT_EQ(Utf8(run.host.told[0]),
+              "This file does not appear to be in the Web of Knowledge\xC2\xAE format.");
     EXPECT_TRUE(run.host.stored.empty());
 }
 
 TEST(WosImport, CitedReferencesLaterInTheFileDoNotFailTheCheck) {
     // Ten tagged lines, then a record whose hundred cited references no table knows.
-    std::string text = "FN Web of Science\nVR 1.0\nPT J\nAU Kim, S\nTI First\nSO SYNTHESE\nPY 2000\nVL 1\n"
-                       "IS 2\nBP 3\nCR A, 1990, X, V1, P1\n";
+    std::string text =
+        "FN Web of Science\nVR 1.0\nPT J\nAU Kim, S\nTI First\nSO SYNTHESE\nPY 2000\nVL 1\n"
+        "IS 2\nBP 3\nCR A, 1990, X, V1, P1\n";
     for (int i = 0; i < 100; ++i) {
         text += "   B" + std::to_string(i) + ", 1991, Y, V2, P2\n";
     }
@@ -258,7 +268,8 @@ TEST(WosImport, TruncatedAndBinaryInputNeverCrash) {
             c = static_cast<char>(random() % (round % 2 ? 128 : 256));
         }
         TextRun run;
-        const std::uint32_t done = run.RunText("PT J\nTI x\nAU " + bytes + "\nBP " + bytes + "\nEP 3\n");
+        const std::uint32_t done =
+            run.RunText("PT J\nTI x\nAU " + bytes + "\nBP " + bytes + "\nEP 3\n");
         EXPECT_EQ(done, run.host.stored.size());
         EXPECT_LE(run.host.told.size(), 1u);
     }

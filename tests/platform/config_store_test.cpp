@@ -1,7 +1,6 @@
 // Bibliant - personal reference manager.
 // The configuration store: values, keys, damaged files and two processes writing at once.
 #include "platform/config_store.h"
-
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +18,14 @@ constexpr char16_t kKey[] = u"Software\\Bibliant\\Configuration";
 TEST(ConfigStore, KeepsStringsOfAnyContentAndMatchesNamesWithoutCase) {
     TempDir dir;
     ConfigStore store(u"HKCU", dir.path());
-    const std::u16string values[] = {
-        u"", u"plain", u"line\nfeed\r\nand tab\t", u"a=b=c", u"100% sure %41", u"Ψυχή 心理学",
-        u"[Software\\Bibliant]", u"trailing space "};
+    const std::u16string values[] = {u"",
+                                     u"plain",
+                                     u"line\nfeed\r\nand tab\t",
+                                     u"a=b=c",
+                                     u"100% sure %41",
+                                     u"Ψυχή 心理学",
+                                     u"[Software\\Bibliant]",
+                                     u"trailing space "};
     for (size_t i = 0; i < std::size(values); ++i) {
         ASSERT_TRUE(store.WriteString(kKey, u"V" + std::u16string(1, u'a' + i), values[i]));
     }
@@ -69,7 +73,8 @@ TEST(ConfigStore, FileIsPrivateToTheUser) {
 TEST(ConfigStore, TruncatedFileKeepsWhatCouldBeReadAndSaysSo) {
     TempDir dir;
     ConfigStore store(u"HKCU", dir.path());
-    ASSERT_TRUE(store.WriteStrings(kKey, {{u"first", u"one"}, {u"second", u"two"}, {u"third", u"three"}}));
+    ASSERT_TRUE(
+        store.WriteStrings(kKey, {{u"first", u"one"}, {u"second", u"two"}, {u"third", u"three"}}));
     std::string whole = ReadFile(store.FilePath());
     // Cut inside the value of "third": the partial line and the end marker are lost.
     WriteFile(store.FilePath(), whole.substr(0, whole.find("three") + 2));
@@ -94,9 +99,15 @@ TEST(ConfigStore, TruncatedFileKeepsWhatCouldBeReadAndSaysSo) {
 
 TEST(ConfigStore, GarbageNeverCrashesAndGoodLinesSurvive) {
     const std::string files[] = {
-        "", "\n", "garbage", "[unterminated\n", "s orphan=value\n#end\n",
+        "",
+        "\n",
+        "garbage",
+        "[unterminated\n",
+        "s orphan=value\n#end\n",
         "[K]\ns noequals\nd n=notanumber\nd m=99999999999\ns bad%zz=1\ns good=yes\n#end\n",
-        std::string("[K]\ns a=\0b\n#end\n", 15), "[K]\ns x=%\n#end\n", "[K]\ns =empty name\n#end\n"};
+        std::string("[K]\ns a=\0b\n#end\n", 15),
+        "[K]\ns x=%\n#end\n",
+        "[K]\ns =empty name\n#end\n"};
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
         std::u16string error;
@@ -124,7 +135,8 @@ TEST(ConfigStore, TwoProcessesWritingAtOnceLoseNothing) {
             ConfigStore store(u"HKCU", dir.path());
             bool ok = true;
             for (int i = 0; i < kPerProcess; ++i) {
-                std::u16string name = u"p" + U16(std::to_string(child)) + u"_" + U16(std::to_string(i));
+                std::u16string name =
+                    u"p" + U16(std::to_string(child)) + u"_" + U16(std::to_string(i));
                 ok = store.WriteString(kKey, name, name) && ok;
             }
             _exit(ok ? 0 : 1);

@@ -2,8 +2,8 @@
 // The main-thread port: Send from workers, posted tasks, one-shot timers on a virtual clock.
 #include "platform/main_thread.h"
 
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
@@ -45,11 +45,13 @@ TEST(ManualLoop, PostedTasksRunInOrder) {
 TEST(ManualLoop, OneShotTimersFireInTimeOrderAndCanRearm) {
     ManualLoop loop(ManualLoop::Clock::Virtual);
     std::vector<std::string> fired;
-    loop.StartTimer(500ms, [&] { fired.push_back("journals@" + std::to_string(loop.Now().count())); });
+    loop.StartTimer(500ms,
+                    [&] { fired.push_back("journals@" + std::to_string(loop.Now().count())); });
     int killed = loop.StartTimer(300ms, [&] { fired.push_back("killed"); });
     int slices = 0;
     std::function<void()> slice = [&] {
-        fired.push_back("slice" + std::to_string(slices) + "@" + std::to_string(loop.Now().count()));
+        fired.push_back("slice" + std::to_string(slices) + "@" +
+                        std::to_string(loop.Now().count()));
         if (++slices < 3) {
             loop.StartTimer(100ms, slice); // re-armed at 100 ms until done
         }
@@ -60,6 +62,7 @@ TEST(ManualLoop, OneShotTimersFireInTimeOrderAndCanRearm) {
     loop.AdvanceBy(200ms);
     EXPECT_TRUE(fired.empty());
     loop.AdvanceBy(1000ms);
-    EXPECT_EQ(fired, (std::vector<std::string>{"slice0@250", "slice1@350", "slice2@450", "journals@500"}));
+    EXPECT_EQ(fired,
+              (std::vector<std::string>{"slice0@250", "slice1@350", "slice2@450", "journals@500"}));
     EXPECT_EQ(loop.PendingTimers(), 0u);
 }

@@ -1,7 +1,6 @@
 // Bibliant - personal reference manager.
 // Operating-system facts: UUIDs, time stamps, folders.
 #include "platform/system.h"
-
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +12,8 @@ using namespace vellox::test;
 
 TEST(NewUuid, IsARandomVersion4UuidInTheRecordForm) {
     std::set<std::u16string> seen;
-    const std::regex form("^\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}$");
+    const std::regex form(
+        "^\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}$");
     for (int i = 0; i < 200; ++i) {
         std::u16string uuid = NewUuid();
         ASSERT_TRUE(std::regex_match(Utf8(uuid), form)) << Utf8(uuid);
@@ -23,11 +23,13 @@ TEST(NewUuid, IsARandomVersion4UuidInTheRecordForm) {
 }
 
 TEST(TimeStamp, HasTheTwelveHourFormAndTheSeparator) {
-    const std::regex colon("^(0[1-9]|1[0-2]):[0-5][0-9]:[0-6][0-9] (AM|PM), [0-3][0-9] [A-Z][a-z]{2} [0-9]{4}$");
+    const std::regex colon(
+        "^(0[1-9]|1[0-2]):[0-5][0-9]:[0-6][0-9] (AM|PM), [0-3][0-9] [A-Z][a-z]{2} [0-9]{4}$");
     EXPECT_TRUE(std::regex_match(Utf8(TimeStamp(u':')), colon)) << Utf8(TimeStamp(u':'));
     std::u16string dashed = TimeStamp(u'-');
     EXPECT_EQ(dashed.find(u':'), std::u16string::npos);
-    EXPECT_TRUE(std::regex_match(Utf8(dashed), std::regex("^[0-9]{2}-[0-9]{2}-[0-9]{2} (AM|PM), .*")));
+    EXPECT_TRUE(
+        std::regex_match(Utf8(dashed), std::regex("^[0-9]{2}-[0-9]{2}-[0-9]{2} (AM|PM), .*")));
 }
 
 TEST(Folders, FollowTheEnvironmentOverrides) {

@@ -1,10 +1,9 @@
 // Bibliant - personal reference manager.
 // Worker slots and the wait for a worker.
-#include "platform/worker.h"
-
-#include "app/messages.h"
 #include "platform/main_thread.h"
-#include "platform/scripted_ui.h"
+#include "platform/messages.h"
+#include "platform/worker.h"
+#include "support/scripted_ui.h"
 
 #include <gtest/gtest.h>
 #include <thread>

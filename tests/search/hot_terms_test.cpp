@@ -1,18 +1,16 @@
 // Bibliant - personal reference manager.
 // Cold keywords (the word file and its search by halving) and the hot-term list (the terms of
 // a title, their counts and order, and which titles count).
+#include "platform/messages.h"
 #include "search/cold_keywords.h"
 #include "search/hot_terms.h"
-
-#include "app/messages.h"
 #include "store/CTitle.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 #include "support/test_support.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <gtest/gtest.h>
 #include <memory>
 
 using namespace vellox;
@@ -105,7 +103,8 @@ TEST(ColdKeywords, FailuresGiveTheirTexts) {
     ColdKeywordList list;
 
     EXPECT_FALSE(list.Load(dir.path(), error));
-    EXPECT_EQ(error, u"Unable to open data file " + U16((dir.path() / "COLD_KEYWORDS.dat").string()));
+    EXPECT_EQ(error,
+              u"Unable to open data file " + U16((dir.path() / "COLD_KEYWORDS.dat").string()));
 
     std::filesystem::create_directory(dir.path() / ColdKeywordList::kFileName);
     EXPECT_FALSE(list.Load(dir.path(), error));
@@ -186,18 +185,27 @@ TEST(HotTerms, TermsOfATitle) {
         std::vector<std::u16string> terms;
     };
     const Case cases[] = {
-        {"title-cased words, cold and short ones skipped", u"the economics of health in europe",
-         {}, {u"Economics", u"Health", u"Europe"}},
+        {"title-cased words, cold and short ones skipped",
+         u"the economics of health in europe",
+         {},
+         {u"Economics", u"Health", u"Europe"}},
         {"numbers, years, ordinals and ranges are not terms",
-         u"2nd edition: 1990s data, 21st century, 3rd wave, pp 12-34, 1990, 3D", {},
+         u"2nd edition: 1990s data, 21st century, 3rd wave, pp 12-34, 1990, 3D",
+         {},
          {u"Edition", u"Data", u"Century", u"Wave"}},
         {"a three-letter word that is not cold is", u"Art and war", {}, {u"Art", u"War"}},
-        {"hyphen inside a word, not at its edges", u"cross-linked well- -known COVID-19", {},
+        {"hyphen inside a word, not at its edges",
+         u"cross-linked well- -known COVID-19",
+         {},
          {u"Cross-linked", u"Well", u"Known", u"COVID-19"}},
         {"a repeated word counts each time", u"Cancer, cancer", {}, {u"Cancer", u"Cancer"}},
-        {"first author only, cut before the comma", u"", {u"Smith, J.", u"Jones, K."},
+        {"first author only, cut before the comma",
+         u"",
+         {u"Smith, J.", u"Jones, K."},
          {u"Smith (author)"}},
-        {"quotes removed from a corporate author", u"", {u"\"World Health\", Geneva"},
+        {"quotes removed from a corporate author",
+         u"",
+         {u"\"World Health\", Geneva"},
          {u"World Health (author)"}},
         {"an author without a surname gives nothing", u"", {u" , J."}, {}},
     };
@@ -238,8 +246,10 @@ TEST(HotTerms, SearchTextOfAnEntry) {
 
 TEST(HotTerms, DeletedItemsFolders) {
     const std::pair<std::u16string_view, bool> cases[] = {
-        {u"Deleted Items\\", true},   {u"deleted ITEMS\\2001\\", true},
-        {u"Deleted Items Old\\", false}, {u"Reviews\\Deleted Items\\", false},
+        {u"Deleted Items\\", true},
+        {u"deleted ITEMS\\2001\\", true},
+        {u"Deleted Items Old\\", false},
+        {u"Reviews\\Deleted Items\\", false},
         {u"", false},
     };
     for (const auto& [folder, deleted] : cases) {
@@ -252,12 +262,14 @@ TEST(HotTerms, DeletedItemsFolders) {
 TEST(HotTerms, CountsAndAlphabeticalOrder) {
     ColdFile cold(kColdWords);
     HotTermList list(cold.list);
-    for (std::u16string_view term : {u"beta", u"Alpha", u"Smith (author)", u"gamma", u"ALPHA",
-                                     u"Smith", u"", u"BETA"}) {
+    for (std::u16string_view term :
+         {u"beta", u"Alpha", u"Smith (author)", u"gamma", u"ALPHA", u"Smith", u"", u"BETA"}) {
         list.AddTerm(term);
     }
-    EXPECT_EQ(Entries(list), (EntryList{{u"Alpha", 2}, {u"beta", 2}, {u"gamma", 1},
-                                        {u"Smith", 1}, {u"Smith (author)", 1}}));
+    EXPECT_EQ(
+        Entries(list),
+        (EntryList{
+            {u"Alpha", 2}, {u"beta", 2}, {u"gamma", 1}, {u"Smith", 1}, {u"Smith (author)", 1}}));
     list.RemoveTerm(u"GAMMA");
     list.RemoveTerm(u"alpha");
     list.RemoveTerm(u"missing");
@@ -416,8 +428,10 @@ TEST(HotTerms, ChangeReportsLetAViewMirrorTheList) {
     list.EndBulk();
     EXPECT_EQ(reports, 1);
     same();
-    EXPECT_EQ(Entries(list), (EntryList{{u"Adams (author)", 1}, {u"Aluminium", 1}, {u"Iron", 1},
-                                         {u"Ore", 1}, {u"Water", 1}}));
+    EXPECT_EQ(
+        Entries(list),
+        (EntryList{
+            {u"Adams (author)", 1}, {u"Aluminium", 1}, {u"Iron", 1}, {u"Ore", 1}, {u"Water", 1}}));
 }
 
 } // namespace

@@ -1,24 +1,22 @@
 // Bibliant - personal reference manager.
 // The journal list: normal form, lookups, the record rules of the list file, the stepwise
 // loader, journal completion of articles and the shipped data files.
-#include "search/Journal.h"
-
-#include "app/messages.h"
 #include "platform/main_thread.h"
-#include "platform/scripted_ui.h"
+#include "platform/messages.h"
+#include "search/Journal.h"
 #include "store/CEfileWriter.h"
 #include "store/CTitle.h"
 #include "store/journal_lookup.h"
 #include "styles/Style.h"
 #include "styles/StyleMan.h"
-#include "styles/string_tools.h"
 #include "styles/style_list.h"
+#include "styles/text/string_tools.h"
+#include "support/scripted_ui.h"
 #include "support/test_support.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <gtest/gtest.h>
 #include <iostream>
 #include <random>
 
@@ -95,9 +93,11 @@ TEST(JournalNormalForm, FullStopsAndSpaces) {
 
 TEST(JournalMan, FindComparesNormalFormsWithoutCase) {
     CJournalMan journals;
-    ASSERT_TRUE(journals.Add(u"", u"Journal of Biological Chemistry", u"J Biol Chem", u"0021-9258", u""));
+    ASSERT_TRUE(
+        journals.Add(u"", u"Journal of Biological Chemistry", u"J Biol Chem", u"0021-9258", u""));
     ASSERT_TRUE(journals.Add(u"", u"Nature", u"", u"0028-0836", u""));
-    for (std::u16string_view name : {u"J. Biol. Chem.", u"j biol  chem", u"JOURNAL OF BIOLOGICAL CHEMISTRY."}) {
+    for (std::u16string_view name :
+         {u"J. Biol. Chem.", u"j biol  chem", u"JOURNAL OF BIOLOGICAL CHEMISTRY."}) {
         SCOPED_TRACE(Utf8(name));
         const CJournal* found = journals.Find(name);
         ASSERT_NE(found, nullptr);
@@ -140,13 +140,14 @@ TEST(JournalMan, EqualKeysKeepFileOrderAndEveryEntryIsFound) {
     std::shuffle(numbers.begin(), numbers.end(), std::mt19937(7));
     for (int n : numbers) {
         const std::u16string key = FromNumber(n % 200);
-        ASSERT_TRUE(journals.Add(FromNumber(n), u"Title " + key, u"T." + key, u"", u"Other " + key));
+        ASSERT_TRUE(
+            journals.Add(FromNumber(n), u"Title " + key, u"T." + key, u"", u"Other " + key));
     }
     ASSERT_EQ(journals.Count(), 300);
     for (int k = 0; k < 200; ++k) {
         // The first entry added with this key, whichever key is asked for.
-        const int first = *std::find_if(numbers.begin(), numbers.end(),
-                                        [k](int n) { return n % 200 == k; });
+        const int first =
+            *std::find_if(numbers.begin(), numbers.end(), [k](int n) { return n % 200 == k; });
         const std::u16string key = FromNumber(k);
         for (const std::u16string& name : {u"title " + key, u"T " + key, u"OTHER " + key}) {
             SCOPED_TRACE(Utf8(name));
@@ -169,12 +170,21 @@ TEST_F(ListFixture, RecordRules) {
     };
     const Case cases[] = {
         {"three fields", u"<JE>\nx\nTitle\nAbbr\n", {{u"x", u"Title", u"Abbr", u"", u""}}},
-        {"five fields, ? empty, trimmed", u"  <je>  \n ? \n Title \n?\n 1234-5678\nOther\n",
+        {"five fields, ? empty, trimmed",
+         u"  <je>  \n ? \n Title \n?\n 1234-5678\nOther\n",
          {{u"", u"Title", u"", u"1234-5678", u"Other"}}},
-        {"empty lines ignored", u"<JE>\n\nx\n\n\nTitle\n \t \nAbbr\n\n", {{u"x", u"Title", u"Abbr", u"", u""}}},
-        {"two fields dropped", u"<JE>\nx\nShort\n<JE>\nx\nTitle\nAbbr\n", {{u"x", u"Title", u"Abbr", u"", u""}}},
-        {"six fields dropped", u"<JE>\n1\n2\n3\n4\n5\n6\n<JE>\nx\nTitle\nAbbr\n", {{u"x", u"Title", u"Abbr", u"", u""}}},
-        {"lines before the first record", u"Title\nAbbr\n<JE>\nx\nTitle\nAbbr\n", {{u"x", u"Title", u"Abbr", u"", u""}}},
+        {"empty lines ignored",
+         u"<JE>\n\nx\n\n\nTitle\n \t \nAbbr\n\n",
+         {{u"x", u"Title", u"Abbr", u"", u""}}},
+        {"two fields dropped",
+         u"<JE>\nx\nShort\n<JE>\nx\nTitle\nAbbr\n",
+         {{u"x", u"Title", u"Abbr", u"", u""}}},
+        {"six fields dropped",
+         u"<JE>\n1\n2\n3\n4\n5\n6\n<JE>\nx\nTitle\nAbbr\n",
+         {{u"x", u"Title", u"Abbr", u"", u""}}},
+        {"lines before the first record",
+         u"Title\nAbbr\n<JE>\nx\nTitle\nAbbr\n",
+         {{u"x", u"Title", u"Abbr", u"", u""}}},
         {"no record at all", u"x\nTitle\nAbbr\n", {}},
     };
     for (const Case& c : cases) {
@@ -278,7 +288,8 @@ TEST_F(ListFixture, UnreadableFileIsReportedOnce) {
         m_loop.AdvanceBy(1000ms);
         EXPECT_TRUE(loader.Finished());
         EXPECT_EQ(ui.Texts("message"),
-                  std::vector<std::u16string>{u"There was an error while loading the journal list file.\n\n" + c.reason});
+                  std::vector<std::u16string>{
+                      u"There was an error while loading the journal list file.\n\n" + c.reason});
         EXPECT_EQ(journals.Count(), 0);
         EXPECT_EQ(m_loop.PendingTimers(), 0u);
     }
@@ -300,8 +311,10 @@ TEST(JournalLookup, ArticleJournalIsCompletedFromTheList) {
         std::u16string_view journal, abbreviation, issn;
     };
     const Case cases[] = {
-        {u"j. biol. chem. 1995; 270(3): 345-51", u"The Journal of Biological Chemistry", u"J Biol Chem", u"0021-9258"},
-        {u"THE JOURNAL OF BIOLOGICAL CHEMISTRY", u"The Journal of Biological Chemistry", u"J Biol Chem", u"0021-9258"},
+        {u"j. biol. chem. 1995; 270(3): 345-51", u"The Journal of Biological Chemistry",
+         u"J Biol Chem", u"0021-9258"},
+        {u"THE JOURNAL OF BIOLOGICAL CHEMISTRY", u"The Journal of Biological Chemistry",
+         u"J Biol Chem", u"0021-9258"},
         {u"journal of unknown results", u"Journal of Unknown Results", u"Old Abbr", u"0000-0000"},
     };
     for (const Case& c : cases) {
@@ -363,7 +376,8 @@ TEST(ShippedData, ListsLoadCompletely) {
     EXPECT_NE(styles.FindByName(u"APA"), nullptr);
 
     const std::vector<int> links = RecordSizes(kProgramFolder / "Vxlink2.list.e", u"<WL>");
-    const std::string source = ReadFile(std::filesystem::path(VELLOX_DATA_SOURCE_DIR) / "weblinks.tsv");
+    const std::string source =
+        ReadFile(std::filesystem::path(VELLOX_DATA_SOURCE_DIR) / "weblinks.tsv");
     EXPECT_EQ(links.size(), static_cast<size_t>(std::count(source.begin(), source.end(), '\n')));
     for (int size : links) {
         EXPECT_TRUE(size == 2 || size == 3) << size; // name, address and perhaps a category
@@ -397,8 +411,9 @@ TEST(ShippedData, ColdKeywordsAreSortedWithoutRegardToCase) {
         EXPECT_LT(FoldCase(words[i - 1]), FoldCase(words[i])) << Utf8(words[i]);
     }
     for (std::u16string_view word : {u"a", u"the", u"don't", u"yourselves"}) {
-        EXPECT_TRUE(std::binary_search(words.begin(), words.end(), std::u16string(word),
-                                       [](const auto& a, const auto& b) { return FoldCase(a) < FoldCase(b); }))
+        EXPECT_TRUE(std::binary_search(
+            words.begin(), words.end(), std::u16string(word),
+            [](const auto& a, const auto& b) { return FoldCase(a) < FoldCase(b); }))
             << Utf8(word);
     }
 }

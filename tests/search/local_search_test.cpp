@@ -2,7 +2,6 @@
 // The search run and its report: evaluation, the 50-title cap, Deleted Items, the count line,
 // occurrences, link positions and highlighting that keeps the report valid rich text.
 #include "search/local_search.h"
-
 #include "store/CTitle.h"
 #include "store/TitleMan.h"
 #include "styles/Style.h"
@@ -10,7 +9,6 @@
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 
 namespace vellox::test {
@@ -53,13 +51,13 @@ protected:
 };
 
 TEST_F(LocalSearchTest, PhrasesOperatorsAndFieldTags) {
-    Add(u"House prices in London");   // 0
-    Add(u"Prices of the house");      // 1
-    Add(u"House building");           // 2
-    Add(u"Price indexes");            // 3
-    Add(u"Prices alone");             // 4
-    Add(u"Smith and Wesson");         // 5, by Jones
-    Add(u"Forging", u"Smith, J.");    // 6
+    Add(u"House prices in London"); // 0
+    Add(u"Prices of the house");    // 1
+    Add(u"House building");         // 2
+    Add(u"Price indexes");          // 3
+    Add(u"Prices alone");           // 4
+    Add(u"Smith and Wesson");       // 5, by Jones
+    Add(u"Forging", u"Smith, J.");  // 6
     const std::map<std::u16string, std::vector<int>> cases = {
         {u"house prices", {0}},
         {u"house and prices", {0, 1}},
@@ -82,9 +80,9 @@ TEST_F(LocalSearchTest, PhrasesOperatorsAndFieldTags) {
 }
 
 TEST_F(LocalSearchTest, WordsOfAHotTermGroupCombineByTheirOwnOperators) {
-    Add(u"Heart failure");        // 0
-    Add(u"Heart of the rat");     // 1
-    Add(u"Rat behaviour");        // 2
+    Add(u"Heart failure");    // 0
+    Add(u"Heart of the rat"); // 1
+    Add(u"Rat behaviour");    // 2
     std::u16string error;
     SearchTermList list;
     AddHotTerm(list, u"Heart", false, false, error);
@@ -92,23 +90,22 @@ TEST_F(LocalSearchTest, WordsOfAHotTermGroupCombineByTheirOwnOperators) {
     EXPECT_EQ(RunLocalSearch(list, titles, &style).titles, std::vector<int>{0});
     AddHotTerm(list, u"Behaviour", true, false, error); // Ctrl: OR behaviour
     EXPECT_EQ(RunLocalSearch(list, titles, &style).titles, (std::vector<int>{0, 2}));
-    EXPECT_EQ(Visible(RunLocalSearch(list, titles, &style)).rfind(
-                  "Search results for titles containing (Heart AND not Rat) OR Behaviour\n"
-                  "2 titles match this criteria\n",
-                  0),
+    EXPECT_EQ(Visible(RunLocalSearch(list, titles, &style))
+                  .rfind("Search results for titles containing (Heart AND not Rat) OR Behaviour\n"
+                         "2 titles match this criteria\n",
+                         0),
               0u);
 }
 
 TEST_F(LocalSearchTest, CountLineAndOccurrences) {
     Add(u"Heart to heart: a heart story");
     SearchReport one = Search(u"heart");
-    EXPECT_EQ(Visible(one),
-              "Search results for titles containing heart\n"
-              "1 title matches this criterion\n"
-              "\n"
-              "Title 1 3 occurences\n"
-              "Jones, K. 2001. Heart To Heart: a Heart Story.\n"
-              "\n");
+    EXPECT_EQ(Visible(one), "Search results for titles containing heart\n"
+                            "1 title matches this criterion\n"
+                            "\n"
+                            "Title 1 3 occurences\n"
+                            "Jones, K. 2001. Heart To Heart: a Heart Story.\n"
+                            "\n");
     Add(u"Second heart");
     const std::string two = Visible(Search(u"heart and story"));
     EXPECT_NE(two.find("\n1 title matches this criteria\n"), std::string::npos) << two;

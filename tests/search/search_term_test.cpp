@@ -2,7 +2,6 @@
 // The query model: field tags, both parsers, the hot-term entry, counting, the query text and
 // the term edits.
 #include "search/search_term.h"
-
 #include "store/CTitle.h"
 #include "support/test_support.h"
 
@@ -174,7 +173,7 @@ TEST(CountMatches, CountsInOneFieldOrInAll) {
         const char16_t* word;
         long count;
     } cases[] = {
-        {u"smith", 4},         // title twice, authors once, notes once (inside a longer word)
+        {u"smith", 4}, // title twice, authors once, notes once (inside a longer word)
         {u"SMITH[au]", 1},
         {u"smith[Authors]", 1},
         {u"smith[ti]", 2},

@@ -1,7 +1,6 @@
 // Bibliant - personal reference manager.
 // The scrambled text container: header checks, the three versions, line ends, write failures.
 #include "store/CEfileWriter.h"
-
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -37,9 +36,12 @@ void WriteContainer(const std::filesystem::path& path, int version, std::u16stri
 
 std::string Header(uint32_t format, uint16_t check, uint32_t length) {
     std::string bytes;
-    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(format >> (8 * i));
-    for (int i = 0; i < 2; ++i) bytes += static_cast<char>(check >> (8 * i));
-    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(length >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes += static_cast<char>(format >> (8 * i));
+    for (int i = 0; i < 2; ++i)
+        bytes += static_cast<char>(check >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes += static_cast<char>(length >> (8 * i));
     return bytes;
 }
 
@@ -83,7 +85,9 @@ TEST(Container, LongTextsCrossBufferBoundaries) {
     std::u16string text;
     std::vector<std::u16string> lines;
     for (int i = 0; i < 3000; ++i) {
-        lines.push_back(std::u16string(static_cast<size_t>(i % 97), static_cast<char16_t>(u'a' + i % 26)) + u"\r");
+        lines.push_back(
+            std::u16string(static_cast<size_t>(i % 97), static_cast<char16_t>(u'a' + i % 26)) +
+            u"\r");
         text += lines.back() + u"\n";
         lines.back().pop_back(); // the carriage return is dropped on reading
     }
@@ -131,7 +135,8 @@ TEST(Container, ReadersOpenTogetherKeepTheirOwnLines) {
     }
     EXPECT_EQ(longLines, 400);
     EXPECT_EQ(others, (std::vector<std::u16string>{u"one", u"two", u"three"}));
-    EXPECT_EQ(ReadAllLines(dir.path() / "short.e"), (std::vector<std::u16string>{u"first", u"second"}));
+    EXPECT_EQ(ReadAllLines(dir.path() / "short.e"),
+              (std::vector<std::u16string>{u"first", u"second"}));
 }
 
 TEST(Container, Version2ReadsEveryFillerCount) {

@@ -2,7 +2,7 @@
 // Field text escaping and the one-record text carried in word-processor fields.
 #include "store/CTitle.h"
 #include "store/field_escape.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // edition statements, imprints and degree statements.
 #include "store/CTitle.h"
 #include "store/journal_lookup.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,8 @@
 // Bibliant - personal reference manager.
 // Title files: names, round trips of every kind, refusals, crash-safe saving.
-#include "store/title_file.h"
-
 #include "store/CEfileWriter.h"
 #include "store/CTitle.h"
+#include "store/title_file.h"
 #include "support/test_support.h"
 
 #include <csignal>
@@ -18,8 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::unique_ptr<CTitle> Make(std::u16string_view keyword,
-                             std::initializer_list<std::pair<std::u16string, std::u16string>> fields) {
+std::unique_ptr<CTitle>
+Make(std::u16string_view keyword,
+     std::initializer_list<std::pair<std::u16string, std::u16string>> fields) {
     auto title = CreateTitleByKeyword(keyword);
     for (const auto& [name, value] : fields) {
         std::u16string error;
@@ -57,19 +57,22 @@ void Rewrite(const fs::path& path, int version) {
 }
 
 TEST(TitleFile, NameOfTheWorkedExample) {
-    auto title = Make(u"title", {{u"Title", u"Heart failure"}, {u"Authors", u"Smith, J."}, {u"Year", u"1998"}});
+    auto title = Make(
+        u"title", {{u"Title", u"Heart failure"}, {u"Authors", u"Smith, J."}, {u"Year", u"1998"}});
     EXPECT_EQ(title->MakeTitleFileName(), u"HEART FAILURE_SMITH, J._1998_.title");
     auto question = Make(u"article", {{u"Title", u"Why: a question?"}});
     EXPECT_EQ(question->MakeTitleFileName().substr(0, 24), u"WHY@003A A QUESTION@003F");
 }
 
 TEST(TitleFile, NamesNeverExceedTheLimits) {
-    for (std::u16string letter : {std::u16string(u"x"), std::u16string(u"ψ"), std::u16string(u"\U0001F600")}) {
+    for (std::u16string letter :
+         {std::u16string(u"x"), std::u16string(u"ψ"), std::u16string(u"\U0001F600")}) {
         std::u16string longText;
         while (longText.size() < 600) {
             longText += letter;
         }
-        auto title = Make(u"book", {{u"Title", longText}, {u"Publisher", longText}, {u"City", longText}});
+        auto title =
+            Make(u"book", {{u"Title", longText}, {u"Publisher", longText}, {u"City", longText}});
         std::u16string name = title->MakeTitleFileName();
         EXPECT_LE(name.size(), 254u);
         EXPECT_LE(Utf8(name).size(), 255u);
@@ -83,7 +86,8 @@ TEST(TitleFile, NamesNeverExceedTheLimits) {
 
 TEST(TitleFile, EveryKindRoundTripsThroughSaveAndLoad) {
     TempDir dir;
-    const std::u16string tricky = u"line one\nline two @ home: why? Ψυχή 心理学 \"quoted\" \\ | * <>";
+    const std::u16string tricky =
+        u"line one\nline two @ home: why? Ψυχή 心理学 \"quoted\" \\ | * <>";
     for (const TitleKindInfo& kind : TitleKinds()) {
         SCOPED_TRACE(Utf8(kind.keyword));
         auto title = CreateTitleByKeyword(kind.keyword);
@@ -133,13 +137,15 @@ TEST(TitleFile, EveryKindRoundTripsThroughSaveAndLoad) {
         reader.ReadLine(uuid);
         reader.ReadLine(titleLine);
         EXPECT_EQ(header, u"Vellox ." + std::u16string(kind.keyword) + u" File Specification 1.0");
-        EXPECT_NE(titleLine.find(u"line one@000Aline two @@ home@003A why@003F"), std::u16string::npos);
+        EXPECT_NE(titleLine.find(u"line one@000Aline two @@ home@003A why@003F"),
+                  std::u16string::npos);
     }
 }
 
 TEST(TitleFile, SavingNeverReplacesAFile) {
     TempDir dir;
-    auto title = Make(u"title", {{u"Title", u"Heart failure"}, {u"Authors", u"Smith, J."}, {u"Year", u"1998"}});
+    auto title = Make(
+        u"title", {{u"Title", u"Heart failure"}, {u"Authors", u"Smith, J."}, {u"Year", u"1998"}});
     std::u16string error;
     bool hasError = false;
     ASSERT_TRUE(title->Save(dir.path(), error, hasError));
@@ -148,7 +154,9 @@ TEST(TitleFile, SavingNeverReplacesAFile) {
     title->SetField(u"Notes", u"changed", error);
     EXPECT_FALSE(title->Save(dir.path(), error, hasError));
     EXPECT_TRUE(hasError);
-    EXPECT_EQ(error, u"The file HEART FAILURE_SMITH, J._1998_.title already exists. I will not overwrite it.");
+    EXPECT_EQ(
+        error,
+        u"The file HEART FAILURE_SMITH, J._1998_.title already exists. I will not overwrite it.");
     EXPECT_EQ(ReadFile(path), before);
     EXPECT_EQ(FilesIn(dir.path()).size(), 1u); // no temporary file left
 
@@ -162,9 +170,7 @@ TEST(TitleFile, DeferredFlushingKeepsTheFilesWholeAndNests) {
     EXPECT_FALSE(DeferredTitleSync::Active());
     {
         DeferredTitleSync outer;
-        {
-            DeferredTitleSync inner;
-        }
+        { DeferredTitleSync inner; }
         EXPECT_TRUE(DeferredTitleSync::Active()); // the outer batch is still open
         std::u16string error;
         bool hasError = false;
@@ -189,7 +195,8 @@ TEST(TitleFile, DeferredFlushingKeepsTheFilesWholeAndNests) {
 
 TEST(TitleFile, DamagedFilesAreRefusedWhole) {
     TempDir dir;
-    auto title = Make(u"article", {{u"Title", u"Heart failure"}, {u"Authors", u"Smith, J.; Brown, C."}});
+    auto title =
+        Make(u"article", {{u"Title", u"Heart failure"}, {u"Authors", u"Smith, J.; Brown, C."}});
     std::u16string error;
     bool hasError = false;
     ASSERT_TRUE(title->Save(dir.path(), error, hasError));
@@ -226,8 +233,10 @@ TEST(TitleFile, DamagedFilesAreRefusedWhole) {
         {"two colours.article", variant([&](auto& l) { l[colour] = u"192,192"; })},
         {"no end.article", variant([](auto& l) { l.pop_back(); })},
         {"cut short.article", variant([](auto& l) { l.resize(8); })},
-        {"book header.article", variant([](auto& l) { l[0] = u"Vellox .book File Specification 1.0"; })},
-        {"header case.article", variant([](auto& l) { l[0] = u"vellox .article File Specification 1.0"; })},
+        {"book header.article",
+         variant([](auto& l) { l[0] = u"Vellox .book File Specification 1.0"; })},
+        {"header case.article",
+         variant([](auto& l) { l[0] = u"vellox .article File Specification 1.0"; })},
         {"count too big.article", variant([](auto& l) { l[3] = u"3"; })},
         {"count not a number.article", variant([](auto& l) { l[3] = u"two"; })},
     };
@@ -236,7 +245,8 @@ TEST(TitleFile, DamagedFilesAreRefusedWhole) {
         writeLines(dir.path() / c.name, c.content);
         auto loaded = CreateTitleByKeyword(u"article");
         EXPECT_FALSE(loaded->Load(dir.path(), dir.path() / c.name, error));
-        EXPECT_EQ(error, u"File \"" + U16(c.name) + u"\" could not be read. This file may be corrupt.");
+        EXPECT_EQ(error,
+                  u"File \"" + U16(c.name) + u"\" could not be read. This file may be corrupt.");
         EXPECT_TRUE(loaded->IsBlank());
     }
     // The untouched file loads; a long file name is shortened in the message.
@@ -245,12 +255,14 @@ TEST(TitleFile, DamagedFilesAreRefusedWhole) {
     const std::string longName = std::string(60, 'z') + ".article";
     writeLines(dir.path() / longName, variant([](auto& l) { l.back() = u"116"; }));
     EXPECT_FALSE(loaded->Load(dir.path(), dir.path() / longName, error));
-    EXPECT_EQ(error, u"File \"" + std::u16string(37, u'z') + u"...\" could not be read. This file may be corrupt.");
+    EXPECT_EQ(error, u"File \"" + std::u16string(37, u'z') +
+                         u"...\" could not be read. This file may be corrupt.");
     // Outside the files root.
     TempDir other;
     EXPECT_FALSE(loaded->Load(other.path(), good, error));
     EXPECT_FALSE(loaded->Load(dir.path(), dir.path() / "missing.article", error));
-    EXPECT_EQ(error, u"File \"" + U16((dir.path() / "missing.article").string()) + u"\" could not be found.");
+    EXPECT_EQ(error, u"File \"" + U16((dir.path() / "missing.article").string()) +
+                         u"\" could not be found.");
 }
 
 TEST(TitleFile, AFullDiskLeavesNoFileBehind) {

@@ -1,8 +1,7 @@
 // Bibliant - personal reference manager.
 // The title collection: stable indexes, the sort key and citation numbers.
-#include "store/TitleMan.h"
-
 #include "store/CTitle.h"
+#include "store/TitleMan.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -52,9 +51,9 @@ TEST(TitleMan, SortKeyActivationAndCitationNumbers) {
 TEST(TitleMan, PiecesFallbacksAndYearsAsNumbers) {
     TitleMan man(u"SORT_BY_Authors_Year[Title]_Title");
     man.Add(Title(u"b", u"Smith, J.", u"2001"));
-    man.Add(Title(u"a", u"smith, j.", u"999"));   // 999 < 2001 as numbers
-    man.Add(Title(u"c", u"Adams, K.", u""));     // fallback to the title
-    man.Add(Title(u"zz", u"Smith, J.", u""));    // empty year: "zz" as text against years
+    man.Add(Title(u"a", u"smith, j.", u"999")); // 999 < 2001 as numbers
+    man.Add(Title(u"c", u"Adams, K.", u""));    // fallback to the title
+    man.Add(Title(u"zz", u"Smith, J.", u""));   // empty year: "zz" as text against years
     man.Add(Title(u"d", u"Adams, K.", u"1990"));
     EXPECT_EQ(SortedTitles(man), (std::vector<std::u16string>{u"d", u"c", u"a", u"b", u"zz"}));
 }

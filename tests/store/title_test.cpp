@@ -1,9 +1,9 @@
 // Bibliant - personal reference manager.
 // Title records: kinds, field lists, common fields, display texts, blank and validity rules.
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "store/CTitle.h"
-#include "styles/stan_tools.h"
-#include "styles/string_tools.h"
+#include "styles/text/stan_tools.h"
+#include "styles/text/string_tools.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

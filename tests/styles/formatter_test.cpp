@@ -1,6 +1,6 @@
 // Bibliant - personal reference manager.
 // The formatter: reference entries from templates, the reference list, in-text citations.
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "platform/notify.h"
 #include "store/CTitle.h"
 #include "store/TitleMan.h"
@@ -9,7 +9,7 @@
 #include "styles/formatter.h"
 #include "styles/formatter_detail.h"
 #include "styles/rtf.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

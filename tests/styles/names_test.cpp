@@ -1,7 +1,7 @@
 // Bibliant - personal reference manager.
 // Person names: canonical names, author lists, citation surnames.
-#include "styles/stan_tools.h"
-#include "styles/string_tools.h"
+#include "styles/text/stan_tools.h"
+#include "styles/text/string_tools.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -113,7 +113,8 @@ TEST_F(NameTools, StandardiseAuthorList) {
         {u"Smith J; SMITH J", false, {u"Smith, J."}},
         // Joined surnames keep every part, each with its capital.
         {u"O'Brien, P.; D'Angelo MA", false, {u"O'Brien, P.", u"D'Angelo, M. A."}},
-        {u"Garcia-Lopez, J.; JAHANIAN-NAJAFABADI A", false,
+        {u"Garcia-Lopez, J.; JAHANIAN-NAJAFABADI A",
+         false,
          {u"Garcia-Lopez, J.", u"Jahanian-Najafabadi, A."}},
         // Equal scores: the comma-split list is taken.
         {u"Müller H, Øre K", false, {u"Müller, H.", u"Øre, K."}},

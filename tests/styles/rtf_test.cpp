@@ -21,17 +21,17 @@ TEST(RtfPlainText, ControlWordsEscapesAndSkippedGroups) {
         {u"{\\rtf1\\ansi\\ansicpg1252 Smith, J. (2001) \\i Title\\i0 . \\b 12\\b0 :3-4.\\par }",
          u"Smith, J. (2001) Title. 12:3-4.\n"},
         {u"a\\par b\\line c\\tab d", u"a\nb\nc\td"},
-        {u"a\\\nb", u"a\nb"},              // backslash before a line end is \par
-        {u"a\r\nb", u"ab"},                // line ends in the source are not text
+        {u"a\\\nb", u"a\nb"}, // backslash before a line end is \par
+        {u"a\r\nb", u"ab"},   // line ends in the source are not text
         {u"\\{x\\} \\\\ y", u"{x} \\ y"},
         {u"caf\\'e9 \\'80\\'81", u"café €\u0081"}, // windows-1252; undefined bytes kept
-        {u"a\\'4zq", u"azq"},              // an incomplete hex escape gives nothing
+        {u"a\\'4zq", u"azq"},                      // an incomplete hex escape gives nothing
         {u"\\u8364?x", u"€x"},
-        {u"\\u-3913?", u"\uF0B7"},         // negative numbers are units above 32767
-        {u"\\u8364\\'80x", u"€x"},         // a hex escape is one stand-in character
+        {u"\\u-3913?", u"\uF0B7"}, // negative numbers are units above 32767
+        {u"\\u8364\\'80x", u"€x"}, // a hex escape is one stand-in character
         {u"\\uc0\\u8364 x", u"€x"},
         {u"{\\uc2\\u8364 abc}d", u"€cd"},
-        {u"\\u8364{y}", u"€y"},             // a brace ends the stand-in characters
+        {u"\\u8364{y}", u"€y"}, // a brace ends the stand-in characters
         {u"a\\~b\\-c\\_d", u"a\u00A0bc\u2011d"},
         {u"\\ldblquote x\\rdblquote \\endash \\emdash", u"\u201Cx\u201D\u2013\u2014"},
         {u"{\\fonttbl{\\f0\\fnil Times New Roman;}}\\f0 Text", u"Text"},
@@ -39,8 +39,8 @@ TEST(RtfPlainText, ControlWordsEscapesAndSkippedGroups) {
         {u"{\\*\\generator Riched20 10.0;}ok", u"ok"},
         {u"a{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt link}}", u"alink"},
         {u"\\unknownword a{\\unknowngroup b}\\xyz99 c", u"abc"},
-        {u"{\\*\\x {\\} {{}}} y}z", u"z"},  // escaped braces do not end a skipped group
-        {u"{\\rtf1 \\bin3 {{{z}", u"z"},      // \bin data is not text and not braces
+        {u"{\\*\\x {\\} {{}}} y}z", u"z"}, // escaped braces do not end a skipped group
+        {u"{\\rtf1 \\bin3 {{{z}", u"z"},   // \bin data is not text and not braces
         {u"}}a{b", u"ab"},                 // unmatched braces are tolerated
         {u"a\\", u"a"},
         {u"\\b\\i", u""},
@@ -68,14 +68,16 @@ TEST(RtfHtml, FormattingOfEachControlWord) {
          u"<p><span style=\"color:#ff0000\">r</span>"
          u"<span style=\"color:#0080ff;font-size:12pt\">b</span>n</p>"},
         {u"{\\colortbl ;}\\cf1 a\\cf7 b", u"<p>ab</p>"}, // entries past the table: automatic
-        {u"\\b\\i\\fs30 a\\plain b", u"<p><span style=\"font-size:15pt\"><b><i>a</i></b></span>b</p>"},
+        {u"\\b\\i\\fs30 a\\plain b",
+         u"<p><span style=\"font-size:15pt\"><b><i>a</i></b></span>b</p>"},
         {u"\\qc a\\par b\\par \\pard c\\par \\qr d\\par \\qj e\\ql f",
          u"<p style=\"text-align:center\">a</p><p style=\"text-align:center\">b</p><p>c</p>"
          u"<p style=\"text-align:right\">d</p><p>ef</p>"},
         {u"a\\line b\\par ", u"<p>a<br>b</p>"},
         {u"a\\par \\par ", u"<p>a</p><p></p>"},
         {u"a < b & \"c\" > d", u"<p>a &lt; b &amp; &quot;c&quot; &gt; d</p>"},
-        {u"\\b a{\\i b{\\b0 c}d}e", u"<p><b>a</b><b><i>b</i></b><i>c</i><b><i>d</i></b><b>e</b></p>"},
+        {u"\\b a{\\i b{\\b0 c}d}e",
+         u"<p><b>a</b><b><i>b</i></b><i>c</i><b><i>d</i></b><b>e</b></p>"},
         {u"", u""},
     };
     for (const TextCase& c : cases) {
@@ -105,9 +107,9 @@ TEST(RtfParse, NestedGroupsRestoreFormattingAndNeighbouringRunsMerge) {
 }
 
 TEST(RtfParse, ColourTableEntriesAndAlignmentFollowTheirGroups) {
-    const RtfDocument document = ParseRtf(
-        u"{\\rtf1{\\colortbl\\red1\\green2\\blue3;;\\red0\\green0\\blue0;}"
-        u"\\cf0 a\\cf1 b\\cf2 c\\par {\\qc d\\par}e\\par {\\qr}f}");
+    const RtfDocument document =
+        ParseRtf(u"{\\rtf1{\\colortbl\\red1\\green2\\blue3;;\\red0\\green0\\blue0;}"
+                 u"\\cf0 a\\cf1 b\\cf2 c\\par {\\qc d\\par}e\\par {\\qr}f}");
     ASSERT_EQ(document.paragraphs.size(), 4u);
     // Entry 0 is the automatic colour whatever it holds; an entry without components is too.
     RtfFormat black;

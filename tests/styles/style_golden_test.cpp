@@ -2,7 +2,6 @@
 // The shipped styles (data/styles/styles.list, loaded by the real list loader) formatted on
 // one record of every type: the entries each style prints, and the rules every style keeps.
 #include "platform/main_thread.h"
-#include "platform/scripted_ui.h"
 #include "store/CEfileWriter.h"
 #include "store/CTitle.h"
 #include "store/TitleMan.h"
@@ -10,13 +9,13 @@
 #include "styles/StyleMan.h"
 #include "styles/formatter.h"
 #include "styles/rtf.h"
-#include "styles/string_tools.h"
 #include "styles/style_list.h"
+#include "styles/text/string_tools.h"
+#include "support/scripted_ui.h"
 #include "support/test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
+#include <gtest/gtest.h>
 #include <memory>
 #include <set>
 
@@ -80,41 +79,60 @@ constexpr std::array<const char*, kRecordCount> kRecordNames = {
 
 std::vector<std::unique_ptr<CTitle>> Records() {
     std::vector<std::unique_ptr<CTitle>> records;
-    records.push_back(Make(u"title", {{u"Authors", u"Olmanti, K."}, {u"Year", u"2022"},
+    records.push_back(Make(u"title", {{u"Authors", u"Olmanti, K."},
+                                      {u"Year", u"2022"},
                                       {u"Title", u"Guidelines for reference list hygiene"}}));
-    records.push_back(Make(u"article",
-                           {{u"Authors", u"Vedizide, F. A.\nRadez, P."}, {u"Year", u"2019"},
-                            {u"Title", u"Thermal drift in archival paper: a longitudinal study"},
-                            {u"Journal", u"Journal of Archival Science"},
-                            {u"Journal Abbreviation", u"J Arch Sci"}, {u"Volume", u"12"},
-                            {u"Issue", u"3"}, {u"Pages", u"45-67"}}));
-    records.push_back(Make(u"book", {{u"Authors", u"Radez, P."}, {u"Year", u"2020"},
-                                     {u"Title", u"Indexing the unindexed: methods for small libraries"},
-                                     {u"Edition", u"2"}, {u"Publisher", u"Harbor Press"},
-                                     {u"City", u"Boston"}}));
-    records.push_back(Make(u"thesis", {{u"Authors", u"Vedizide, F. A."}, {u"Year", u"2018"},
-                                       {u"Title", u"Citation networks in regional medical journals"},
-                                       {u"Degree", u"PhD"}, {u"Institution", u"University of Nortwick"},
-                                       {u"City", u"Nortwick"}}));
-    records.push_back(Make(u"confpro",
-                           {{u"Authors", u"Radez, P.\nVedizide, F. A."}, {u"Year", u"2021"},
-                            {u"Title", u"Fast deduplication of bibliographic records"},
-                            {u"Conference", u"Proceedings of the 14th International Conference on Digital Libraries"},
-                            {u"Conference Location", u"Lisbon"}, {u"Publisher", u"DL Society"},
-                            {u"City", u"Lisbon"}, {u"Pages", u"112-119"}}));
-    records.push_back(Make(u"traport", {{u"Authors", u"Olmanti, K."}, {u"Year", u"2023"},
+    records.push_back(
+        Make(u"article", {{u"Authors", u"Vedizide, F. A.\nRadez, P."},
+                          {u"Year", u"2019"},
+                          {u"Title", u"Thermal drift in archival paper: a longitudinal study"},
+                          {u"Journal", u"Journal of Archival Science"},
+                          {u"Journal Abbreviation", u"J Arch Sci"},
+                          {u"Volume", u"12"},
+                          {u"Issue", u"3"},
+                          {u"Pages", u"45-67"}}));
+    records.push_back(
+        Make(u"book", {{u"Authors", u"Radez, P."},
+                       {u"Year", u"2020"},
+                       {u"Title", u"Indexing the unindexed: methods for small libraries"},
+                       {u"Edition", u"2"},
+                       {u"Publisher", u"Harbor Press"},
+                       {u"City", u"Boston"}}));
+    records.push_back(
+        Make(u"thesis", {{u"Authors", u"Vedizide, F. A."},
+                         {u"Year", u"2018"},
+                         {u"Title", u"Citation networks in regional medical journals"},
+                         {u"Degree", u"PhD"},
+                         {u"Institution", u"University of Nortwick"},
+                         {u"City", u"Nortwick"}}));
+    records.push_back(Make(
+        u"confpro",
+        {{u"Authors", u"Radez, P.\nVedizide, F. A."},
+         {u"Year", u"2021"},
+         {u"Title", u"Fast deduplication of bibliographic records"},
+         {u"Conference", u"Proceedings of the 14th International Conference on Digital Libraries"},
+         {u"Conference Location", u"Lisbon"},
+         {u"Publisher", u"DL Society"},
+         {u"City", u"Lisbon"},
+         {u"Pages", u"112-119"}}));
+    records.push_back(Make(u"traport", {{u"Authors", u"Olmanti, K."},
+                                        {u"Year", u"2023"},
                                         {u"Title", u"Reference management workshop log"},
                                         {u"Subject Area", u"Information literacy"},
                                         {u"Training Centre", u"Nortwick Library School"}}));
-    records.push_back(Make(u"data", {{u"Authors", u"Radez, P."}, {u"Year", u"2021"},
+    records.push_back(Make(u"data", {{u"Authors", u"Radez, P."},
+                                     {u"Year", u"2021"},
                                      {u"Title", u"Shelf temperature readings"}}));
-    records.push_back(Make(u"article",
-                           {{u"Authors", u"Vedizide, F. A.\nRadez, P.\nOlmanti, K.\nTrunbeck, A.\n"
-                                         u"Quessel, M.\nUbaldo, J.\nFerrance, L.\nHallix, D."},
-                            {u"Year", u"2021"}, {u"Title", u"Eight-author test"},
-                            {u"Journal", u"Journal of Archival Science"},
-                            {u"Journal Abbreviation", u"J Arch Sci"}, {u"Volume", u"14"},
-                            {u"Issue", u"2"}, {u"Pages", u"100-110"}}));
+    records.push_back(
+        Make(u"article", {{u"Authors", u"Vedizide, F. A.\nRadez, P.\nOlmanti, K.\nTrunbeck, A.\n"
+                                       u"Quessel, M.\nUbaldo, J.\nFerrance, L.\nHallix, D."},
+                          {u"Year", u"2021"},
+                          {u"Title", u"Eight-author test"},
+                          {u"Journal", u"Journal of Archival Science"},
+                          {u"Journal Abbreviation", u"J Arch Sci"},
+                          {u"Volume", u"14"},
+                          {u"Issue", u"2"},
+                          {u"Pages", u"100-110"}}));
     return records;
 }
 
@@ -519,7 +537,8 @@ TEST_F(ShippedStyles, EveryStylePrintsItsGoldenEntries) {
         }
     }
     for (const CStyle* style : All()) {
-        EXPECT_TRUE(checked.count(FoldCase(style->Name()))) << "no golden entries for " << Utf8(style->Name());
+        EXPECT_TRUE(checked.count(FoldCase(style->Name())))
+            << "no golden entries for " << Utf8(style->Name());
     }
 }
 
@@ -534,7 +553,8 @@ TEST_F(ShippedStyles, EveryStyleIsCompleteAndNumbersOrSortsItsList) {
     for (const CStyle* style : All()) {
         SCOPED_TRACE(Utf8(style->Name()));
         EXPECT_TRUE(names.insert(FoldCase(style->Name())).second) << "name used twice";
-        EXPECT_TRUE(EndsWithNoCase(style->GetField(CStyle::kDescription), u".")) << "no description";
+        EXPECT_TRUE(EndsWithNoCase(style->GetField(CStyle::kDescription), u"."))
+            << "no description";
         EXPECT_FALSE(style->Group().empty());
         for (int field = CStyle::kGenericTemplate; field <= CStyle::kTraPortTemplate; ++field) {
             const std::u16string pattern = style->GetField(field);
@@ -543,8 +563,7 @@ TEST_F(ShippedStyles, EveryStyleIsCompleteAndNumbersOrSortsItsList) {
         }
         // A numbered list shows each entry's number; an author-date list has no numbers and
         // must be sorted, or the year letters and the reader could not find an entry.
-        const std::u16string entry =
-            RtfToPlainText(FormatReference(unsorted, article, 97, style));
+        const std::u16string entry = RtfToPlainText(FormatReference(unsorted, article, 97, style));
         const bool sorted = StartsWithNoCase(style->GetField(CStyle::kSortKey), u"SORT_BY_");
         if (style->IsNumbered()) {
             EXPECT_NE(entry.find(u"97"), std::u16string::npos) << Utf8(entry);
@@ -559,8 +578,8 @@ TEST_F(ShippedStyles, EveryStyleIsCompleteAndNumbersOrSortsItsList) {
 // a template leaves out, no stray punctuation, empty brackets or doubled spaces may remain.
 // (A bracket group left with no element at all keeps the space before it.)
 TEST_F(ShippedStyles, MissingFieldsLeaveNoStrayPunctuation) {
-    const std::u16string_view kinds[] = {u"title", u"article", u"book", u"thesis", u"confpro",
-                                         u"traport", u"data"};
+    const std::u16string_view kinds[] = {u"title",   u"article", u"book", u"thesis",
+                                         u"confpro", u"traport", u"data"};
     std::vector<std::unique_ptr<CTitle>> records = Records();
     for (std::u16string_view kind : kinds) {
         records.push_back(
@@ -574,7 +593,8 @@ TEST_F(ShippedStyles, MissingFieldsLeaveNoStrayPunctuation) {
     for (const CStyle* style : All()) {
         SCOPED_TRACE(Utf8(style->Name()));
         for (const auto& record : records) {
-            std::u16string entry = RtfToPlainText(FormatReference(unsorted, record.get(), 3, style));
+            std::u16string entry =
+                RtfToPlainText(FormatReference(unsorted, record.get(), 3, style));
             SCOPED_TRACE(Utf8(entry));
             ASSERT_TRUE(entry.ends_with(u"\n"));
             entry.pop_back();

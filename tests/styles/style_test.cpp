@@ -1,9 +1,8 @@
 // Bibliant - personal reference manager.
 // Styles: the field accessors, the style file, the manager, the style list loader and its
 // slices, the default style's files, the formatting style and the style chooser's list.
-#include "app/messages.h"
 #include "platform/main_thread.h"
-#include "platform/scripted_ui.h"
+#include "platform/messages.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
 #include "store/CEfileWriter.h"
@@ -12,8 +11,9 @@
 #include "styles/Style.h"
 #include "styles/StyleMan.h"
 #include "styles/default_style.h"
-#include "styles/string_tools.h"
 #include "styles/style_list.h"
+#include "styles/text/string_tools.h"
+#include "support/scripted_ui.h"
 #include "support/test_support.h"
 
 #include <algorithm>
@@ -27,7 +27,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::u16string Num(long long n) { return FromNumber(n); }
+std::u16string Num(long long n) {
+    return FromNumber(n);
+}
 
 void WriteContainer(const fs::path& path, std::u16string_view text) {
     CEfileWriter writer(0);
@@ -125,9 +127,14 @@ TEST(Style, OnlyTheCitationKindIsReturnedTrimmed) {
 }
 
 TEST(Style, CitationKind) {
-    for (const auto& [text, numbered] : std::vector<std::pair<std::u16string, bool>>{
-             {u" CIT_NUM ", true}, {u"cit_num", true}, {u"CIT_NUM", true}, {u"CIT_NUMX", false},
-             {u"CIT NUM", false}, {u"", false}, {u"AUTHOR_DATE", false}}) {
+    for (const auto& [text, numbered] :
+         std::vector<std::pair<std::u16string, bool>>{{u" CIT_NUM ", true},
+                                                      {u"cit_num", true},
+                                                      {u"CIT_NUM", true},
+                                                      {u"CIT_NUMX", false},
+                                                      {u"CIT NUM", false},
+                                                      {u"", false},
+                                                      {u"AUTHOR_DATE", false}}) {
         std::vector<std::u16string> fields(23);
         fields[22] = text;
         EXPECT_EQ(CStyle(fields).IsNumbered(), numbered) << Utf8(text);
@@ -135,10 +142,20 @@ TEST(Style, CitationKind) {
 }
 
 TEST(Style, IntegerFieldsReadAsZeroWhenTheyDoNotParse) {
-    const std::pair<std::u16string, int> cases[] = {
-        {u"three", 0}, {u"3", 3}, {u" 6 ", 6}, {u"+4", 4}, {u"-2", -2}, {u"", 0},  {u"12abc", 0},
-        {u"1.5", 0},   {u"-", 0}, {u"2147483647", 2147483647}, {u"2147483648", 0},
-        {u"-2147483648", -2147483647 - 1}, {u"99999999999999999999", 0}, {u"٣", 0}};
+    const std::pair<std::u16string, int> cases[] = {{u"three", 0},
+                                                    {u"3", 3},
+                                                    {u" 6 ", 6},
+                                                    {u"+4", 4},
+                                                    {u"-2", -2},
+                                                    {u"", 0},
+                                                    {u"12abc", 0},
+                                                    {u"1.5", 0},
+                                                    {u"-", 0},
+                                                    {u"2147483647", 2147483647},
+                                                    {u"2147483648", 0},
+                                                    {u"-2147483648", -2147483647 - 1},
+                                                    {u"99999999999999999999", 0},
+                                                    {u"٣", 0}};
     for (const auto& [text, value] : cases) {
         std::vector<std::u16string> fields(25);
         fields[CStyle::kEtAlFrom] = text;
@@ -150,10 +167,13 @@ TEST(Style, IntegerFieldsReadAsZeroWhenTheyDoNotParse) {
 }
 
 TEST(Style, NameFormIsComparedTrimmedWithCase) {
-    const std::pair<std::u16string, std::u16string> cases[] = {
-        {u" White QQ ", u"White QQ"},     {u"white qq", u""},
-        {u"Q. Q. W_HITE", u"Q. Q. W_HITE"}, {u"\tQ. Q. White", u"Q. Q. White"},
-        {u"WHITE, Q. Q.  ", u"WHITE, Q. Q."}, {u"WHITE, Q.Q.", u""}, {u"", u""}};
+    const std::pair<std::u16string, std::u16string> cases[] = {{u" White QQ ", u"White QQ"},
+                                                               {u"white qq", u""},
+                                                               {u"Q. Q. W_HITE", u"Q. Q. W_HITE"},
+                                                               {u"\tQ. Q. White", u"Q. Q. White"},
+                                                               {u"WHITE, Q. Q.  ", u"WHITE, Q. Q."},
+                                                               {u"WHITE, Q.Q.", u""},
+                                                               {u"", u""}};
     for (const auto& [text, form] : cases) {
         std::vector<std::u16string> fields(25);
         fields[CStyle::kNameForm] = text;
@@ -163,8 +183,8 @@ TEST(Style, NameFormIsComparedTrimmedWithCase) {
 
 TEST(Style, GroupLeavesOutGenericAndGeneral) {
     const std::pair<std::u16string, std::u16string> cases[] = {
-        {u"Generic", u""}, {u" general ", u""}, {u"GENERIC", u""}, {u"Medicine ", u"Medicine"},
-        {u"Generics", u"Generics"}, {u"", u""}};
+        {u"Generic", u""},           {u" general ", u""},        {u"GENERIC", u""},
+        {u"Medicine ", u"Medicine"}, {u"Generics", u"Generics"}, {u"", u""}};
     for (const auto& [text, group] : cases) {
         CStyle style({u"S", u"", text});
         EXPECT_EQ(style.Group(), group) << Utf8(text);
@@ -177,9 +197,9 @@ TEST(Style, TemplateByTheTitlesKind) {
         fields[static_cast<size_t>(i)] = u"template " + Num(i);
     }
     CStyle style(fields);
-    const std::pair<const char16_t*, int> cases[] = {{u"article", 6}, {u"book", 7},    {u"thesis", 8},
-                                                     {u"confpro", 9}, {u"traport", 10}, {u"title", 5},
-                                                     {u"data", 5}};
+    const std::pair<const char16_t*, int> cases[] = {
+        {u"article", 6},  {u"book", 7},  {u"thesis", 8}, {u"confpro", 9},
+        {u"traport", 10}, {u"title", 5}, {u"data", 5}};
     for (const auto& [keyword, field] : cases) {
         auto title = CreateTitleByKeyword(keyword);
         ASSERT_TRUE(title) << Utf8(keyword);
@@ -218,7 +238,8 @@ TEST(StyleFile, ThirtyFieldLinesGiveTwentyFiveFields) {
 
 TEST(StyleFile, HeaderOnlyGivesNoFields) {
     TempDir dir;
-    for (std::u16string text : {std::u16string(kStyleFileHeader), std::u16string(kStyleFileHeader) + u"\n"}) {
+    for (std::u16string text :
+         {std::u16string(kStyleFileHeader), std::u16string(kStyleFileHeader) + u"\n"}) {
         const fs::path path = dir.path() / "empty.style";
         WriteContainer(path, text);
         CStyle style({u"Previous", u"fields"});
@@ -249,10 +270,10 @@ TEST(StyleFile, WrongHeaderIsRefusedWithTheShortenedPath) {
     ASSERT_GT(full.size(), 40u);
     const std::u16string shortened = Trim(full.substr(0, 37)) + u"...";
     const std::u16string expected = FormatMessage(kCorruptPattern, {shortened});
-    for (std::u16string text : {std::u16string(u"vellox .style file specification 1.0\nAPA\n"),
-                                std::u16string(u"Vellox .style file specification 1.0 \nAPA\n"),
-                                std::u16string(u"\nVellox .style file specification 1.0\nAPA\n"),
-                                std::u16string(u"")}) {
+    for (std::u16string text :
+         {std::u16string(u"vellox .style file specification 1.0\nAPA\n"),
+          std::u16string(u"Vellox .style file specification 1.0 \nAPA\n"),
+          std::u16string(u"\nVellox .style file specification 1.0\nAPA\n"), std::u16string(u"")}) {
         WriteContainer(path, text);
         CStyle style({u"Previous"});
         std::u16string error;
@@ -421,8 +442,8 @@ TEST_F(StyleListTest, TwoHundredFiftyRecordsLoadInThreeTicks) {
     for (int i = 0; i < 250; ++i) {
         const CStyle* style = m_styles.GetAt(i);
         ASSERT_NE(style, nullptr);
-        EXPECT_EQ(style->Fields(),
-                  (std::vector<std::u16string>{u"Style " + Num(i), u"Description " + Num(i), u"Generic"}));
+        EXPECT_EQ(style->Fields(), (std::vector<std::u16string>{
+                                       u"Style " + Num(i), u"Description " + Num(i), u"Generic"}));
     }
     EXPECT_TRUE(m_ui.Events().empty());
     // Loaded: further ticks and starts do nothing.
@@ -433,8 +454,8 @@ TEST_F(StyleListTest, TwoHundredFiftyRecordsLoadInThreeTicks) {
 }
 
 TEST_F(StyleListTest, SliceBoundaries) {
-    for (const auto& [records, ticks] : std::vector<std::pair<int, int>>{{0, 1}, {1, 1}, {99, 1}, {100, 1},
-                                                                         {101, 2}, {200, 2}, {201, 3}}) {
+    for (const auto& [records, ticks] : std::vector<std::pair<int, int>>{
+             {0, 1}, {1, 1}, {99, 1}, {100, 1}, {101, 2}, {200, 2}, {201, 3}}) {
         SCOPED_TRACE(records);
         CStyleMan styles;
         StyleListLoader loader(styles, m_loop, m_ui, m_dir.path());
@@ -561,8 +582,8 @@ TEST_F(StyleListTest, MissingListFile) {
     EXPECT_TRUE(m_loader.IsLoaded());
     EXPECT_FALSE(m_loader.IsLoading());
     EXPECT_FALSE(m_loader.TimerPending());
-    const std::u16string expected =
-        u"There was an error while loading the style data.\n\nFile Vxstyle.list.e could not be found.";
+    const std::u16string expected = u"There was an error while loading the style data.\n\nFile "
+                                    u"Vxstyle.list.e could not be found.";
     EXPECT_EQ(m_ui.Texts("message"), std::vector<std::u16string>{expected});
     EXPECT_EQ(m_loader.Error(), expected);
     EXPECT_EQ(Names(), std::vector<std::u16string>{u"Kept"});
@@ -575,8 +596,8 @@ TEST_F(StyleListTest, UnreadableListFile) {
     m_loader.LoadAll();
     EXPECT_TRUE(m_loader.IsLoaded());
     EXPECT_EQ(m_ui.Texts("message"),
-              std::vector<std::u16string>{
-                  u"There was an error while loading the style data.\n\nFile Vxstyle.list.e has invalid format"});
+              std::vector<std::u16string>{u"There was an error while loading the style "
+                                          u"data.\n\nFile Vxstyle.list.e has invalid format"});
 }
 
 TEST_F(StyleListTest, EachAdditionGoesToTheDebugOutput) {
@@ -629,13 +650,16 @@ protected:
 
 TEST_F(DefaultStyleTest, CandidatesLieInTheUserFolderThenTheProgramFolder) {
     m_context.SetUserName(u"jo/sm:th");
-    EXPECT_EQ(m_context.DefaultStyleLoadCandidates(),
-              (std::vector<fs::path>{UserDataFolder() / "jo@002Fsm@003Ath.style", UserDataFolder() / "Vxdef.style",
-                                     ProgramFolder() / "Vxdef.style"}));
+    EXPECT_EQ(
+        m_context.DefaultStyleLoadCandidates(),
+        (std::vector<fs::path>{UserDataFolder() / "jo@002Fsm@003Ath.style",
+                               UserDataFolder() / "Vxdef.style", ProgramFolder() / "Vxdef.style"}));
     EXPECT_EQ(m_context.DefaultStyleSaveCandidates(),
-              (std::vector<fs::path>{UserDataFolder() / "jo@002Fsm@003Ath.style", UserDataFolder() / "Vxdef.style"}));
+              (std::vector<fs::path>{UserDataFolder() / "jo@002Fsm@003Ath.style",
+                                     UserDataFolder() / "Vxdef.style"}));
     m_context.SetUserName(u"");
-    EXPECT_EQ(m_context.DefaultStyleSaveCandidates(), std::vector<fs::path>{UserDataFolder() / "Vxdef.style"});
+    EXPECT_EQ(m_context.DefaultStyleSaveCandidates(),
+              std::vector<fs::path>{UserDataFolder() / "Vxdef.style"});
     // By default the login name.
     StyleContext other(m_loop, m_ui);
     const std::u16string user = UserName();
@@ -682,7 +706,8 @@ TEST_F(DefaultStyleTest, SaveFailureIsShownAndTheOtherFileStillWritten) {
     const auto messages = m_ui.Texts("message");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind(u"There was an error saving the default style.\n", 0), 0u);
-    EXPECT_GT(messages[0].size(), std::u16string(u"There was an error saving the default style.\n").size());
+    EXPECT_GT(messages[0].size(),
+              std::u16string(u"There was an error saving the default style.\n").size());
     CStyle shared;
     std::u16string error;
     EXPECT_TRUE(shared.Read(UserDataFolder() / "Vxdef.style", error));
@@ -719,8 +744,9 @@ TEST_F(DefaultStyleTest, UnreadableCandidateIsShownAndTheNextTried) {
     EXPECT_EQ(m_context.DefaultStyle().Name(), u"Shared");
     const std::u16string path = U16((UserDataFolder() / "jo.style").string());
     EXPECT_EQ(m_ui.Texts("message"),
-              std::vector<std::u16string>{u"There was an error loading the default style.\n" +
-                                          FormatMessage(kCorruptPattern, {ShortenWithEllipsis(path, 40)})});
+              std::vector<std::u16string>{
+                  u"There was an error loading the default style.\n" +
+                  FormatMessage(kCorruptPattern, {ShortenWithEllipsis(path, 40)})});
 }
 
 TEST_F(DefaultStyleTest, PersistsBetweenRuns) {
@@ -732,7 +758,8 @@ TEST_F(DefaultStyleTest, PersistsBetweenRuns) {
     StyleContext next(m_loop, m_ui);
     next.SetUserName(u"jo");
     next.Start(); // loads the default style and arms the list loader
-    EXPECT_EQ(next.DefaultStyle().Fields(), (std::vector<std::u16string>{u"Vancouver", u"Numbered"}));
+    EXPECT_EQ(next.DefaultStyle().Fields(),
+              (std::vector<std::u16string>{u"Vancouver", u"Numbered"}));
     EXPECT_EQ(next.GetFormattingStyle().Name(), u"Vancouver");
     EXPECT_TRUE(next.Loader().TimerPending());
 }
@@ -754,7 +781,8 @@ TEST_F(DefaultStyleTest, ChooseStyle) {
     EXPECT_FALSE(m_context.ChooseStyle(u"Vancouver"));
     EXPECT_EQ(m_context.DefaultStyle().Name(), u"");
     EXPECT_TRUE(m_context.ChooseStyle(u"apa"));
-    EXPECT_EQ(m_context.DefaultStyle().Fields(), (std::vector<std::u16string>{u"APA", u"from the list"}));
+    EXPECT_EQ(m_context.DefaultStyle().Fields(),
+              (std::vector<std::u16string>{u"APA", u"from the list"}));
     // The same name (with case): nothing is copied.
     m_context.DefaultStyle().SetFields({u"APA", u"edited"});
     EXPECT_FALSE(m_context.ChooseStyle(u"APA"));

@@ -1,6 +1,6 @@
 // Bibliant - personal reference manager.
 // Text tools: years, ordinals, truncation, entities, whole words, rich text, code pages.
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 #include "support/test_support.h"
 
 #include <climits>

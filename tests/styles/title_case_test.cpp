@@ -1,6 +1,6 @@
 // Bibliant - personal reference manager.
 // Title case and the technical-words list it reads and extends.
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 #include "support/test_support.h"
 
 #include <algorithm>

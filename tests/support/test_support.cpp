@@ -14,7 +14,8 @@
 namespace vellox::test {
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bibliant-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "bibliant-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
         throw std::runtime_error("mkdtemp failed");
     }
@@ -48,10 +49,16 @@ std::filesystem::path SharedDir() {
     return dir ? std::filesystem::path(dir) : std::filesystem::path(VELLOX_SHARED_DIR);
 }
 
-std::filesystem::path SourceDir() { return VELLOX_SOURCE_DIR; }
+std::filesystem::path SourceDir() {
+    return VELLOX_SOURCE_DIR;
+}
 
-std::string Utf8(std::u16string_view text) { return ToUtf8(text); }
-std::u16string U16(std::string_view utf8) { return FromUtf8(utf8); }
+std::string Utf8(std::u16string_view text) {
+    return ToUtf8(text);
+}
+std::u16string U16(std::string_view utf8) {
+    return FromUtf8(utf8);
+}
 
 void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -1,6 +1,6 @@
 // Bibliant - personal reference manager.
 // ScriptedUi: prepared answers and a record of every interaction.
-#include "platform/scripted_ui.h"
+#include "support/scripted_ui.h"
 
 namespace vellox {
 

@@ -1,8 +1,8 @@
 // Bibliant - personal reference manager.
 // Title case with the process-wide technical-words list.
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "platform/notify.h"
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 // Bibliant - personal reference manager.
 // The numbered message texts.
-#include "app/messages.h"
+#include "platform/messages.h"
 
 #include <map>
 #include <string>
@@ -23,7 +23,8 @@ const std::map<int, std::u16string>& Table() {
         {157, u"There was an error creating a Windows thread."},
         {173, u"Please wait while background processes complete."},
         {137, u"Library could not be opened."},
-        {143, u"The .library file %s seems to have been tampered with or is not a Bibliant library."},
+        {143,
+         u"The .library file %s seems to have been tampered with or is not a Bibliant library."},
         {149, u"New library created."},
         {162, u"Please select the location where you want the folder to be created."},
         {165, u"Please enter a valid name for the folder. Note that you can not use the characters "
@@ -41,7 +42,8 @@ const std::map<int, std::u16string>& Table() {
         {214, u"The search term could not be added."},
         {195, u"This folder seems to have been already deleted."},
         {196, u"A folder with the new name you have specified already exists."},
-        {197, u"This folder is not empty.\r\n\r\nYou need to delete the items in the folder first."},
+        {197,
+         u"This folder is not empty.\r\n\r\nYou need to delete the items in the folder first."},
         {198, u"Press OK to delete folder %s"},
         {199, u"Folder could not be deleted."},
         {209, u"Please enter at least a surname and an initial (e.g. Vedizide F, or F Vedizide, "
@@ -60,38 +62,44 @@ const std::map<int, std::u16string>& Table() {
         // Importing.
         {145, u"Please click OK to start importing references."},
         {146, u"The number of titles successfully imported were"},
-        {150, u"You can import refences from EndNote by using the Export function from EndNote. When "
-              u"exporting choose the format XML (*.xml) , and export to any file of your choice. You "
-              u"can then use this file in this dialog to import your references to Bibliant."},
+        {150,
+         u"You can import refences from EndNote by using the Export function from EndNote. When "
+         u"exporting choose the format XML (*.xml) , and export to any file of your choice. You "
+         u"can then use this file in this dialog to import your references to Bibliant."},
         {158, u"Unable to open file"},
         {159, u"There was an error while processing file"},
         {160, u"Press OK to cancel importing references."},
-        {168, u"You can import references from Procite by using the Tools/Export Marked Records "
-              u"function from Procite. Use the default settings when exporting and choose a text file "
-              u"of your choice to export the data into. You can then use this file to import your "
-              u"referecences to Bibliant."},
+        {168,
+         u"You can import references from Procite by using the Tools/Export Marked Records "
+         u"function from Procite. Use the default settings when exporting and choose a text file "
+         u"of your choice to export the data into. You can then use this file to import your "
+         u"referecences to Bibliant."},
         {170, u"Please choose the application (e.g. EndNote) from which you would like to import "
               u"references."},
-        {179, u"You can import refences from Reference Manager by using the File/Export function. When "
-              u"exporting choose the format XML, and export to any file of your choice. You can then "
-              u"use that file in this dialog to import your references to Bibliant."},
+        {179,
+         u"You can import refences from Reference Manager by using the File/Export function. When "
+         u"exporting choose the format XML, and export to any file of your choice. You can then "
+         u"use that file in this dialog to import your references to Bibliant."},
         {202, u"This file does not appear to be in the MEDLARS\u00AE format."},
-        {203, u"The MEDLARS\u00AE (National Library of Medicine, USA) format can be used to easily "
-              u"transfer reference data between a variety of platforms. If the source of your choice "
-              u"(e.g. a journal you are looking at) supports the exporting of reference data in the "
-              u"MEDLARS\u00AE format, you can save this data into a text file and use that to import "
-              u"the references to Bibliant. Note that the MEDLARS\u00AE format is sometimes referred "
-              u"to as the MEDLINE format."},
+        {203,
+         u"The MEDLARS\u00AE (National Library of Medicine, USA) format can be used to easily "
+         u"transfer reference data between a variety of platforms. If the source of your choice "
+         u"(e.g. a journal you are looking at) supports the exporting of reference data in the "
+         u"MEDLARS\u00AE format, you can save this data into a text file and use that to import "
+         u"the references to Bibliant. Note that the MEDLARS\u00AE format is sometimes referred "
+         u"to as the MEDLINE format."},
         {215, u"This file does not appear to have been produced by EndNote"},
         {218, u"This file does not appear to have been produced by Reference Manager"},
-        {1148, u"This option allows you to import a list of references from a text file the format of "
-               u"which you can select or manually define as below."},
+        {1148,
+         u"This option allows you to import a list of references from a text file the format of "
+         u"which you can select or manually define as below."},
         {5034, u"This file does not appear to be in the Web of Knowledge\u00AE format."},
-        {5035, u"The Web of Knowledge\u00AE format can be used to import titles from the Web of "
-               u"Knowledge (WOK) and the Web of Science (WOS) and usually comes with the extension "
-               u"ciw. In order to import titles from the WOS or WOK, select the items you would like "
-               u"to add to your Bibliant library and click the 'Save to: ENDNOTE(r)' button from "
-               u"within WOS/WOK. Then, import the file WOK/WOS creates using this tool."},
+        {5035,
+         u"The Web of Knowledge\u00AE format can be used to import titles from the Web of "
+         u"Knowledge (WOK) and the Web of Science (WOS) and usually comes with the extension "
+         u"ciw. In order to import titles from the WOS or WOK, select the items you would like "
+         u"to add to your Bibliant library and click the 'Save to: ENDNOTE(r)' button from "
+         u"within WOS/WOK. Then, import the file WOK/WOS creates using this tool."},
         // The main window's commands.
         {153, u"The are no titles."},
     };

@@ -65,10 +65,10 @@ public:
     bool ShowBalloon(const std::u16string& text) override;
 
 private:
-    using Scripted = std::variant<Answer, std::optional<std::u16string>, std::vector<std::u16string>,
-                                  std::function<bool(EditorForm&)>, std::optional<uint32_t>,
-                                  std::optional<std::pair<long long, long long>>,
-                                  std::optional<LoginChoice>>;
+    using Scripted =
+        std::variant<Answer, std::optional<std::u16string>, std::vector<std::u16string>,
+                     std::function<bool(EditorForm&)>, std::optional<uint32_t>,
+                     std::optional<std::pair<long long, long long>>, std::optional<LoginChoice>>;
     template <typename T> bool Take(T& value);
     void Record(std::string kind, const std::u16string& text, bool scripted);
 

@@ -1,6 +1,6 @@
 // Bibliant - personal reference manager.
 // Text tools over UTF-16 text; everything here is pure and thread-safe.
-#include "styles/string_tools.h"
+#include "styles/text/string_tools.h"
 
 #include <algorithm>
 #include <climits>

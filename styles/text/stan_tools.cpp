@@ -1,9 +1,9 @@
 // Bibliant - personal reference manager.
 // Person names to the canonical form "Surname, A. B." and back to surnames.
-#include "styles/stan_tools.h"
+#include "styles/text/stan_tools.h"
 
-#include "app/messages.h"
-#include "styles/string_tools.h"
+#include "platform/messages.h"
+#include "styles/text/string_tools.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -25,7 +25,6 @@ std::u16string TrimToNameLetters(std::u16string_view text) {
     }
     return std::u16string(text.substr(first, last - first));
 }
-
 
 constexpr char16_t kQuote = u'"';
 

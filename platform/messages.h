@@ -96,7 +96,8 @@ inline constexpr char16_t kClearLog[] = u"Clear Log";
 inline constexpr char16_t kWelcome[] = u"Welcome";
 inline constexpr char16_t kLoadingBibliant[] = u"Loading Bibliant";
 inline constexpr char16_t kLibraryNotLoaded[] = u"The library %s could not be loaded.";
-inline constexpr char16_t kTitleOrAuthorRequired[] = u"At least a title or an author name is required.";
+inline constexpr char16_t kTitleOrAuthorRequired[] =
+    u"At least a title or an author name is required.";
 inline constexpr char16_t kSpecifyTitle[] = u"Please specify the Title.";
 inline constexpr char16_t kAuthorNotUnderstood[] = u"The author field was not understood.";
 inline constexpr char16_t kYearNotUnderstood[] = u"The year of publication was not understood.";
@@ -108,16 +109,21 @@ inline constexpr char16_t kUuidError[] = u"There was an error getting a new Wind
 inline constexpr char16_t kTitleCaseException[] = u"Exception at MakeTitleCase()\n";
 inline constexpr char16_t kUnstanError[] = u"ERROR in UNSTAN2White";
 inline constexpr char16_t kModulePathError[] = u"Unable to obtain the module path name\n";
-inline constexpr char16_t kModulePathNotUnderstood[] = u"Unable to understand the module path name\n";
+inline constexpr char16_t kModulePathNotUnderstood[] =
+    u"Unable to understand the module path name\n";
 inline constexpr char16_t kHostStartError[] = u"Unable to run the host Vellox application\n";
-inline constexpr char16_t kCannotCreateFolder[] = u"The system was not able to create the folder %s";
+inline constexpr char16_t kCannotCreateFolder[] =
+    u"The system was not able to create the folder %s";
 inline constexpr char16_t kContainerNotFound[] = u"File %s could not be found.";
 inline constexpr char16_t kContainerInvalid[] = u"File %s has invalid format";
-inline constexpr char16_t kConfigDamaged[] = u"The configuration file %s is damaged; the values that could be read are kept.";
+inline constexpr char16_t kConfigDamaged[] =
+    u"The configuration file %s is damaged; the values that could be read are kept.";
 inline constexpr char16_t kConfigWriteError[] = u"The configuration file %s could not be written.";
 inline constexpr char16_t kStyleDataError[] = u"There was an error while loading the style data.";
-inline constexpr char16_t kDefaultStyleLoadError[] = u"There was an error loading the default style.";
-inline constexpr char16_t kDefaultStyleSaveError[] = u"There was an error saving the default style.";
+inline constexpr char16_t kDefaultStyleLoadError[] =
+    u"There was an error loading the default style.";
+inline constexpr char16_t kDefaultStyleSaveError[] =
+    u"There was an error saving the default style.";
 inline constexpr char16_t kSelectStyle[] = u"Please select the style you would like to use.";
 inline constexpr char16_t kBlankTitleEntry[] = u"BLANK TITLE";
 inline constexpr char16_t kTemplateNotSpecified[] =
@@ -125,7 +131,8 @@ inline constexpr char16_t kTemplateNotSpecified[] =
 inline constexpr char16_t kJournalAbbreviationMissing[] =
     u" style requires journal abbreviation to be used in citations. This title does not have the "
     u"journal abbreviation specified. Currently using full journal name instead.";
-inline constexpr char16_t kCitationListError[] = u"There was an error getting the list of citations.";
+inline constexpr char16_t kCitationListError[] =
+    u"There was an error getting the list of citations.";
 // The library and its folders.
 inline constexpr char16_t kLibraryHeader[] = u"Vellox .library File Specification 1.0";
 inline constexpr char16_t kLoadingLibraryInstead[] = u"Loading the library instead.";
@@ -154,7 +161,8 @@ inline constexpr char16_t kSearchResultsFor[] = u"Search results for titles cont
 inline constexpr char16_t kReportTitleLink[] = u"Title %lu";
 inline constexpr char16_t kReportOccurences[] = u"%lu occurence%s";
 inline constexpr char16_t kNoTitlesMatching[] = u"No titles matching this %s were found";
-inline constexpr char16_t kTooManyTitlesMatch[] = u"Too many titles match this %s, showing the first %lu";
+inline constexpr char16_t kTooManyTitlesMatch[] =
+    u"Too many titles match this %s, showing the first %lu";
 inline constexpr char16_t kTitlesMatch[] = u"%lu title%s match%s this %s";
 inline constexpr char16_t kCriterion[] = u"criterion";
 inline constexpr char16_t kCriteria[] = u"criteria";
@@ -212,7 +220,8 @@ inline constexpr char16_t kSpecifyMinimum[] = u"Please specify the minimum value
 inline constexpr char16_t kSpecifyMaximum[] = u"Please specify the maximum value";
 inline constexpr char16_t kMinimumIsOne[] = u"The minimum acceptable value is 1";
 inline constexpr char16_t kMaximumIs[] = u"The maximum acceptable value is %I64d";
-inline constexpr char16_t kMinimumAboveMaximum[] = u"The minimum value should be smaller than the maximum";
+inline constexpr char16_t kMinimumAboveMaximum[] =
+    u"The minimum value should be smaller than the maximum";
 inline constexpr char16_t kFolderTitleCount[] = u"%ld title%s";
 inline constexpr char16_t kAlsoCataloged[] = u"Also cataloged (title %d) under ";
 inline constexpr char16_t kMainLibraryFolderName[] = u"Main library folder";
@@ -238,7 +247,8 @@ inline constexpr char16_t kWizardSubject[] =
     u"please click No";
 inline constexpr char16_t kWizardFound[] =
     u"OK, here are some example research articles go get you started.\r\n\r\nYou can use the "
-    u"option Find/Find Journal Articles from the menu bar to find any other articles that you need.";
+    u"option Find/Find Journal Articles from the menu bar to find any other articles that you "
+    u"need.";
 inline constexpr char16_t kWizardGoodbye[] =
     u"Do not hesitate to get in touch with me if you can't find the feature you need and enjoy!";
 inline constexpr char16_t kWizardTooFew[] = u"That doesn't seem to have produced ";
@@ -252,13 +262,15 @@ inline constexpr char16_t kSelectArticleFirst[] =
 inline constexpr char16_t kLabelAnd[] = u" and ";
 inline constexpr char16_t kLabelEtAl[] = u" et al.";
 // Importing.
-inline constexpr char16_t kTextFileMismatch[] = u"This file does not appear to match the format specified";
+inline constexpr char16_t kTextFileMismatch[] =
+    u"This file does not appear to match the format specified";
 } // namespace text
 
 // A number in decimal.
 std::u16string FromNumber(long long number);
 
-// printf-style "%s", "%d", "%ld" and "%lu" substitution for the table's texts, in order of appearance.
+// printf-style "%s", "%d", "%ld" and "%lu" substitution for the table's texts, in order of
+// appearance.
 std::u16string FormatMessage(std::u16string_view pattern,
                              std::initializer_list<std::u16string_view> args);
 
