@@ -2,14 +2,12 @@
 // The colours file.
 #include "app/colours.h"
 
+#include "platform/safe_write.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vellox {
 
@@ -65,29 +63,13 @@ bool SaveColours(const std::filesystem::path& path, const ColourSettings& settin
     put(16, settings.last);
     put(17, ColourSettings::kMarker);
 
-    std::string temporary = path.string() + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        error = SystemErrorText(errno);
+    int failure = 0;
+    if (!SafeWriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes),
+                       SafeWriteOptions{}, failure)) {
+        error = SystemErrorText(failure ? failure : EIO);
         return false;
     }
-    bool ok = fchmod(fd, 0644) == 0 &&
-              write(fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes) &&
-              fsync(fd) == 0;
-    int failure = ok ? 0 : errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        failure = errno;
-    }
-    if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        failure = errno;
-    }
-    if (!ok) {
-        unlink(temporary.c_str());
-        error = SystemErrorText(failure ? failure : EIO);
-    }
-    return ok;
+    return true;
 }
 
 } // namespace vellox

@@ -5,6 +5,7 @@
 #include "app/title_files.h"
 #include "platform/file_ops.h"
 #include "platform/messages.h"
+#include "platform/safe_write.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
 #include "platform/worker.h"
@@ -260,28 +261,11 @@ bool WriteLibraryFile(const fs::path& path, std::u16string& error) {
         error = FormatMessage(Message(kMsgFileExists), {FromUtf8(path.string())});
         return false;
     }
-    fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    std::string temporary = (folder / (std::string(kSavingPrefix) + "XXXXXX")).string();
-    int reserved = mkstemp(temporary.data());
-    if (reserved < 0) {
-        error = SystemErrorText(errno);
-        return false;
-    }
-    close(reserved);
-    CEfileWriter writer(0);
-    std::u16string writeError;
-    bool written = writer.Create(temporary, writeError) &&
-                   writer.WriteString(std::u16string(text::kLibraryHeader) + u"\n") &&
-                   writer.Close(writeError);
-    if (!written) {
-        writer.Close();
-        unlink(temporary.c_str());
-        error = writeError.empty() ? writer.Error() : writeError;
-        return false;
-    }
+    SafeWriteOptions options;
+    options.replace = false;
     int errorNumber = 0;
-    if (!RenameNoReplace(temporary, path.string(), errorNumber)) {
-        unlink(temporary.c_str());
+    if (!SafeWriteFile(path, ContainerBytes(std::u16string(text::kLibraryHeader) + u"\n"), options,
+                       errorNumber)) {
         error = errorNumber == EEXIST
                     ? FormatMessage(Message(kMsgFileExists), {FromUtf8(path.string())})
                     : SystemErrorText(errorNumber);

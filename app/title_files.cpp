@@ -4,6 +4,7 @@
 
 #include "platform/file_ops.h"
 #include "platform/messages.h"
+#include "platform/safe_write.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
 #include "store/CTitle.h"
@@ -262,71 +263,19 @@ bool CopyPdfIntoRepository(const CTitle& record, const fs::path& filesRoot, std:
         return fail(SystemError(EEXIST));
     }
 
-    const int in = open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        return fail(SystemError(errno));
-    }
-    std::string temp = (folder / (std::string(kSavingPrefix) + "XXXXXX")).string();
-    const int out = mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0) {
-        const int failure = errno;
-        close(in);
-        return fail(SystemError(failure));
-    }
-    struct stat info {};
-    const long long total = fstat(in, &info) == 0 ? static_cast<long long>(info.st_size) : 0;
-    std::vector<char> block(kCopyBlock);
-    long long copied = 0;
-    int failure = 0;
-    for (;;) {
-        const ssize_t got = read(in, block.data(), block.size());
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            failure = errno;
-            break;
-        }
-        if (got == 0) {
-            break;
-        }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = write(out, block.data() + done, static_cast<size_t>(got - done));
-            if (put < 0 && errno == EINTR) {
-                continue;
-            }
-            if (put <= 0) {
-                failure = put < 0 ? errno : ENOSPC;
-                break;
-            }
-            done += put;
-        }
-        if (failure) {
-            break;
-        }
-        copied += got;
-        std::u16string progress = text::kCopyingPdf;
+    // Never replaces: a file that took the name meanwhile is refused, not overwritten.
+    SafeWriteOptions options;
+    options.replace = false;
+    auto progress = [&progressTarget](long long copied, long long total) {
+        std::u16string text = text::kCopyingPdf;
         if (total > 0) {
-            progress += FormatMessage(text::kPercentCompleted, {FromNumber(copied * 100 / total)});
+            text += FormatMessage(text::kPercentCompleted, {FromNumber(copied * 100 / total)});
         }
-        progressTarget.ShowProgressText(progress);
-        if (progressTarget.CopyCancelled()) {
-            failure = ECANCELED;
-            break;
-        }
-    }
-    close(in);
-    if (!failure && fsync(out) != 0) {
-        failure = errno;
-    }
-    if (close(out) != 0 && !failure) {
-        failure = errno;
-    }
-    if (!failure && !RenameNoReplace(temp, target, failure)) {
-        // failure set by the rename
-    }
-    if (failure) {
-        unlink(temp.c_str());
+        progressTarget.ShowProgressText(text);
+        return !progressTarget.CopyCancelled();
+    };
+    int failure = 0;
+    if (!SafeCopyFile(sourcePath, target, options, kCopyBlock, progress, failure)) {
         return fail(SystemError(failure));
     }
     progressTarget.ShowProgressText(u"");

@@ -81,9 +81,10 @@ std::vector<std::string> TakePositionals(Arguments& arguments) {
     return values;
 }
 
-// A rich-text document in the asked form, ending in one line feed.
+// A rich-text document in the asked form, ending in one line feed. Rich text is written in
+// ASCII, every other character as \uN?, as its code-page header requires.
 void PrintRich(Context& context, const std::u16string& rtf, Output output) {
-    std::u16string text = output == Output::Rtf    ? rtf
+    std::u16string text = output == Output::Rtf    ? EscapeRtfNonAscii(rtf)
                           : output == Output::Html ? RtfToHtml(rtf)
                                                    : RtfToPlainText(rtf);
     while (!text.empty() && text.back() == u'\n') {

@@ -118,7 +118,7 @@ int RunSearch(Context& context, Arguments& arguments) {
     if (context.json) {
         PrintJson(context, session);
     } else if (rtf) {
-        std::fprintf(context.out, "%s\n", ToUtf8(search.Report().rtf).c_str());
+        std::fprintf(context.out, "%s\n", ToUtf8(EscapeRtfNonAscii(search.Report().rtf)).c_str());
     } else {
         std::fprintf(context.out, "%s", ToUtf8(search.VisibleText()).c_str());
     }

@@ -13,6 +13,7 @@
 
 #include "platform/messages.h"
 #include "platform/notify.h"
+#include "platform/safe_write.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
 
@@ -115,48 +116,6 @@ ConfigStore::Key& KeyFor(ConfigStore::Hive& hive, std::u16string_view name) {
     }
     hive.push_back({std::u16string(name), {}});
     return hive.back();
-}
-
-// Writes `bytes` to `path` through a temporary file in the same folder, flushed before the
-// rename, so readers see either the old or the new file and never a partial one.
-bool ReplaceFileAtomically(const fs::path& path, const std::string& bytes, int& errorNumber) {
-    std::string pattern = path.string() + ".XXXXXX";
-    int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        errorNumber = errno;
-        return false;
-    }
-    bool ok = fchmod(fd, 0600) == 0;
-    size_t written = 0;
-    while (ok && written < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        ok = n > 0;
-        written += n > 0 ? static_cast<size_t>(n) : 0;
-    }
-    ok = ok && fsync(fd) == 0;
-    if (!ok) {
-        errorNumber = errno;
-    }
-    if (close(fd) != 0 && ok) {
-        errorNumber = errno;
-        ok = false;
-    }
-    if (ok && rename(pattern.c_str(), path.c_str()) != 0) {
-        errorNumber = errno;
-        ok = false;
-    }
-    if (!ok) {
-        unlink(pattern.c_str());
-        return false;
-    }
-    if (int dir = open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
 }
 
 // Holds an exclusive advisory lock on the hive's lock file while alive.
@@ -345,7 +304,7 @@ template <typename Change> bool ConfigStore::Modify(Change change) {
         return true; // nothing to change
     }
     int errorNumber = 0;
-    if (!ReplaceFileAtomically(m_path, Serialise(hive), errorNumber)) {
+    if (!SafeWriteFile(m_path, Serialise(hive), kPrivateFile, errorNumber)) {
         return fail(errorNumber);
     }
     m_error.clear();

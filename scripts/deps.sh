@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   python3
   bibutils        # med2xml, the comparison of bench_import
+  libreoffice-writer-nogui  # soffice: the rich-text round trip of the command-line tests
 )
 
 missing=()

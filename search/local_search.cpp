@@ -278,6 +278,40 @@ void AppendQuery(SearchReport& report, const SearchTermList& list, long& visible
     }
 }
 
+// Colours the occurrences of the query's words in `rtf` (see HighlightReference) without
+// adding a colour table; true when anything was coloured.
+bool HighlightOccurrences(std::u16string& rtf, const SearchTermList& list) {
+    bool any = false;
+    for (const SearchTerm& term : list) {
+        if (HoldsNoCase(term.op, u"NOT")) {
+            continue;
+        }
+        for (const std::u16string& word : term.words) {
+            const std::u16string base = Trim(std::u16string_view(word).substr(0, word.find(u'[')));
+            if (base.empty()) {
+                continue;
+            }
+            const WordParts parts = SplitWord(base);
+            if (HoldsNoCase(parts.operators, u"NOT") || parts.phrase.empty()) {
+                continue;
+            }
+            any = WrapOccurrences(rtf, parts.phrase) || any;
+        }
+    }
+    return any;
+}
+
+// A formatted reference (a whole document) as a group of the report: the same content
+// without a document header of its own, which RTF readers expect only at the start of a file.
+std::u16string AsReportGroup(std::u16string entry) {
+    const std::u16string_view header = kRtfHeader;
+    if (entry.size() > header.size() && entry.compare(0, header.size(), header) == 0 &&
+        entry.back() == u'}') {
+        entry.replace(0, header.size(), u"{");
+    }
+    return entry;
+}
+
 } // namespace
 
 bool TitleMatches(const SearchTermList& list, const CTitle& title, long* occurrences) {
@@ -296,24 +330,7 @@ bool TitleMatches(const SearchTermList& list, const CTitle& title, long* occurre
 
 std::u16string HighlightReference(std::u16string_view rtf, const SearchTermList& list) {
     std::u16string out(rtf);
-    bool any = false;
-    for (const SearchTerm& term : list) {
-        if (HoldsNoCase(term.op, u"NOT")) {
-            continue;
-        }
-        for (const std::u16string& word : term.words) {
-            const std::u16string base = Trim(std::u16string_view(word).substr(0, word.find(u'[')));
-            if (base.empty()) {
-                continue;
-            }
-            const WordParts parts = SplitWord(base);
-            if (HoldsNoCase(parts.operators, u"NOT") || parts.phrase.empty()) {
-                continue;
-            }
-            any = WrapOccurrences(out, parts.phrase) || any;
-        }
-    }
-    if (any) {
+    if (HighlightOccurrences(out, list)) {
         const size_t header = out.find(kRtfHeader);
         const size_t at =
             header == std::u16string::npos ? 0 : header + std::u16string_view(kRtfHeader).size();
@@ -331,6 +348,7 @@ SearchReport RunLocalSearch(const SearchTermList& list, const TitleMan& titles, 
     }
     std::u16string& rtf = report.rtf;
     long visible = 0;
+    bool highlighted = false;
     rtf = kRtfHeader;
     rtf += text::kSearchResultsFor;
     visible += static_cast<long>(std::u16string_view(text::kSearchResultsFor).size());
@@ -376,7 +394,9 @@ SearchReport RunLocalSearch(const SearchTermList& list, const TitleMan& titles, 
         }
         rtf += kRtfPar;
         visible += 1;
-        const std::u16string entry = HighlightReference(FormatReferenceAt(titles, i, style), list);
+        std::u16string entry = FormatReferenceAt(titles, i, style);
+        highlighted = HighlightOccurrences(entry, list) || highlighted;
+        entry = AsReportGroup(std::move(entry));
         rtf += entry;
         visible += static_cast<long>(RtfToPlainText(entry).size());
         rtf += kRtfLine;
@@ -387,6 +407,11 @@ SearchReport RunLocalSearch(const SearchTermList& list, const TitleMan& titles, 
 
     const std::u16string countText = CountLine(report, words);
     rtf.insert(countLineAt, std::u16string(kRtfLine) + kRtfItalic + countText + kRtfItalicOff);
+    // One colour table for every highlighted reference, in the document header where readers
+    // look for it.
+    if (highlighted) {
+        rtf.insert(std::u16string_view(kRtfHeader).size(), kHighlightColourTable);
+    }
     const long shift = 1 + static_cast<long>(countText.size());
     for (size_t k = wordLinks; k < report.links.size(); ++k) {
         report.links[k].start += shift;

@@ -198,6 +198,23 @@ bool CEfileWriter::Close(std::u16string& error) {
     return ok;
 }
 
+std::string ContainerBytes(std::u16string_view text) {
+    std::string bytes(kContainerHeaderSize + 2 * text.size(), '\0');
+    unsigned char* out = reinterpret_cast<unsigned char*>(bytes.data());
+    uint16_t check = 0;
+    unsigned char* at = out + kContainerHeaderSize;
+    for (char16_t c : text) {
+        const uint16_t stored = static_cast<uint16_t>(c + kContainerKey);
+        check ^= stored;
+        PutLittleEndian(at, stored, 2);
+        at += 2;
+    }
+    PutLittleEndian(out, kContainerFormatBase, 4);
+    PutLittleEndian(out + 4, check, 2);
+    PutLittleEndian(out + 6, static_cast<uint32_t>(2 * text.size()), 4);
+    return bytes;
+}
+
 // ---- Reader -----------------------------------------------------------------------------
 
 namespace {

@@ -71,6 +71,11 @@ private:
     bool m_syncOnClose = true;
 };
 
+// The version-0 container of `text` as bytes, exactly as CEfileWriter(0) writes them; the
+// writers of title files, the library file and styles store these through the crash-safe
+// write helper (platform/safe_write.h).
+std::string ContainerBytes(std::u16string_view text);
+
 class CEfileReader {
 public:
     CEfileReader() = default;

@@ -2,8 +2,8 @@
 // Writing and reading title files.
 #include "store/title_file.h"
 
-#include "platform/file_ops.h"
 #include "platform/messages.h"
+#include "platform/safe_write.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
 #include "store/CEfileWriter.h"
@@ -412,26 +412,14 @@ bool SaveTitleFile(const CTitle& title, const fs::path& filesRoot, std::u16strin
     }
     body += Decimal(kTitleFileEndValue);
 
-    std::string temporary = (folder / (std::string(kSavingPrefix) + "XXXXXX")).string();
-    int reserved = mkstemp(temporary.data());
-    if (reserved < 0) {
-        return fail(SystemErrorText(errno));
-    }
-    close(reserved);
-    CEfileWriter writer(0);
+    // Under a deferred flush the file is neither flushed by itself nor its folder: the
+    // file system is flushed once when the deferral ends.
     const bool deferred = DeferredTitleSync::Active();
-    writer.SetSyncOnClose(!deferred);
-    std::u16string writeError;
-    bool written = writer.Create(temporary, writeError) && writer.WriteString(body) &&
-                   writer.Close(writeError);
-    if (!written) {
-        writer.Close();
-        unlink(temporary.c_str());
-        return fail(writeError.empty() ? writer.Error() : writeError);
-    }
+    SafeWriteOptions options;
+    options.replace = false;
+    options.sync = !deferred;
     int errorNumber = 0;
-    if (!RenameNoReplace(temporary, full, errorNumber)) {
-        unlink(temporary.c_str());
+    if (!SafeWriteFile(full, ContainerBytes(body), options, errorNumber)) {
         if (errorNumber == EEXIST) {
             return fail(FormatMessage(Message(kMsgFileExists), {title.Folder() + name}));
         }
@@ -439,8 +427,6 @@ bool SaveTitleFile(const CTitle& title, const fs::path& filesRoot, std::u16strin
     }
     if (deferred) {
         RememberUnsyncedFolder(folder);
-    } else {
-        SyncFolder(folder);
     }
     return true;
 }

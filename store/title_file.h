@@ -5,6 +5,8 @@
 // block (count, names; count, names), the colour line "r,g,b" and the end line "117".
 #pragma once
 
+#include "platform/safe_write.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -63,7 +65,7 @@ inline constexpr char16_t kDeletedItemsFolder[] = u"Deleted Items\\";
 // Whether a folder member lies in "Deleted Items\" (or is it), compared without regard to case.
 bool IsInDeletedItems(std::u16string_view folder);
 
-// The prefix that marks files being written; the library loader skips them.
-inline constexpr char kSavingPrefix[] = ".vellox-saving-";
+// Files being written carry the prefix kSavingPrefix (platform/safe_write.h); the library
+// loader skips them.
 
 } // namespace vellox

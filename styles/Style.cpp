@@ -2,22 +2,18 @@
 // A citation style: its fields, their accessors and the style file.
 #include "styles/Style.h"
 
-#include "platform/file_ops.h"
 #include "platform/messages.h"
+#include "platform/safe_write.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
 #include "store/CEfileWriter.h"
 #include "store/CTitle.h"
-#include "store/title_file.h"
 #include "styles/text/string_tools.h"
 
 #include <cerrno>
 #include <climits>
-#include <fcntl.h>
 #include <new>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vellox {
 namespace fs = std::filesystem;
@@ -167,7 +163,6 @@ bool CStyle::Read(const fs::path& path, std::u16string& error) {
 
 bool CStyle::Write(const fs::path& path, std::u16string& error) const {
     error.clear();
-    std::string temporary;
     try {
         std::u16string body = kStyleFileHeader;
         body += u'\n';
@@ -175,42 +170,14 @@ bool CStyle::Write(const fs::path& path, std::u16string& error) const {
             body += m_fields[i];
             body += u'\n';
         }
-        // Written under a temporary name in the same folder, flushed, then renamed over the
-        // old file: a crash or a full disk never leaves a partial style file.
-        fs::path folder = path.parent_path();
-        if (folder.empty()) {
-            folder = ".";
-        }
-        temporary = (folder / (std::string(kSavingPrefix) + "XXXXXX")).string();
-        int reserved = mkstemp(temporary.data());
-        if (reserved < 0) {
-            error = SystemErrorText(errno);
-            temporary.clear();
+        // A crash or a full disk never leaves a partial style file.
+        int errorNumber = 0;
+        if (!SafeWriteFile(path, ContainerBytes(body), SafeWriteOptions{}, errorNumber)) {
+            error = SystemErrorText(errorNumber);
             return false;
         }
-        fchmod(reserved, 0644);
-        close(reserved);
-        CEfileWriter writer(0);
-        bool written = writer.Create(temporary, error) && writer.WriteString(body);
-        written = writer.Close(error) && written;
-        if (!written) {
-            if (error.empty()) {
-                error = writer.Error();
-            }
-            unlink(temporary.c_str());
-            return false;
-        }
-        if (rename(temporary.c_str(), path.c_str()) != 0) {
-            error = SystemErrorText(errno);
-            unlink(temporary.c_str());
-            return false;
-        }
-        SyncFolder(folder);
         return true;
     } catch (const std::exception& exception) {
-        if (!temporary.empty()) {
-            unlink(temporary.c_str());
-        }
         error = ExceptionText(exception);
         return false;
     }

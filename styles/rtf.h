@@ -86,4 +86,11 @@ std::u16string RtfToHtml(std::u16string_view rtf);
 // the paragraphs, "}"). Characters outside printable ASCII are written as "\uN?".
 std::u16string RunsToRtf(const RtfDocument& document);
 
+// The same rich text with every character outside ASCII written as "\uN?" (N the signed
+// 16-bit value of each UTF-16 code unit, so a character beyond the first plane is two), as
+// files and other programs need it: the header declares code page 1252, in which raw UTF-8 or
+// UTF-16 text reads as the wrong letters. Control words, escapes and groups are copied as they
+// are; a stand-in character outside ASCII after an existing \uN becomes "?".
+std::u16string EscapeRtfNonAscii(std::u16string_view rtf);
+
 } // namespace vellox

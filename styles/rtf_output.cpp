@@ -172,6 +172,21 @@ void AppendFormatChange(std::u16string& out, RtfFormat from, const RtfFormat& to
     }
 }
 
+// \uN takes a signed 16-bit number; "?" stands in for readers without Unicode.
+void AppendUnicodeEscape(std::u16string& out, char16_t c) {
+    out += u"\\u";
+    AppendNumber(out, c > 0x7FFF ? static_cast<long long>(c) - 0x10000 : c);
+    out += u'?';
+}
+
+bool IsAsciiLetter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool IsAsciiDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
 void AppendRtfText(std::u16string& out, std::u16string_view text) {
     for (char16_t c : text) {
         if (c == u'\\' || c == u'{' || c == u'}') {
@@ -182,10 +197,7 @@ void AppendRtfText(std::u16string& out, std::u16string_view text) {
         } else if (c >= 0x20 && c < 0x7F) {
             out.push_back(c);
         } else {
-            // \uN takes a signed 16-bit number; "?" stands in for readers without Unicode.
-            out += u"\\u";
-            AppendNumber(out, c > 0x7FFF ? static_cast<long long>(c) - 0x10000 : c);
-            out += u'?';
+            AppendUnicodeEscape(out, c);
         }
     }
 }
@@ -205,6 +217,68 @@ std::u16string_view AlignmentWord(RtfAlignment alignment) {
 }
 
 } // namespace
+
+std::u16string EscapeRtfNonAscii(std::u16string_view rtf) {
+    std::u16string out;
+    out.reserve(rtf.size());
+    // Whether the next character is the stand-in of a \uN just copied (\uc1, the only count
+    // the program writes): a stand-in outside ASCII becomes "?", not a second \uN.
+    bool standIn = false;
+    size_t i = 0;
+    while (i < rtf.size()) {
+        const char16_t c = rtf[i];
+        if (c != u'\\' || i + 1 >= rtf.size()) {
+            if (c < 0x80) {
+                out.push_back(c);
+            } else if (standIn) {
+                out.push_back(u'?');
+            } else {
+                AppendUnicodeEscape(out, c);
+            }
+            standIn = false;
+            ++i;
+            continue;
+        }
+        standIn = false;
+        const char16_t next = rtf[i + 1];
+        if (!IsAsciiLetter(next)) {
+            // An escape (\\ \{ \}), a hexadecimal character (\'hh) or another control
+            // symbol: copied whole, except that a symbol outside ASCII is no symbol of RTF and
+            // only its character is kept.
+            if (next >= 0x80) {
+                AppendUnicodeEscape(out, next);
+            } else {
+                out.push_back(c);
+                out.push_back(next);
+            }
+            i += 2;
+            continue;
+        }
+        // A control word: letters, an optional signed number, an optional space.
+        size_t j = i + 1;
+        while (j < rtf.size() && IsAsciiLetter(rtf[j])) {
+            ++j;
+        }
+        const bool unicode = j == i + 2 && next == u'u';
+        size_t digits = j;
+        if (digits < rtf.size() && rtf[digits] == u'-') {
+            ++digits;
+        }
+        const size_t numberStart = digits;
+        while (digits < rtf.size() && IsAsciiDigit(rtf[digits])) {
+            ++digits;
+        }
+        const bool hasNumber = digits > numberStart;
+        j = hasNumber ? digits : j;
+        if (j < rtf.size() && rtf[j] == u' ') {
+            ++j;
+        }
+        out.append(rtf.substr(i, j - i));
+        standIn = unicode && hasNumber;
+        i = j;
+    }
+    return out;
+}
 
 std::u16string RtfToPlainText(const RtfDocument& document) {
     std::u16string out;

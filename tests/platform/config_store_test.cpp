@@ -70,6 +70,21 @@ TEST(ConfigStore, FileIsPrivateToTheUser) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+TEST(ConfigStore, StaysPrivateWhateverTheUmask) {
+    for (mode_t mask : {0000, 0002, 0022}) {
+        SCOPED_TRACE(mask);
+        TempDir dir;
+        const mode_t old = umask(mask);
+        ConfigStore store(u"HKCU", dir.path());
+        const bool written = store.WriteString(kKey, u"LIB_NAME", u"/home/ann/x.library");
+        umask(old);
+        ASSERT_TRUE(written);
+        struct stat info {};
+        ASSERT_EQ(stat(store.FilePath().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+}
+
 TEST(ConfigStore, TruncatedFileKeepsWhatCouldBeReadAndSaysSo) {
     TempDir dir;
     ConfigStore store(u"HKCU", dir.path());

@@ -6,6 +6,7 @@
 #include "store/TitleMan.h"
 #include "styles/Style.h"
 #include "styles/rtf.h"
+#include "styles/text/string_tools.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,31 @@ TEST_F(LocalSearchTest, LinksCountVisibleCharacters) {
     // Typed braces and backslashes cannot break the report.
     EXPECT_NE(report.rtf.find(u"\\{braces\\}[ti]"), std::u16string::npos);
     EXPECT_NE(report.rtf.find(u"x\\\\y"), std::u16string::npos);
+}
+
+// The report is one document: its references are groups without headers of their own, and
+// the one colour table of the highlighted words stands in the document header.
+TEST_F(LocalSearchTest, ReportHasOneHeaderWithTheColourTable) {
+    Add(u"Economics of fish");
+    Add(u"Economics again");
+    const SearchReport report = Search(u"economics");
+    ASSERT_EQ(report.TitlesListed(), 2);
+    const std::u16string header = std::u16string(kRtfHeader) + kHighlightColourTable;
+    EXPECT_EQ(Utf8(report.rtf.substr(0, header.size())), Utf8(header));
+    auto count = [&](std::u16string_view what) {
+        size_t n = 0;
+        for (size_t at = report.rtf.find(what); at != std::u16string::npos;
+             at = report.rtf.find(what, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(count(u"\\rtf1"), 1u) << Utf8(report.rtf);
+    EXPECT_EQ(count(u"\\colortbl"), 1u) << Utf8(report.rtf);
+    EXPECT_EQ(count(u"\\cf2 Economics\\cf0"), 2u) << Utf8(report.rtf);
+    EXPECT_NE(Visible(report).find("Economics of Fish."), std::string::npos) << Visible(report);
+    // Without a highlighted word there is no colour table.
+    EXPECT_EQ(Search(u"fish[au]").rtf.find(u"\\colortbl"), std::u16string::npos);
 }
 
 TEST_F(LocalSearchTest, NoWordsGiveNoReport) {

@@ -63,6 +63,20 @@ TEST(Container, Version0LayoutAndCheckWord) {
     EXPECT_EQ(ReadAllLines(dir.path() / "ab.e"), std::vector<std::u16string>{u"AB"});
 }
 
+// The bytes the crash-safe writers store are those the file writer writes.
+TEST(Container, BytesInMemoryMatchTheWrittenFile) {
+    TempDir dir;
+    for (std::u16string_view text :
+         {std::u16string_view(u""), std::u16string_view(u"one line"),
+          std::u16string_view(
+              u"Vellox .article File Specification 1.0\nM\u00FCller\r\n\U0001F600")}) {
+        SCOPED_TRACE(Utf8(text));
+        const std::filesystem::path path = dir.path() / "file";
+        WriteContainer(path, 0, text);
+        EXPECT_EQ(ContainerBytes(text), ReadFile(path));
+    }
+}
+
 TEST(Container, EveryVersionReadsBackTheSameText) {
     TempDir dir;
     const std::u16string text = u"Title line\nΨυχή 心理学 \U0001F600\n\nlast line without feed";

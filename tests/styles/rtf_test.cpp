@@ -3,6 +3,7 @@
 #include "styles/rtf.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace vellox;
@@ -177,6 +178,36 @@ TEST(RtfWrite, RunsWrittenAndParsedAgainAreTheSame) {
         const std::u16string written = RunsToRtf(parsed);
         EXPECT_EQ(ParseRtf(written), parsed) << test::Utf8(written);
         EXPECT_EQ(RtfToPlainText(written), RtfToPlainText(parsed));
+    }
+}
+
+// Rich text for files holds only ASCII: raw letters outside it would be read in the header's
+// code page (LibreOffice showed "MÃ¼ller" for "Müller").
+TEST(RtfEscape, EveryCharacterOutsideAsciiBecomesUnicodeEscapes) {
+    const TextCase cases[] = {
+        {u"{\\rtf1\\ansi\\ansicpg1252 M\u00FCller, caf\u00E9\\par }",
+         u"{\\rtf1\\ansi\\ansicpg1252 M\\u252?ller, caf\\u233?\\par }"},
+        {u"\u201Cquoted\u201D \u2013 \u00A0", u"\\u8220?quoted\\u8221? \\u8211? \\u160?"},
+        {u"\U0001F600 \uFFFD", u"\\u-10179?\\u-8704? \\u-3?"}, // two units, signed
+        // Control words, escapes and groups are copied as they are.
+        {u"\\i\u00E9\\i0 \\b0\u00E9 \\fs-2 x\\'e9\\\\\u00E9\\{\u00E9\\}",
+         u"\\i\\u233?\\i0 \\b0\\u233? \\fs-2 x\\'e9\\\\\\u233?\\{\\u233?\\}"},
+        {u"{\\colortbl ;\\red1\\green2\\blue3;}\\cf1 \u00FC",
+         u"{\\colortbl ;\\red1\\green2\\blue3;}\\cf1 \\u252?"},
+        // A stand-in after an existing \uN stays one character.
+        {u"\\u8220\u201Cx \\u233 \u00E9y \\u252?z", u"\\u8220?x \\u233 ?y \\u252?z"},
+        {u"plain ASCII {\\b only}\\par ", u"plain ASCII {\\b only}\\par "},
+        {u"", u""},
+        {u"end\\", u"end\\"},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(test::Utf8(c.rtf));
+        const std::u16string escaped = EscapeRtfNonAscii(c.rtf);
+        EXPECT_EQ(test::Utf8(escaped), test::Utf8(c.expected));
+        EXPECT_TRUE(
+            std::all_of(escaped.begin(), escaped.end(), [](char16_t u) { return u < 0x80; }));
+        // The program's own reader reads the escaped document as the original.
+        EXPECT_EQ(ParseRtf(escaped), ParseRtf(c.rtf));
     }
 }
 
