@@ -4,6 +4,7 @@
 #include "import_support.h"
 #include "platform/messages.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -140,6 +141,66 @@ TEST(MedlarsImport, IssnLinesNameTheJournalsIssnNotItsIssue) {
 }
 
 // ---- Lines and records ----------------------------------------------------------------------
+
+// Authors, journal names, issues and pages as MEDLINE writes them.
+TEST(MedlarsImport, MedlineFormsOfAuthorsIssuesAndPages) {
+    TextRun run;
+    ASSERT_EQ(run.RunText("TI  - Supplement paper.\n"
+                          "AU  - Smith JA Jr\n"
+                          "AU  - de Hoon MJ\n"
+                          "AU  - van der Berg A\n"
+                          "AU  - DE GROOT P\n"
+                          "VI  - 32\n"
+                          "IP  - 6 Suppl\n"
+                          "PG  - 183-93; quiz 193-4\n"
+                          "DP  - 2008 Dec\n"
+                          "SO  - Int J Obes (Lond). 2008 Dec;32(6 Suppl):S1-5.\n"
+                          "\n"
+                          "TI  - Volume without issue.\n"
+                          "AU  - Reynolds CF 3rd\n"
+                          "PG  - e200283\n"
+                          "SO  - J Biol Chem. 1995;270:345-51.\n"),
+              2u);
+    const struct {
+        std::size_t index;
+        std::u16string_view field;
+        const char* value;
+    } cases[] = {
+        {0, u"Authors", "Smith, J. A., Jr.\nde Hoon, M. J.\nvan der Berg, A.\nDe Groot, P."},
+        {0, u"Journal", "Int J Obes (Lond)"},
+        {0, u"Volume", "32"},
+        {0, u"Issue", "6 Suppl"},
+        {0, u"Pages", "183-193; quiz 193-194"},
+        {1, u"Authors", "Reynolds, C. F., 3rd"},
+        {1, u"Journal", "J Biol Chem"},
+        {1, u"Volume", "270"},
+        {1, u"Issue", ""},
+        {1, u"Pages", "e200283"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.index) + " " + Utf8(c.field));
+        EXPECT_EQ(run.host.Field(c.index, c.field), c.value);
+    }
+}
+
+TEST(MedlarsImport, GenerationalSuffixesOfTheSampleStayWithTheirAuthors) {
+    ImportRun run;
+    run.Run(kMedlars, MedlineFile("metaknowledge_medline_test.medline"));
+    std::vector<std::string> found;
+    for (const auto& title : run.host.stored) {
+        for (const std::u16string& author : title->Authors()) {
+            const std::string name = Utf8(author);
+            if (name.ends_with("Jr.") || name.ends_with("3rd")) {
+                found.push_back(name);
+            }
+            EXPECT_FALSE(name.starts_with("3rd") || name.starts_with("Jr")) << name;
+        }
+    }
+    for (const char* name : {"Shaffer, A. L., 3rd", "Reynolds, C. F., 3rd", "Rider, S. D., Jr.",
+                             "Grunwald, W. C., Jr."}) {
+        EXPECT_NE(std::find(found.begin(), found.end(), name), found.end()) << name;
+    }
+}
 
 TEST(MedlarsImport, ContinuationLinesJoinTheirField) {
     TextRun run;
