@@ -66,6 +66,9 @@ std::optional<SplitSuffix> TakeGenerationalSuffix(std::u16string_view name) {
     }
     const std::size_t comma = name.find(u',');
     for (std::size_t k = 1; k < words.size(); ++k) {
+        if (words[k].length < 2 || words[k].length > 4) {
+            continue; // "Jr", "III", "3rd." and the like only
+        }
         const bool firstAfterComma = comma != std::u16string_view::npos && words[k].start > comma &&
                                      words[k - 1].start < comma;
         if (firstAfterComma) {

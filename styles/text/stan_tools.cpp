@@ -549,6 +549,16 @@ Candidate ReadPieces(const MarkedText& text, std::u16string_view separators, boo
 // an optional generational suffix piece after the initials; empty when the text is not made
 // of such pairs only, or holds fewer than two of them.
 Candidate ReadPairs(const MarkedText& text) {
+    const auto isSurname = [](const MarkedText& piece) {
+        const std::vector<Word> words = SplitWords(piece);
+        return !words.empty() &&
+               std::all_of(words.begin(), words.end(), [](const Word& w) { return w.length > 1; });
+    };
+    // Most lists are no such pairs: their first piece already tells ("Smith JA, ...").
+    const size_t firstEnd = text.text.find_first_of(u",;\n\r");
+    if (firstEnd == std::u16string::npos || !isSurname(TrimMarked(text.Sub(0, firstEnd)))) {
+        return {};
+    }
     std::vector<MarkedText> pieces;
     size_t start = 0;
     while (start <= text.text.size()) {
@@ -562,11 +572,6 @@ Candidate ReadPairs(const MarkedText& text) {
         }
         start = end + 1;
     }
-    const auto isSurname = [](const MarkedText& piece) {
-        const std::vector<Word> words = SplitWords(piece);
-        return !words.empty() &&
-               std::all_of(words.begin(), words.end(), [](const Word& w) { return w.length > 1; });
-    };
     // Initials: one-letter words ("J. A.", "J A"), or one block of capitals ("JA").
     const auto initialsOf = [](const MarkedText& piece, std::u16string& initials) {
         const std::vector<Word> words = SplitWords(piece);
