@@ -91,7 +91,35 @@ def without_trailing_group(title):
         depth += {")": 1, "(": -1}.get(title[i], 0)
         if depth == 0:
             head = title[:i].rstrip(" .,;:")
-            return head if any(c.isalnum() for c in head) else ""
+            words = WORD.findall(head.casefold())
+            if not words or (len(words) == 1 and words[0] in GENERIC_WORDS):
+                return ""
+            return head
+    return ""
+
+
+# Single words that are no journal's name without the rest of their title ("Journal /
+# Contra Costa Dental Society", "Bulletin : ...").
+GENERIC_WORDS = {"journal", "bulletin", "proceedings", "transactions", "newsletter", "report",
+                 "reports", "annals", "review", "revue", "revista", "archives", "acta",
+                 "memoirs", "abstracts", "news", "yearbook", "bollettino", "boletin",
+                 "zeitschrift", "mitteilungen", "communications", "papers", "studies",
+                 "quarterly", "monographs", "series", "supplement", "supplementum", "annual",
+                 "annales", "anales", "anzeiger", "berichte", "cahiers", "jahrbuch", "rivista",
+                 "boletim", "izvestiia", "trudy", "sbornik", "zbornik", "contributions"}
+
+
+def head_before(title, separator):
+    """The title before the first `separator` outside parentheses; else empty."""
+    depth = 0
+    for i, c in enumerate(title):
+        depth += {"(": 1, ")": -1}.get(c, 0)
+        if depth == 0 and title.startswith(separator, i):
+            head = title[:i].strip()
+            words = WORD.findall(head.casefold())
+            if not words or (len(words) == 1 and words[0] in GENERIC_WORDS):
+                return ""
+            return head
     return ""
 
 
@@ -100,13 +128,13 @@ def without_qualifiers(title):
     previous = None
     while previous != title:
         previous = title
-        for separator in (" / ", " : "):
-            head = title.split(separator, 1)[0].strip()
-            if head and any(c.isalnum() for c in head):
-                title = head
         head = without_trailing_group(title)
         if head:
             title = head
+        for separator in (" / ", " : "):
+            head = head_before(title, separator)
+            if head:
+                title = head
     return title
 
 
@@ -124,6 +152,11 @@ def plain_name(title, variants):
             return plain
     plain = without_qualifiers(title)
     return plain if key(plain) != key(title) else ""
+
+
+# Further names an entry is found by (NLM's ISO abbreviation, the abbreviations and titles of
+# the JabRef rows of the same journal), by the entry's identity.
+LOOKUP_NAMES = {}
 
 
 def read_nlm(path):
@@ -149,7 +182,10 @@ def read_nlm(path):
         iso = r.get("IsoAbbr", "")
         abbreviation = med or iso
         issn = r.get("ISSN (Print)", "") or r.get("ISSN (Online)", "")
-        entries.append([r.get("NlmId", ""), title_case(title), abbreviation, issn, ""])
+        entry = [r.get("NlmId", ""), title_case(title), abbreviation, issn, ""]
+        if med and iso and key(iso) != key(med):
+            LOOKUP_NAMES.setdefault(id(entry), []).append(iso)
+        entries.append(entry)
     return entries
 
 
@@ -185,7 +221,8 @@ def main(argv):
     # Titles other lists give an entry, by the entry's identity: plain-name candidates.
     variants = {}
     for name in ("entrez", "ubc", "general"):
-        for title, abbreviation, _ in read_jabref(source / f"journal_abbreviations_{name}.csv"):
+        for title, abbreviation, other in read_jabref(
+                source / f"journal_abbreviations_{name}.csv"):
             present = by_title.get(key(title))
             if present is None and abbreviation:
                 present = by_abbreviation.get(key(abbreviation))
@@ -198,8 +235,12 @@ def main(argv):
                 # catalogue titles.
                 rank = 1 if name == "entrez" else 0
                 variants.setdefault(id(present), []).append((rank, title_case(title)))
+                LOOKUP_NAMES.setdefault(id(present), []).extend(
+                    [abbreviation, title_case(title)])
                 continue
             entry = ["", title_case(title), abbreviation, "", ""]
+            if other:
+                LOOKUP_NAMES.setdefault(id(entry), []).append(other)
             entries.append(entry)
             by_title[key(title)] = entry
             if abbreviation:
@@ -207,6 +248,18 @@ def main(argv):
     for entry in entries:
         ranked = sorted(variants.get(id(entry), []), key=lambda v: v[0])
         entry[4] = plain_name(entry[1], [title for _, title in ranked])
+    # The other name is no longer free to hold a further lookup name (it is filled into the
+    # article), so a name that finds no entry otherwise gets an entry of its own: that name as
+    # the title, and the abbreviation, ISSN and name (other name, else title) of its journal.
+    # Lookups by it complete the article as lookups by the journal's own names do.
+    known = set()
+    for entry in entries:
+        known.update(key(field) for field in (entry[1], entry[2], entry[4]) if field)
+    for entry in list(entries):
+        for name in LOOKUP_NAMES.get(id(entry), []):
+            if name and key(name) not in known:
+                known.add(key(name))
+                entries.append(["", name, entry[2], entry[3], entry[4] or entry[1]])
     for entry in entries:
         for i, field in enumerate(entry):
             if "\t" in field or "\n" in field or field.strip() == "?":

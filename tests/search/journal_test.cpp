@@ -399,12 +399,22 @@ TEST(ShippedData, ListsLoadCompletely) {
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->OtherName(), c.plain);
     }
+    // A further abbreviation of a journal (NLM's ISO form) still completes it.
+    const CJournal* iso = journals.Find(u"Acta Botan. Croat.");
+    ASSERT_NE(iso, nullptr);
+    EXPECT_EQ(iso->Abbreviation(), u"Acta Bot Croat");
+    EXPECT_EQ(iso->Issn(), u"0365-0588");
+    EXPECT_EQ(iso->OtherName(), u"Acta Botanica Croatica");
     int qualified = 0;
     for (int i = 0; i < journals.Count(); ++i) {
         const CJournal* entry = journals.Entry(i);
         if (!entry->Extra().empty() && entry->Title().ends_with(u')')) {
             ++qualified; // an NLM title with a place qualifier
-            EXPECT_FALSE(entry->OtherName().empty()) << Utf8(entry->Title());
+            // "Bulletin (British Arachnological Society)" needs its qualifier to be a name.
+            const std::u16string head = Trim(entry->Title().substr(0, entry->Title().find(u'(')));
+            if (head.find(u' ') != std::u16string::npos) {
+                EXPECT_FALSE(entry->OtherName().empty()) << Utf8(entry->Title());
+            }
         }
     }
     EXPECT_GT(qualified, 200);
