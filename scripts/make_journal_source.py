@@ -20,7 +20,9 @@ Sciences. Le Journal Canadien Des Sciences Neurologiques"). The plain name is ta
 JabRef row with the same abbreviation (the UBC and general lists write plain titles:
 "Canadian Journal of Neurological Sciences"), else from the title itself without a trailing
 qualifier in parentheses, a subtitle after " : " or a statement after " / ". The other name
-is never an abbreviation.
+is never an abbreviation. A further name of a journal that no other column holds (NLM's ISO
+abbreviation, a JabRef abbreviation or title) gets an entry of its own whose title it is and
+whose other columns are those of its journal, so that it still finds the journal.
 
 Titles are put into title case the way the program's title casing treats a lower-case word
 (NLM writes titles in catalogue case, "Acta cardiologica"), because the program shows and
