@@ -9,6 +9,8 @@
 #include "store/field_table.h"
 #include "styles/text/string_tools.h"
 
+#include <algorithm>
+
 namespace vellox {
 namespace {
 
@@ -32,6 +34,88 @@ std::u16string SingleLine(std::u16string_view text) {
         line += c;
     }
     return line;
+}
+
+// EndNote (21 and later) writes the inline markup of titles and abstracts - bold, italics,
+// super- and subscripts, paragraphs - as escaped HTML inside the text
+// ("H&lt;sub&gt;2&lt;/sub&gt;O",
+// "&lt;p&gt;...&lt;/p&gt;"). The markup is no part of the text: its tags are taken out, a
+// paragraph end or line break becomes a line break. Only the tags of that inline markup are
+// recognised, so other text written with the entities ("&lt;Go to ISI&gt;://...", "a &lt; b")
+// stays as it was.
+bool IsInlineMarkupName(std::u16string_view name) {
+    static constexpr std::u16string_view kNames[] = {u"b",   u"i",   u"u",    u"em",   u"strong",
+                                                     u"sup", u"sub", u"span", u"font", u"p",
+                                                     u"br",  u"scp", u"sc",   u"small"};
+    for (std::u16string_view known : kNames) {
+        if (EqualsNoCase(name, known)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::u16string WithoutEscapedMarkup(std::u16string_view text) {
+    constexpr std::u16string_view kOpen = u"&lt;";
+    constexpr std::u16string_view kClose = u"&gt;";
+    if (text.find(kOpen) == std::u16string_view::npos) {
+        return std::u16string(text);
+    }
+    std::u16string out;
+    bool removed = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t open = text.find(kOpen, i);
+        if (open == std::u16string_view::npos) {
+            out += text.substr(i);
+            break;
+        }
+        out += text.substr(i, open - i);
+        const std::size_t close = text.find(kClose, open + kOpen.size());
+        std::size_t nameStart = open + kOpen.size();
+        const bool closing = nameStart < text.size() && text[nameStart] == u'/';
+        nameStart += closing ? 1 : 0;
+        std::size_t nameEnd = nameStart;
+        while (nameEnd < text.size() && IsNameLetter(text[nameEnd]) && text[nameEnd] < 0x80) {
+            ++nameEnd;
+        }
+        // The name ends at the closing entity, a space before attributes or a "/" of "<br/>".
+        const bool tag =
+            close != std::u16string_view::npos && nameEnd > nameStart &&
+            (nameEnd == close || text[nameEnd] == u' ' || text[nameEnd] == u'/') &&
+            text.substr(nameEnd, close - nameEnd).find(kOpen) == std::u16string_view::npos &&
+            IsInlineMarkupName(text.substr(nameStart, nameEnd - nameStart));
+        if (!tag) {
+            out += kOpen;
+            i = open + kOpen.size();
+            continue;
+        }
+        removed = true;
+        const std::u16string_view name = text.substr(nameStart, nameEnd - nameStart);
+        if (EqualsNoCase(name, u"br") || (closing && EqualsNoCase(name, u"p"))) {
+            out += u'\n';
+        }
+        i = close + kClose.size();
+    }
+    if (!removed) {
+        return std::u16string(text);
+    }
+    // Paragraph ends leave their lines trimmed, without empty lines; what follows the last
+    // paragraph of an export ("</p>.") joins it.
+    std::u16string tidy;
+    for (const std::u16string& line : SplitAny(out, u"\n")) {
+        const std::u16string trimmed = Trim(line);
+        if (trimmed.empty()) {
+            continue;
+        }
+        const bool punctuationOnly =
+            std::none_of(trimmed.begin(), trimmed.end(), [](char16_t c) { return IsWordChar(c); });
+        if (!tidy.empty()) {
+            tidy += punctuationOnly ? u"" : u"\n";
+        }
+        tidy += trimmed;
+    }
+    return tidy;
 }
 
 // The per-run state of one import: the text of the field being read, the record being
@@ -160,8 +244,8 @@ void XmlRecordReader::CloseField(std::u16string_view tag) {
             // rule, which splits at spaces only, relies on that. Long fields (notes and
             // abstracts) are taken as they are.
             m_title->SetFieldQuiet(field, FieldKind(field) == kFieldKindLongText
-                                              ? m_fieldText
-                                              : SingleLine(m_fieldText));
+                                              ? WithoutEscapedMarkup(m_fieldText)
+                                              : SingleLine(WithoutEscapedMarkup(m_fieldText)));
             break;
         case XmlFieldAction::AddAuthors:
             // Names are decoded like every other field ("&#xD;" separators removed).
@@ -175,7 +259,7 @@ void XmlRecordReader::CloseField(std::u16string_view tag) {
             if (!notes.empty()) {
                 notes += u"\n\n";
             }
-            notes += m_fieldText;
+            notes += WithoutEscapedMarkup(m_fieldText);
             m_title->SetFieldQuiet(field, notes);
             break;
         }

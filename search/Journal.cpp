@@ -134,7 +134,10 @@ void InstallJournalLookup(CJournalMan& journals) {
             if (!journals.Find(name, entry)) {
                 return false;
             }
-            match.name = entry.Title();
+            // The plain name ("Lancet") is the one people cite and the one a reference list
+            // prints; the title is NLM's catalogue title ("Lancet (London, England)"), which
+            // stays a key to find the entry by.
+            match.name = entry.OtherName().empty() ? entry.Title() : entry.OtherName();
             match.abbreviation = entry.Abbreviation();
             match.issn = entry.Issn();
             return true;

@@ -37,6 +37,8 @@ public:
     const std::u16string& Title() const { return m_title; }
     const std::u16string& Abbreviation() const { return m_abbreviation; }
     const std::u16string& Issn() const { return m_issn; }
+    // The journal's plain name when it differs from the title; it is what an article's
+    // Journal field is completed with.
     const std::u16string& OtherName() const { return m_otherName; }
 
 private:
@@ -98,9 +100,9 @@ private:
 };
 
 // Answers the journal lookup of the title records (journal completion of articles, the
-// formatter's abbreviations) from `journals`: full name = the entry's title, abbreviation and
-// ISSN. The manager must outlive the hook: remove it (SetJournalLookup({})) before the
-// manager goes.
+// formatter's abbreviations) from `journals`: name = the entry's other name (its plain name)
+// where it has one, else its title; abbreviation and ISSN. The manager must outlive the hook:
+// remove it (SetJournalLookup({})) before the manager goes.
 void InstallJournalLookup(CJournalMan& journals);
 
 // Reads "Vxjour2.list.e" into a manager in steps on the main thread, one step per one-shot

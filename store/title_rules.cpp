@@ -164,12 +164,97 @@ bool ParseYear(std::u16string_view text, std::u16string& year) {
     return false;
 }
 
+namespace {
+
+bool IsCitationBreak(char16_t c) {
+    return c == u' ' || c == u';' || c == u',' || c == u':';
+}
+
+struct Token {
+    std::size_t start;
+    std::size_t end;
+};
+
+std::vector<Token> CitationTokens(std::u16string_view text) {
+    std::vector<Token> tokens;
+    for (std::size_t i = 0; i < text.size();) {
+        if (IsCitationBreak(text[i])) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < text.size() && !IsCitationBreak(text[i])) {
+            ++i;
+        }
+        tokens.push_back({start, i});
+    }
+    return tokens;
+}
+
+// MEDLINE ends an abbreviated journal name with a full stop ("Bioinformatics. 2006;22:1");
+// a name that has no other full stop is written without it. Dotted abbreviations ("J. Biol.
+// Chem.") keep theirs.
+std::u16string WithoutClosingStop(std::u16string name) {
+    if (name.size() > 1 && name.back() == u'.' && name.find(u'.') == name.size() - 1) {
+        name.pop_back();
+    }
+    return name;
+}
+
+// Volume and issue of the citation part after the journal name: "82(3)", "32(6 Suppl)",
+// "215(3 Pt 1)" (the issue in parentheses, spaces allowed), or without parentheses the part
+// between the last ";" and the ":" before the pages: "270" (a volume alone), "24 Suppl 2"
+// (volume 24, issue "Suppl 2").
+void ReadVolumeAndIssue(std::u16string_view rest, JournalParts& parts) {
+    const std::size_t colon = rest.find(u':');
+    const std::size_t open = rest.find(u'(');
+    if (open != std::u16string_view::npos && (colon == std::u16string_view::npos || open < colon)) {
+        const std::size_t close = rest.find(u')', open);
+        const std::size_t innerEnd = close == std::u16string_view::npos ? rest.size() : close;
+        parts.issue = SingleLine(rest.substr(open + 1, innerEnd - open - 1));
+        std::size_t volumeStart = open;
+        while (volumeStart > 0 && !IsCitationBreak(rest[volumeStart - 1])) {
+            --volumeStart;
+        }
+        std::u16string volume(rest.substr(volumeStart, open - volumeStart));
+        if (close != std::u16string_view::npos) {
+            std::size_t after = close + 1;
+            while (after < rest.size() && !IsCitationBreak(rest[after])) {
+                volume += rest[after++];
+            }
+        }
+        parts.volume = Trim(volume);
+        return;
+    }
+    if (colon == std::u16string_view::npos) {
+        return;
+    }
+    const std::size_t semicolon = rest.rfind(u';', colon);
+    if (semicolon == std::u16string_view::npos) {
+        return;
+    }
+    const std::u16string_view group = rest.substr(semicolon + 1, colon - semicolon - 1);
+    const std::vector<Token> tokens = CitationTokens(group);
+    if (tokens.empty() || !IsAsciiDigit(group[tokens[0].start]) ||
+        Contains(group.substr(tokens[0].start, tokens[0].end - tokens[0].start), u"-")) {
+        return;
+    }
+    parts.volume = std::u16string(group.substr(tokens[0].start, tokens[0].end - tokens[0].start));
+    if (tokens.size() > 1) {
+        parts.issue = SingleLine(group.substr(tokens[1].start));
+    }
+}
+
+} // namespace
+
 JournalParts ParseJournal(std::u16string_view text) {
     JournalParts parts;
-    const std::vector<std::u16string> tokens = SplitAny(text, u" ;,:");
+    const std::vector<Token> tokens = CitationTokens(text);
     std::size_t i = 0;
+    std::size_t nameEnd = 0;
     for (; i < tokens.size(); ++i) {
-        const std::u16string& token = tokens[i];
+        const std::u16string_view token =
+            text.substr(tokens[i].start, tokens[i].end - tokens[i].start);
         if (IsAsciiDigit(token[0]) && LeadingNumber(token) != 0) {
             break;
         }
@@ -177,22 +262,16 @@ JournalParts ParseJournal(std::u16string_view text) {
             parts.name += u' ';
         }
         parts.name += token;
+        nameEnd = tokens[i].end;
+    }
+    if (i < tokens.size()) {
+        parts.name = WithoutClosingStop(std::move(parts.name));
+        ReadVolumeAndIssue(text.substr(nameEnd), parts);
     }
     for (; i < tokens.size(); ++i) {
-        const std::u16string& token = tokens[i];
-        if (Contains(token, u"-")) {
-            continue;
-        }
-        const std::size_t open = token.find(u'(');
-        if (open != std::u16string::npos) {
-            const std::size_t close = token.find(u')', open);
-            const std::size_t innerEnd = close == std::u16string::npos ? token.size() : close;
-            parts.issue = Trim(std::u16string_view(token).substr(open + 1, innerEnd - open - 1));
-            std::u16string volume = token.substr(0, open);
-            if (close != std::u16string::npos) {
-                volume += token.substr(close + 1);
-            }
-            parts.volume = Trim(volume);
+        const std::u16string_view token =
+            text.substr(tokens[i].start, tokens[i].end - tokens[i].start);
+        if (Contains(token, u"-") || Contains(token, u"(") || Contains(token, u")")) {
             continue;
         }
         // Only the first year-like number is the year: in "N Engl J Med 2001;344:1200-5" the
@@ -216,7 +295,20 @@ JournalParts ParseJournal(std::u16string_view text) {
     return parts;
 }
 
-bool NormalisePages(std::u16string_view text, std::u16string& pages) {
+namespace {
+
+// The last run of word characters of a page part: "193" of "quiz 193".
+std::u16string_view LastWord(std::u16string_view part) {
+    std::size_t start = part.size();
+    while (start > 0 && IsWordChar(part[start - 1])) {
+        --start;
+    }
+    return part.substr(start);
+}
+
+// One range of a page text ("345-51", "quiz 193-4"): each part without non-word ends, a short
+// later part completed from the last word of the part before it.
+std::u16string NormaliseRange(std::u16string_view text) {
     std::vector<std::u16string> parts;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -231,20 +323,55 @@ bool NormalisePages(std::u16string_view text, std::u16string& pages) {
         start = hyphen + 1;
     }
     if (parts.empty()) {
-        return false;
+        return {};
     }
-    // A later part shorter than the one before it gives only its last digits (345-51), so it
-    // takes its missing leading characters from that part.
+    // A later part shorter than the page before it gives only its last digits (345-51), so it
+    // takes its missing leading characters from that page. Only a part that is one word is
+    // completed, and only from the page number that ends the part before it, so that no other
+    // text is ever repeated.
     std::u16string result = parts[0];
-    std::u16string previous = parts[0];
+    std::u16string previous(LastWord(parts[0]));
     for (std::size_t k = 1; k < parts.size(); ++k) {
         std::u16string part = parts[k];
-        if (part.size() < previous.size()) {
+        const bool oneWord = std::all_of(part.begin(), part.end(), IsWordChar);
+        if (oneWord && part.size() < previous.size()) {
             part = previous.substr(0, previous.size() - part.size()) + part;
         }
         result += u'-';
         result += part;
-        previous = part;
+        previous = LastWord(part);
+    }
+    return result;
+}
+
+} // namespace
+
+bool NormalisePages(std::u16string_view text, std::u16string& pages) {
+    // Several ranges ("183-93; quiz 193-4", "1-5, 9-12") are completed one by one and joined
+    // again with their separator and a space.
+    std::u16string result;
+    char16_t separator = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of(u";,", start);
+        if (end == std::u16string_view::npos) {
+            end = text.size();
+        }
+        const std::u16string range = NormaliseRange(text.substr(start, end - start));
+        if (!range.empty()) {
+            if (!result.empty()) {
+                result += separator;
+                result += u' ';
+            }
+            result += range;
+        }
+        if (end < text.size()) {
+            separator = text[end];
+        }
+        start = end + 1;
+    }
+    if (result.empty()) {
+        return false;
     }
     pages = result;
     return true;

@@ -88,13 +88,43 @@ std::u16string JournalAbbreviation(const CodeContext& context) {
     return text;
 }
 
+// The pages as stored: a page is no title, so electronic article numbers keep their case
+// ("e200283", "n805", "e169-e171"). A range whose two ends are the same page ("704-704", as
+// some exports write a one-page article) prints as that page.
+std::u16string PagesText(const CTitle& title) {
+    const std::u16string pages = Trim(title.GetField(field::kPages));
+    std::u16string out;
+    std::size_t i = 0;
+    while (i < pages.size()) {
+        if (!IsWordChar(pages[i])) {
+            out += pages[i++];
+            continue;
+        }
+        std::size_t end = i;
+        while (end < pages.size() && IsWordChar(pages[end])) {
+            ++end;
+        }
+        const std::u16string_view first = std::u16string_view(pages).substr(i, end - i);
+        std::size_t secondEnd = end + 1;
+        while (secondEnd < pages.size() && IsWordChar(pages[secondEnd])) {
+            ++secondEnd;
+        }
+        const bool sameEnds =
+            end < pages.size() && pages[end] == u'-' &&
+            (secondEnd >= pages.size() || !IsWordChar(pages[secondEnd])) &&
+            std::u16string_view(pages).substr(end + 1, secondEnd - end - 1) == first;
+        out += first;
+        i = sameEnds ? secondEnd : end;
+    }
+    return out;
+}
+
 // P117 codes: the first page, and with "_" + N characters after it the last N characters
 // of the last page ("117-119": "P117" "117", "P117_9" "117-9", "P117_19" "117-19").
 std::u16string PageRange(const CTitle& title, std::u16string_view code) {
     const size_t underscore = code.find(u'_');
     const size_t keep = underscore == std::u16string_view::npos ? 0 : code.size() - underscore - 1;
-    const std::vector<std::u16string> pieces =
-        SplitAny(TitleCase(title.GetField(field::kPages)), u"-");
+    const std::vector<std::u16string> pieces = SplitAny(PagesText(title), u"-");
     if (pieces.empty()) {
         return {};
     }
@@ -162,8 +192,7 @@ std::optional<std::u16string> SimpleValue(std::u16string_view code, const CodeCo
         std::u16string_view code;
         std::u16string_view field;
     };
-    static constexpr std::array<FieldCode, 9> kTitleCased = {{
-        {u"P_FULL", field::kPages},
+    static constexpr std::array<FieldCode, 8> kTitleCased = {{
         {u"CITY", field::kCity},
         {u"PUBLISHER", field::kPublisher},
         {u"CL", field::kConferenceLocation},
@@ -177,6 +206,9 @@ std::optional<std::u16string> SimpleValue(std::u16string_view code, const CodeCo
         if (EqualsNoCase(code, entry.code)) {
             return TitleCase(title.GetField(entry.field));
         }
+    }
+    if (EqualsNoCase(code, u"P_FULL")) {
+        return PagesText(title);
     }
     if (EqualsNoCase(code, u"ISS")) {
         return title.GetField(field::kIssue);

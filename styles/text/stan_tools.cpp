@@ -3,6 +3,7 @@
 #include "styles/text/stan_tools.h"
 
 #include "platform/messages.h"
+#include "styles/text/name_parts.h"
 #include "styles/text/string_tools.h"
 
 #include <algorithm>
@@ -41,10 +42,35 @@ bool IsSurnameJoin(std::u16string_view word, size_t i) {
            IsNameLetter(word[i - 1]) && IsNameLetter(word[i + 1]);
 }
 
+// How the name as given was written: the case of its particles and surname words follows it.
+enum class NameCase { Mixed, Capitals, Other };
+
+NameCase CaseOf(std::u16string_view name) {
+    bool upper = false;
+    bool lower = false;
+    for (char16_t c : name) {
+        if (!IsNameLetter(c)) {
+            continue;
+        }
+        upper = upper || ToLowerChar(c) != c;
+        lower = lower || ToUpperChar(c) != c;
+    }
+    if (upper && lower) {
+        return NameCase::Mixed;
+    }
+    return upper ? NameCase::Capitals : NameCase::Other;
+}
+
 // A surname word in title case, each joined part starting with a capital: title-casing the
-// word alone would give "Garcia-lopez".
-std::u16string SurnameCase(std::u16string_view word) {
-    std::u16string out = ConvertCase(word, 0);
+// word alone would give "Garcia-lopez". A particle written in lower case inside a name that
+// has capitals ("de Hoon", "van der Berg") keeps the case its source gave it. A name written
+// all in capitals is title-cased word by word ("DE HOON" gives "De Hoon"), where title casing
+// alone would keep each word as an acronym.
+std::u16string SurnameCase(std::u16string_view word, NameCase nameCase) {
+    if (nameCase == NameCase::Mixed && detail::IsSurnameParticle(word) && IsLowerCaseWord(word)) {
+        return std::u16string(word);
+    }
+    std::u16string out = ConvertCase(nameCase == NameCase::Capitals ? ToLower(word) : word, 0);
     for (size_t i = 1; i + 1 < out.size(); ++i) {
         if (IsSurnameJoin(out, i)) {
             out[i + 1] = ToUpperChar(out[i + 1]);
@@ -55,13 +81,13 @@ std::u16string SurnameCase(std::u16string_view word) {
 
 // "Smith Jones" + {J, A} gives "Smith Jones, J. A."; every surname word is title-cased alone.
 std::u16string Canonical(const std::vector<std::u16string>& surnames,
-                         const std::u16string& initials) {
+                         const std::u16string& initials, NameCase nameCase) {
     std::u16string out;
     for (const std::u16string& surname : surnames) {
         if (!out.empty()) {
             out += u' ';
         }
-        out += SurnameCase(surname);
+        out += SurnameCase(surname, nameCase);
     }
     out += u',';
     for (char16_t initial : initials) {
@@ -115,7 +141,7 @@ bool StandardiseWithComma(std::u16string_view name, size_t comma, std::u16string
     if (surnames.empty() || initials.empty()) {
         return false;
     }
-    result = Canonical(surnames, initials);
+    result = Canonical(surnames, initials, CaseOf(name));
     return true;
 }
 
@@ -194,22 +220,16 @@ bool StandardiseWithoutComma(std::u16string_view name, std::u16string& result) {
         if (surnames.empty()) {
             return false;
         }
-        result = Canonical(surnames, initials);
+        result = Canonical(surnames, initials, CaseOf(name));
         return true;
     }
     // Only whole words ("John Smith"): the last word and name particles are the surname.
     if (surnames.size() < 2) {
         return false;
     }
-    static constexpr std::u16string_view kParticles[] = {u"de",  u"di",  u"of", u"van", u"der",
-                                                         u"den", u"ten", u"MC", u"Mac"};
-    const auto isParticle = [](std::u16string_view word) {
-        return std::any_of(std::begin(kParticles), std::end(kParticles),
-                           [&](std::u16string_view p) { return EqualsNoCase(word, p); });
-    };
     std::vector<std::u16string> surnameWords;
     for (size_t i = 0; i < surnames.size(); ++i) {
-        if (i + 1 == surnames.size() || isParticle(surnames[i])) {
+        if (i + 1 == surnames.size() || detail::IsSurnameParticle(surnames[i])) {
             surnameWords.push_back(surnames[i]);
         } else {
             initials += surnames[i][0];
@@ -218,8 +238,18 @@ bool StandardiseWithoutComma(std::u16string_view name, std::u16string& result) {
     if (initials.empty() || surnameWords.empty()) {
         return false;
     }
-    result = Canonical(surnameWords, initials);
+    result = Canonical(surnameWords, initials, CaseOf(name));
     return true;
+}
+
+bool StandardiseWithoutSuffix(std::u16string_view name, std::u16string& result) {
+    const size_t comma = name.find(u',');
+    const bool done = comma != std::u16string_view::npos ? StandardiseWithComma(name, comma, result)
+                                                         : StandardiseWithoutComma(name, result);
+    if (!done) {
+        result.clear();
+    }
+    return done;
 }
 
 // ---- Author lists ---------------------------------------------------------------------------
@@ -248,6 +278,43 @@ MarkedText Normalise(std::u16string_view written) {
         }
     }
     return out;
+}
+
+// Where the whole word `word` (already folded) starts at `i` of the folded text.
+bool WholeWordAt(const std::u16string& folded, size_t i, std::u16string_view word) {
+    return folded.compare(i, word.size(), word) == 0 && (i == 0 || !IsWordChar(folded[i - 1])) &&
+           (i + word.size() >= folded.size() || !IsWordChar(folded[i + word.size()]));
+}
+
+// "et al." ("et al", "Et Al.", "et. al") and "and others" say that the list goes on
+// unnamed: the list ends where they start, so that they are never read as a name ("Al, E.").
+MarkedText WithoutEtAl(const MarkedText& in) {
+    const std::u16string folded = FoldCase(in.text);
+    const auto skipSpaces = [&](size_t k) {
+        while (k < folded.size() && IsSpaceChar(folded[k])) {
+            ++k;
+        }
+        return k;
+    };
+    for (size_t i = 0; i < folded.size(); ++i) {
+        if (WholeWordAt(folded, i, u"et")) {
+            size_t k = i + 2;
+            if (k < folded.size() && folded[k] == u'.') {
+                ++k;
+            }
+            k = skipSpaces(k);
+            if (k > i + 2 && WholeWordAt(folded, k, u"al")) {
+                return in.Sub(0, i);
+            }
+        }
+        if (WholeWordAt(folded, i, u"and")) {
+            const size_t k = skipSpaces(i + 3);
+            if (k > i + 3 && WholeWordAt(folded, k, u"others")) {
+                return in.Sub(0, i);
+            }
+        }
+    }
+    return in;
 }
 
 // Whole words "and" (case ignored), "&" and "/" become line feeds, as ReplaceWholeWord
@@ -309,11 +376,39 @@ std::vector<Word> SplitWords(const MarkedText& piece) {
     return words;
 }
 
-// One to four letters, all capitals as written.
+bool IsVowel(char16_t c) {
+    static constexpr std::u16string_view kVowels =
+        u"aeiouy\u00E0\u00E1\u00E2\u00E3\u00E4\u00E5\u00E6\u00E8\u00E9\u00EA\u00EB"
+        u"\u00EC\u00ED\u00EE\u00EF\u00F2\u00F3\u00F4\u00F5\u00F6\u00F8\u00F9\u00FA"
+        u"\u00FB\u00FC\u00FD\u00FF";
+    return kVowels.find(FoldCaseChar(c)) != std::u16string_view::npos;
+}
+
+// One to four letters, all capitals as written. Four capitals with a vowel among them are a
+// given name written in capitals ("SMITH, JOHN", "ANNA"), not four initials: blocks of four
+// initials are rare, and a run of four consonants ("JRRT") can be nothing else.
 bool IsInitialBlock(const MarkedText& piece, const Word& w) {
-    return w.length <= 4 &&
-           std::all_of(piece.caps.begin() + w.start, piece.caps.begin() + w.start + w.length,
-                       [](char16_t c) { return c != 0; });
+    const auto begin = piece.caps.begin() + w.start;
+    const auto end = begin + w.length;
+    if (w.length > 4 || !std::all_of(begin, end, [](char16_t c) { return c != 0; })) {
+        return false;
+    }
+    return w.length < 4 || std::none_of(begin, end, IsVowel);
+}
+
+bool IsSuffixWord(const MarkedText& piece, const Word& w) {
+    return detail::GenerationalSuffix(std::u16string_view(piece.text).substr(w.start, w.length))
+        .has_value();
+}
+
+// The last word of a name without a comma that may hold its initials: a generational suffix
+// after it ("Smith JA Jr", "Smith JA III") is passed over.
+size_t LastGivenWord(const MarkedText& piece, const std::vector<Word>& words) {
+    size_t last = words.size() - 1;
+    if (words.size() >= 3 && IsSuffixWord(piece, words[last])) {
+        --last;
+    }
+    return last;
 }
 
 // "Shahtalebi MA, Smith J": a surname followed by its block of initials before the first
@@ -324,8 +419,13 @@ bool InitialsBeforeComma(const MarkedText& piece) {
     if (comma == std::u16string::npos) {
         return false;
     }
-    std::vector<Word> words = SplitWords(piece.Sub(0, comma));
-    return words.size() >= 2 && IsInitialBlock(piece, words.back());
+    const MarkedText head = piece.Sub(0, comma);
+    std::vector<Word> words = SplitWords(head);
+    if (words.size() < 2) {
+        return false;
+    }
+    const size_t last = LastGivenWord(head, words);
+    return last >= 1 && IsInitialBlock(head, words[last]);
 }
 
 std::u16string SpreadInitialBlocks(const MarkedText& piece) {
@@ -335,10 +435,14 @@ std::u16string SpreadInitialBlocks(const MarkedText& piece) {
     std::vector<bool> spread(words.size(), false);
     if (comma != std::u16string::npos) {
         for (size_t k = 0; k < words.size(); ++k) {
-            spread[k] = words[k].start > comma && isBlock(words[k]);
+            // "Smith, JA, III": a suffix after the initials is no block of initials.
+            const bool firstGiven = k > 0 && words[k - 1].start < comma;
+            spread[k] = words[k].start > comma && isBlock(words[k]) &&
+                        (firstGiven || !IsSuffixWord(piece, words[k]));
         }
-    } else if (words.size() >= 2 && isBlock(words.back())) {
-        spread.back() = true;
+    } else if (words.size() >= 2) {
+        const size_t last = LastGivenWord(piece, words);
+        spread[last] = last >= 1 && isBlock(words[last]);
     }
     std::u16string out;
     size_t copied = 0;
@@ -356,6 +460,32 @@ std::u16string SpreadInitialBlocks(const MarkedText& piece) {
         copied = words[k].start + words[k].length;
     }
     out.append(piece.text, copied, std::u16string::npos);
+    return out;
+}
+
+// The case normalisation capitalises every particle ("De Hoon"). A particle that its source
+// wrote in lower case inside a piece that has capitals ("de Hoon MJ", "van der Berg A") is
+// put back in lower case, so that the name keeps it; a piece written all in capitals or all
+// in lower case keeps the normalised case.
+MarkedText WithParticlesAsWritten(const MarkedText& piece) {
+    const auto marked = [&](const Word& w) {
+        return std::any_of(piece.caps.begin() + w.start, piece.caps.begin() + w.start + w.length,
+                           [](char16_t c) { return c != 0; });
+    };
+    const std::vector<Word> words = SplitWords(piece);
+    if (!std::any_of(words.begin(), words.end(), marked)) {
+        return piece;
+    }
+    MarkedText out = piece;
+    for (const Word& w : words) {
+        const std::u16string_view word = std::u16string_view(piece.text).substr(w.start, w.length);
+        if (!marked(w) && detail::IsSurnameParticle(word)) {
+            const std::u16string lower = ToLower(word);
+            if (lower.size() == w.length) {
+                out.text.replace(w.start, w.length, lower);
+            }
+        }
+    }
     return out;
 }
 
@@ -397,7 +527,7 @@ Candidate ReadPieces(const MarkedText& text, std::u16string_view separators, boo
             } else if (InitialsBeforeComma(piece)) {
                 // several authors, not one name
             } else {
-                std::u16string name = SpreadInitialBlocks(piece);
+                std::u16string name = SpreadInitialBlocks(WithParticlesAsWritten(piece));
                 if (reverseOrder) {
                     name = SurnameLast(std::move(name));
                 }
@@ -409,6 +539,87 @@ Candidate ReadPieces(const MarkedText& text, std::u16string_view separators, boo
             }
         }
         start = end + 1;
+    }
+    return list;
+}
+
+// "Smith, J. A., Jones, B. C., Brown, D." (as reference lists and many exports write authors
+// surname first): commas stand both between surname and initials and between authors, so
+// neither split above reads it. Read as pairs of a surname piece and an initials piece, with
+// an optional generational suffix piece after the initials; empty when the text is not made
+// of such pairs only, or holds fewer than two of them.
+Candidate ReadPairs(const MarkedText& text) {
+    const auto isSurname = [](const MarkedText& piece) {
+        const std::vector<Word> words = SplitWords(piece);
+        return !words.empty() &&
+               std::all_of(words.begin(), words.end(), [](const Word& w) { return w.length > 1; });
+    };
+    // Most lists are no such pairs: their first piece already tells ("Smith JA, ...").
+    const size_t firstEnd = text.text.find_first_of(u",;\n\r");
+    if (firstEnd == std::u16string::npos || !isSurname(TrimMarked(text.Sub(0, firstEnd)))) {
+        return {};
+    }
+    std::vector<MarkedText> pieces;
+    size_t start = 0;
+    while (start <= text.text.size()) {
+        size_t end = text.text.find_first_of(u",;\n\r", start);
+        if (end == std::u16string::npos) {
+            end = text.text.size();
+        }
+        MarkedText piece = TrimMarked(text.Sub(start, end - start));
+        if (!piece.text.empty()) {
+            pieces.push_back(std::move(piece));
+        }
+        start = end + 1;
+    }
+    // Initials: one-letter words ("J. A.", "J A"), or one block of capitals ("JA").
+    const auto initialsOf = [](const MarkedText& piece, std::u16string& initials) {
+        const std::vector<Word> words = SplitWords(piece);
+        initials.clear();
+        if (words.size() == 1 && IsInitialBlock(piece, words[0])) {
+            for (size_t i = 0; i < words[0].length; ++i) {
+                initials += u' ';
+                initials += piece.caps[words[0].start + i];
+            }
+            return true;
+        }
+        for (const Word& w : words) {
+            if (w.length != 1 || !IsNameLetter(piece.text[w.start])) {
+                return false;
+            }
+            initials += u' ';
+            initials += piece.text[w.start];
+        }
+        return !words.empty();
+    };
+    Candidate list;
+    std::unordered_set<std::u16string> seen;
+    for (size_t i = 0; i < pieces.size();) {
+        std::u16string initials;
+        if (i + 1 >= pieces.size() || !isSurname(pieces[i]) ||
+            !initialsOf(pieces[i + 1], initials)) {
+            return {};
+        }
+        std::u16string name = WithParticlesAsWritten(pieces[i]).text + u"," + initials;
+        i += 2;
+        if (i < pieces.size()) {
+            if (std::optional<std::u16string> suffix = detail::GenerationalSuffix(pieces[i].text)) {
+                name += u", " + *suffix;
+                ++i;
+            }
+        }
+        std::u16string standard;
+        if (!StandardiseName(name, standard)) {
+            return {};
+        }
+        ++list.pieces;
+        if (seen.insert(FoldCase(standard)).second) {
+            list.length += standard.size();
+            list.names.push_back(std::move(standard));
+        }
+    }
+    if (list.names.size() < 2) {
+        return {};
     }
     return list;
 }
@@ -443,20 +654,26 @@ bool StandardiseAuthorList(std::u16string_view text, bool reverseOrder,
     names.clear();
     error.clear();
     try {
-        const MarkedText authors = TrimMarked(SplitConjunctions(Normalise(text)));
+        const MarkedText authors = TrimMarked(SplitConjunctions(WithoutEtAl(Normalise(text))));
         if (authors.text.empty()) {
             return true;
         }
         Candidate bySemicolon = ReadPieces(authors, u";\n\r", reverseOrder);
-        Candidate byComma = ReadPieces(authors, u",\n\r", reverseOrder);
-        if (bySemicolon.names.empty() && byComma.names.empty()) {
+        // A semicolon never stands inside a name: the comma split breaks there too, so that
+        // "Smith JA; Jones B" is not read as one name with "Smith Ja" for a surname.
+        Candidate byComma = ReadPieces(authors, u",;\n\r", reverseOrder);
+        Candidate byPairs = ReadPairs(authors);
+        if (bySemicolon.names.empty() && byComma.names.empty() && byPairs.names.empty()) {
             error = text::kAuthorNotUnderstood;
             return false;
         }
         const size_t length = authors.text.size();
-        names = Lower(ScoreOf(bySemicolon, length), ScoreOf(byComma, length))
-                    ? std::move(bySemicolon.names)
-                    : std::move(byComma.names);
+        Candidate* best =
+            Lower(ScoreOf(bySemicolon, length), ScoreOf(byComma, length)) ? &bySemicolon : &byComma;
+        if (!byPairs.names.empty() && Lower(ScoreOf(byPairs, length), ScoreOf(*best, length))) {
+            best = &byPairs;
+        }
+        names = std::move(best->names);
         return true;
     } catch (const std::bad_alloc& failure) {
         names.clear();
@@ -474,18 +691,26 @@ bool StandardiseName(std::u16string_view name, std::u16string& result) {
         result = WithoutQuotes(name);
         return true;
     }
-    const size_t comma = name.find(u',');
-    const bool done = comma != std::u16string_view::npos ? StandardiseWithComma(name, comma, result)
-                                                         : StandardiseWithoutComma(name, result);
-    if (!done) {
-        result.clear();
+    // A generational suffix is neither surname nor initial: it is read off first and follows
+    // the initials ("Smith, J. A., Jr."). A name that cannot be read without it is read whole.
+    if (std::optional<detail::SplitSuffix> split = detail::TakeGenerationalSuffix(name)) {
+        if (StandardiseWithoutSuffix(split->rest, result)) {
+            result += u", " + split->suffix;
+            return true;
+        }
     }
-    return done;
+    return StandardiseWithoutSuffix(name, result);
 }
 
 std::u16string CitationSurname(std::u16string_view name) {
     if (StartsWithChar(name, kQuote)) {
         return WithoutQuotes(name);
+    }
+    // A generational suffix stands after a second comma ("Smith, J. A., Jr."); it is no
+    // surname word.
+    const size_t comma = name.find(u',');
+    if (comma != std::u16string_view::npos) {
+        name = name.substr(0, name.find(u',', comma + 1));
     }
     const std::vector<std::u16string> pieces = SplitAny(name, u", .");
     if (pieces.empty()) {

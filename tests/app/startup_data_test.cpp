@@ -50,7 +50,7 @@ TEST(StartupWithShippedData, ListsLoadInSlicesAndTheDefaultStyleIsChosen) {
         auto article = CreateTitleByKeyword(u"article");
         std::u16string error;
         ASSERT_TRUE(article->SetField(u"Journal", u"J Biol Chem 1998; 273(5): 100-9", error));
-        EXPECT_EQ(article->GetField(u"Journal"), u"The Journal of Biological Chemistry");
+        EXPECT_EQ(article->GetField(u"Journal"), u"Journal of Biological Chemistry");
         EXPECT_EQ(article->GetField(u"ISSN"), u"0021-9258");
         EXPECT_EQ(article->GetField(u"Volume"), u"273");
         app.End();

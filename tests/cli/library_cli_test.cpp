@@ -145,8 +145,7 @@ TEST(LibraryCli, AddCompletesJournalsFromTheShippedList) {
     ASSERT_EQ(added.code, 0) << added.err;
     Outcome shown = Bibliant({"--library", library, "--json", "show", added.out.substr(0, 38)});
     fs::remove(list);
-    EXPECT_NE(shown.out.find("\"Journal\":\"The Journal of Biological Chemistry\""),
-              std::string::npos)
+    EXPECT_NE(shown.out.find("\"Journal\":\"Journal of Biological Chemistry\""), std::string::npos)
         << shown.out;
     EXPECT_NE(shown.out.find("\"ISSN\":\"0021-9258\""), std::string::npos);
     EXPECT_NE(shown.out.find("\"Volume\":\"270\""), std::string::npos);

@@ -143,6 +143,21 @@ TEST(EndNoteImport, TextsOfRealExportsAreDecoded) {
     EXPECT_EQ(Utf8(run.host.stored[101]->Authors()[1]), "Widerøe, H. C.");
     EXPECT_EQ(run.host.Field(0, u"Correspondence Address/Affiliations").find("&#xD;"),
               std::string::npos);
+    // Abstracts written with escaped paragraph and emphasis markup keep their text only; a
+    // less-than sign of the text ("p&lt;0.05") is no markup and stays.
+    std::size_t marked = 0;
+    for (std::size_t i = 0; i < run.host.stored.size(); ++i) {
+        const std::string abstract = run.host.Field(i, u"Abstract");
+        for (const char* tag : {"&lt;p&gt;", "&lt;/p&gt;", "&lt;em&gt;", "&lt;/em&gt;"}) {
+            EXPECT_EQ(abstract.find(tag), std::string::npos) << i;
+        }
+        if (abstract.find("J Drugs Dermatol. 2017;16(4):329-331.") != std::string::npos) {
+            ++marked;
+            EXPECT_NE(abstract.find("sebaceous hyperplasia.\nJ Drugs Dermatol."), std::string::npos)
+                << abstract;
+        }
+    }
+    EXPECT_EQ(marked, 1u);
 
     ImportRun multipart;
     multipart.Run(u"EndNote", Corpus("reflib_multipart.xml"));
@@ -165,18 +180,19 @@ TEST(EndNoteImport, HandMadeExportShowsTheFieldRulesOfEachType) {
     ASSERT_EQ(run.host.stored.size(), 4u);
     const auto& host = run.host;
 
-    // Article: the title's style wrappers join up, &amp; is decoded and &lt; kept; a file link
-    // becomes a path; the database names the folder.
+    // Article: the title's style wrappers join up, &amp; is decoded and &lt; kept, but escaped
+    // inline markup (&lt;i&gt;, &lt;sub&gt;) is taken out; a file link becomes a path; the
+    // database names the folder.
     const CTitle& article = *host.stored[0];
     EXPECT_EQ(Utf8(article.GetTypeName()), "Journal Article");
-    EXPECT_EQ(host.Field(0, u"Title"), "Heart & lung &lt;b&gt; trials");
+    EXPECT_EQ(host.Field(0, u"Title"), "Heart & lung &lt; trials of H2O");
     EXPECT_EQ(host.Field(0, u"Authors"), "Brown, K.\nSmith, J. A.");
     EXPECT_EQ(host.Field(0, u"Journal"), "Journal of Tests");
     EXPECT_EQ(host.Field(0, u"Volume"), "12");
     EXPECT_EQ(host.Field(0, u"Issue"), "3");
     EXPECT_EQ(host.Field(0, u"Pages"), "1234-1245");
     EXPECT_EQ(host.Field(0, u"Year"), "2001");
-    EXPECT_EQ(host.Field(0, u"Abstract"), "An abstract.");
+    EXPECT_EQ(host.Field(0, u"Abstract"), "An abstract.\nSecond paragraph.");
     EXPECT_EQ(host.Field(0, u"Pdf"), "C:/papers/a b.pdf");
     EXPECT_EQ(Utf8(article.Folder()), "My Papers\\");
 

@@ -4,6 +4,7 @@
 #include "import_support.h"
 #include "platform/messages.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -90,32 +91,34 @@ TEST(MedlarsImport, SampleRecordsFieldByField) {
     const FileExpectation files[] = {
         {"biopython_pubmed_result1.txt",
          {{0, "Journal Article", "The Bio* toolkits--a brief overview.", "Mangalam, H.", "2002",
-           "Brief Bioinform.", "3", "3", "296-302"}}},
+           "Brief Bioinform", "3", "3", "296-302"}}},
         {"biopython_pubmed_result2.txt",
          {{0, "Journal Article", "A high level interface to SCOP and ASTRAL implemented in python.",
-           "Casbon, J. A.; Crooks, G. E.; Saqi, M. A.", "2006", "BMC Bioinformatics.", "7", "",
+           "Casbon, J. A.; Crooks, G. E.; Saqi, M. A.", "2006", "BMC Bioinformatics", "7", "",
            "10"},
           {1, "Journal Article",
            "GenomeDiagram: a python package for the visualization of large-scale genomic data.",
-           "Pritchard, L.; White, J. A.; Birch, P. R.; Toth, I. K.", "2006", "Bioinformatics.",
-           "22", "5", "616-617"},
+           "Pritchard, L.; White, J. A.; Birch, P. R.; Toth, I. K.", "2006", "Bioinformatics", "22",
+           "5", "616-617"},
           {2, "Journal Article", "Open source clustering software.",
-           "De Hoon, M. J.; Imoto, S.; Nolan, J.; Miyano, S.", "2004", "Bioinformatics.", "20", "9",
+           "de Hoon, M. J.; Imoto, S.; Nolan, J.; Miyano, S.", "2004", "Bioinformatics", "20", "9",
            "1453-1454"}}},
         {"biopython_pubmed_result3.txt",
          {{0, "Journal Article", nullptr, "Qiao, S.; Shen, G.; Bai, J.; Chen, Y.", "2012",
-           "Med Phys.", "39", "10", "5795-5813"}}},
+           "Med Phys", "39", "10", "5795-5813"}}},
         {"jabref_NbibImporterTest.nbib",
          {{0, "Journal Article", "Proteomics: A new perspective for cancer.",
-           "Shruthi, B. S.; Vinodhkumar, P.", "2016", "Adv Biomed Res.", "5", "", "67"}}},
+           "Shruthi, B. S.; Vinodhkumar, P.", "2016", "Adv Biomed Res", "5", "", "67"}}},
         {"jabref_MedlinePlainImporterStringOutOfBounds.txt",
          {{0, "Journal Article", "This is a test title", "", "", "", "", "", ""},
           {1, "Journal Article", "This is also a test title", "", "", "Another Invalid Line", "",
            "", ""}}},
-        // The first record's source is wrapped: "...Epub 2015" / "Oct 15.".
+        // The first record's source is wrapped: "...Epub 2015" / "Oct 15."; its issue is a
+        // part ("1 Pt 3"), kept whole.
         {"metaknowledge_medline_test.medline",
          {{0, "Journal Article", "Bioinformatic survey of ABC transporters in dermatophytes.",
-           "Gadzalski, M.; Ciesielska, A.; Staczek, P.", "2016", "Gene.", "576", "1", "466-475"},
+           "Gadzalski, M.; Ciesielska, A.; Staczek, P.", "2016", "Gene", "576", "1 Pt 3",
+           "466-475"},
           {174, "Journal Article", nullptr, nullptr, "2016", nullptr, "293", "1", nullptr}}},
     };
     for (const auto& file : files) {
@@ -138,6 +141,66 @@ TEST(MedlarsImport, IssnLinesNameTheJournalsIssnNotItsIssue) {
 }
 
 // ---- Lines and records ----------------------------------------------------------------------
+
+// Authors, journal names, issues and pages as MEDLINE writes them.
+TEST(MedlarsImport, MedlineFormsOfAuthorsIssuesAndPages) {
+    TextRun run;
+    ASSERT_EQ(run.RunText("TI  - Supplement paper.\n"
+                          "AU  - Smith JA Jr\n"
+                          "AU  - de Hoon MJ\n"
+                          "AU  - van der Berg A\n"
+                          "AU  - DE GROOT P\n"
+                          "VI  - 32\n"
+                          "IP  - 6 Suppl\n"
+                          "PG  - 183-93; quiz 193-4\n"
+                          "DP  - 2008 Dec\n"
+                          "SO  - Int J Obes (Lond). 2008 Dec;32(6 Suppl):S1-5.\n"
+                          "\n"
+                          "TI  - Volume without issue.\n"
+                          "AU  - Reynolds CF 3rd\n"
+                          "PG  - e200283\n"
+                          "SO  - J Biol Chem. 1995;270:345-51.\n"),
+              2u);
+    const struct {
+        std::size_t index;
+        std::u16string_view field;
+        const char* value;
+    } cases[] = {
+        {0, u"Authors", "Smith, J. A., Jr.\nde Hoon, M. J.\nvan der Berg, A.\nDe Groot, P."},
+        {0, u"Journal", "Int J Obes (Lond)"},
+        {0, u"Volume", "32"},
+        {0, u"Issue", "6 Suppl"},
+        {0, u"Pages", "183-193; quiz 193-194"},
+        {1, u"Authors", "Reynolds, C. F., 3rd"},
+        {1, u"Journal", "J Biol Chem"},
+        {1, u"Volume", "270"},
+        {1, u"Issue", ""},
+        {1, u"Pages", "e200283"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.index) + " " + Utf8(c.field));
+        EXPECT_EQ(run.host.Field(c.index, c.field), c.value);
+    }
+}
+
+TEST(MedlarsImport, GenerationalSuffixesOfTheSampleStayWithTheirAuthors) {
+    ImportRun run;
+    run.Run(kMedlars, MedlineFile("metaknowledge_medline_test.medline"));
+    std::vector<std::string> found;
+    for (const auto& title : run.host.stored) {
+        for (const std::u16string& author : title->Authors()) {
+            const std::string name = Utf8(author);
+            if (name.ends_with("Jr.") || name.ends_with("3rd")) {
+                found.push_back(name);
+            }
+            EXPECT_FALSE(name.starts_with("3rd") || name.starts_with("Jr")) << name;
+        }
+    }
+    for (const char* name : {"Shaffer, A. L., 3rd", "Reynolds, C. F., 3rd", "Rider, S. D., Jr.",
+                             "Grunwald, W. C., Jr."}) {
+        EXPECT_NE(std::find(found.begin(), found.end(), name), found.end()) << name;
+    }
+}
 
 TEST(MedlarsImport, ContinuationLinesJoinTheirField) {
     TextRun run;

@@ -303,7 +303,15 @@ struct LookupGuard {
 TEST(JournalLookup, ArticleJournalIsCompletedFromTheList) {
     CJournalMan journals;
     ASSERT_TRUE(journals.Add(u"2985121R", u"The Journal of Biological Chemistry", u"J Biol Chem",
-                             u"0021-9258", u"J. Biol. Chem."));
+                             u"0021-9258", u""));
+    // NLM's catalogue title with its place qualifier; the plain name is what gets filled in.
+    ASSERT_TRUE(
+        journals.Add(u"2985213R", u"Lancet (London, England)", u"Lancet", u"0140-6736", u"Lancet"));
+    ASSERT_TRUE(journals.Add(u"0415227",
+                             u"The Canadian Journal of Neurological Sciences. Le Journal Canadien "
+                             u"Des Sciences Neurologiques",
+                             u"Can J Neurol Sci", u"0317-1671",
+                             u"Canadian Journal of Neurological Sciences"));
     LookupGuard guard;
     InstallJournalLookup(journals);
     struct Case {
@@ -316,6 +324,11 @@ TEST(JournalLookup, ArticleJournalIsCompletedFromTheList) {
         {u"THE JOURNAL OF BIOLOGICAL CHEMISTRY", u"The Journal of Biological Chemistry",
          u"J Biol Chem", u"0021-9258"},
         {u"journal of unknown results", u"Journal of Unknown Results", u"Old Abbr", u"0000-0000"},
+        {u"Lancet", u"Lancet", u"Lancet", u"0140-6736"},
+        {u"Canadian Journal of Neurological Sciences", u"Canadian Journal of Neurological Sciences",
+         u"Can J Neurol Sci", u"0317-1671"},
+        {u"Can J Neurol Sci. 2001;28:1-5", u"Canadian Journal of Neurological Sciences",
+         u"Can J Neurol Sci", u"0317-1671"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Utf8(c.typed));
@@ -366,6 +379,45 @@ TEST(ShippedData, ListsLoadCompletely) {
     const CJournal* jbc = journals.Find(u"J. Biol. Chem.");
     ASSERT_NE(jbc, nullptr);
     EXPECT_EQ(jbc->Issn(), u"0021-9258");
+    // The names a journal is cited by are filled in, not NLM's catalogue titles; those still
+    // find their entries.
+    const struct {
+        std::u16string_view name, plain;
+    } plainNames[] = {
+        {u"Lancet (London, England)", u"Lancet"},
+        {u"BMJ (Clinical Research Ed.)", u"BMJ"},
+        {u"The Canadian Journal of Neurological Sciences. Le Journal Canadien Des Sciences "
+         u"Neurologiques",
+         u"Canadian Journal of Neurological Sciences"},
+        {u"Lancet", u"Lancet"},
+        {u"BMJ", u"BMJ"},
+        {u"Can J Neurol Sci", u"Canadian Journal of Neurological Sciences"},
+    };
+    for (const auto& c : plainNames) {
+        SCOPED_TRACE(Utf8(c.name));
+        const CJournal* entry = journals.Find(c.name);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->OtherName(), c.plain);
+    }
+    // A further abbreviation of a journal (NLM's ISO form) still completes it.
+    const CJournal* iso = journals.Find(u"Acta Botan. Croat.");
+    ASSERT_NE(iso, nullptr);
+    EXPECT_EQ(iso->Abbreviation(), u"Acta Bot Croat");
+    EXPECT_EQ(iso->Issn(), u"0365-0588");
+    EXPECT_EQ(iso->OtherName(), u"Acta Botanica Croatica");
+    int qualified = 0;
+    for (int i = 0; i < journals.Count(); ++i) {
+        const CJournal* entry = journals.Entry(i);
+        if (!entry->Extra().empty() && entry->Title().ends_with(u')')) {
+            ++qualified; // an NLM title with a place qualifier
+            // "Bulletin (British Arachnological Society)" needs its qualifier to be a name.
+            const std::u16string head = Trim(entry->Title().substr(0, entry->Title().find(u'(')));
+            if (head.find(u' ') != std::u16string::npos) {
+                EXPECT_FALSE(entry->OtherName().empty()) << Utf8(entry->Title());
+            }
+        }
+    }
+    EXPECT_GT(qualified, 200);
 
     const std::vector<int> styleRecords = RecordSizes(kProgramFolder / "Vxstyle.list.e", u"<SE>");
     CStyleMan styles;

@@ -40,12 +40,18 @@ TEST_F(TitleFieldTest, JournalCitationIsTakenApart) {
           {u"Volume", u"82"},
           {u"Issue", u"3"},
           {u"Pages", u"345-351"}}},
-        // The volume after the year is not a second year.
+        // The volume after the year is not a second year; without an issue it is still read.
         {u"N Engl J Med 2001;344:1200-5",
          {{u"Journal", u"N Engl J Med"},
           {u"Year", u"2001"},
-          {u"Volume", u"7"},
+          {u"Volume", u"344"},
           {u"Pages", u"1200-1205"}}},
+        {u"J Biol Chem 1995;270:345-51",
+         {{u"Journal", u"J Biol Chem"},
+          {u"Year", u"1995"},
+          {u"Volume", u"270"},
+          {u"Issue", u""},
+          {u"Pages", u"345-351"}}},
         {u"Nature 12(3", {{u"Journal", u"Nature"}, {u"Volume", u"12"}, {u"Issue", u"3"}}},
         {u"Lancet", {{u"Journal", u"Lancet"}, {u"Year", u"1950"}, {u"Pages", u"1-2"}}},
         // Punctuation goes; letters after the colon are no page numbers.
@@ -62,6 +68,58 @@ TEST_F(TitleFieldTest, JournalCitationIsTakenApart) {
         article.SetStoredText(u"Pages", u"1-2");
         std::u16string error;
         EXPECT_TRUE(article.SetField(u"Journal", c.value, error));
+        ExpectFields(article, c.expected);
+    }
+}
+
+// Journal citations, issues and page ranges as MEDLINE and reference lists write them.
+TEST_F(TitleFieldTest, CitationFormsOfExports) {
+    struct Case {
+        std::u16string_view field, value;
+        Fields expected;
+    };
+    const Case cases[] = {
+        // MEDLINE source lines: the full stop that ends the abbreviation goes.
+        {u"Journal",
+         u"Bioinformatics. 2006 Mar 1;22(5):616-7. Epub 2005 Dec 23.",
+         {{u"Journal", u"Bioinformatics"},
+          {u"Year", u"2006"},
+          {u"Volume", u"22"},
+          {u"Issue", u"5"}}},
+        {u"Journal",
+         u"Brief Bioinform. 2002 Sep;3(3):296-302.",
+         {{u"Journal", u"Brief Bioinform"}, {u"Volume", u"3"}, {u"Issue", u"3"}}},
+        {u"Journal", u"J. Biol. Chem. 1995;270:345-51", {{u"Journal", u"J. Biol. Chem."}}},
+        {u"Journal", u"Bioinformatics.", {{u"Journal", u"Bioinformatics."}}}, // no citation
+        // Supplements and parts are the issue, whole.
+        {u"Journal",
+         u"Int J Obes (Lond). 2008 Dec;32(6 Suppl):S1-5",
+         {{u"Journal", u"Int J Obes (Lond)"}, {u"Volume", u"32"}, {u"Issue", u"6 Suppl"}}},
+        {u"Journal",
+         u"Pediatrics. 2009 Dec;124 Suppl 2:S1-S7",
+         {{u"Journal", u"Pediatrics"},
+          {u"Year", u"2009"},
+          {u"Volume", u"124"},
+          {u"Issue", u"Suppl 2"},
+          {u"Pages", u"S1-S7"}}},
+        {u"Journal",
+         u"Radiology 2000;215(4 Pt 1):100-9",
+         {{u"Volume", u"215"}, {u"Issue", u"4 Pt 1"}, {u"Pages", u"100-109"}}},
+        {u"Issue", u"6 Suppl", {{u"Issue", u"6 Suppl"}}},
+        {u"Issue", u"Suppl 2", {{u"Issue", u"Suppl 2"}}},
+        {u"Issue", u"4 Pt 1", {{u"Issue", u"4 Pt 1"}}},
+        // Page ranges: each range completed, no text repeated; article numbers as written.
+        {u"Pages", u"183-93; quiz 193-4", {{u"Pages", u"183-193; quiz 193-194"}}},
+        {u"Pages", u"1-5, 9-12", {{u"Pages", u"1-5, 9-12"}}},
+        {u"Pages", u"e200283", {{u"Pages", u"e200283"}}},
+        {u"Pages", u"e169-71", {{u"Pages", u"e169-e171"}}},
+        {u"Pages", u"704-704", {{u"Pages", u"704-704"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.field) + ": " + Utf8(c.value));
+        CJournalArticle article;
+        std::u16string error;
+        EXPECT_TRUE(article.SetField(c.field, c.value, error));
         ExpectFields(article, c.expected);
     }
 }

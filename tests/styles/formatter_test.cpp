@@ -439,6 +439,29 @@ TEST_F(Formatter, FieldCodes) {
     }
 }
 
+// A page is no title: pages print as stored, electronic article numbers in their own case,
+// and a range whose two ends are the same page as that page.
+TEST_F(Formatter, PagesPrintAsStored) {
+    const struct {
+        std::u16string pages;
+        std::string full, abbreviated;
+    } cases[] = {
+        {u"e200283", "pp. e200283.", "e200283."},
+        {u"n805", "pp. n805.", "n805."},
+        {u"e169-e171", "pp. e169-e171.", "e169-71."},
+        {u"704-704", "pp. 704.", "704."},
+        {u"S12-S12", "pp. S12.", "S12."},
+        {u"183-193; quiz 193-194", "pp. 183-193; quiz 193-194.", "183-93."},
+        {u"117-119", "pp. 117-119.", "117-19."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.pages));
+        auto article = [&] { return Make(u"article", {{u"Title", u"t"}, {u"Pages", c.pages}}); };
+        EXPECT_EQ(Entry(article(), u"~pp. P_FULL.").second, c.full + "\n");
+        EXPECT_EQ(Entry(article(), u"~P117_99.").second, c.abbreviated + "\n");
+    }
+}
+
 TEST_F(Formatter, SentenceCapsAndTheNoAuthorField) {
     auto untitled = [] {
         return Make(u"book", {{u"Title", u"the DNA of mice"}, {u"Year", u"2001"}});

@@ -38,7 +38,9 @@ TEST_F(NameTools, StandardiseName) {
         {u"John A Smith", true, u"Smith, J. A."},
         {u"John Smith", true, u"Smith, J."},
         {u"J. R. R. Tolkien", true, u"Tolkien, J. R. R."},
-        {u"Ludwig van Beethoven", true, u"Van Beethoven, L."}, // particles stay in the surname
+        // Particles stay in the surname, in the case the name gave them.
+        {u"Ludwig van Beethoven", true, u"van Beethoven, L."},
+        {u"LUDWIG VAN BEETHOVEN", true, u"Van Beethoven, L."},
         {u"Smith-Jones, Mary-Ann", true, u"Smith-Jones, M."},
         {u"Smith, J, Jones", true, u"Smith, J."}, // nothing after a second comma is read
         {u"brevik, i", true, u"Brevik, I."},
@@ -129,6 +131,75 @@ TEST_F(NameTools, StandardiseAuthorList) {
         EXPECT_EQ(Show(names), Show(c.names));
         EXPECT_EQ(error, u"");
     }
+}
+
+// Author lists as reference lists and the exports of other tools write them.
+TEST_F(NameTools, AuthorListsAsExportsWriteThem) {
+    const struct {
+        std::u16string text;
+        Names names;
+    } cases[] = {
+        // Semicolons separate authors even when the names have no comma.
+        {u"Smith JA; Jones B", {u"Smith, J. A.", u"Jones, B."}},
+        {u"Smith JA;Jones B;Brown C", {u"Smith, J. A.", u"Jones, B.", u"Brown, C."}},
+        // "et al." and "and others" end the list and are never a name.
+        {u"Smith J, Jones B, et al.", {u"Smith, J.", u"Jones, B."}},
+        {u"Smith J, Jones B et al", {u"Smith, J.", u"Jones, B."}},
+        {u"Smith J; Jones B; ET AL.", {u"Smith, J.", u"Jones, B."}},
+        {u"Smith, J., et. al.", {u"Smith, J."}},
+        {u"Smith J, Jones B and others", {u"Smith, J.", u"Jones, B."}},
+        {u"Alvarez E, Al-Saadi K", {u"Alvarez, E.", u"Al-Saadi, K."}}, // "Al" alone is no et al
+        // Surname first with initials, commas between the authors too.
+        {u"Smith, J. A., Jones, B.", {u"Smith, J. A.", u"Jones, B."}},
+        {u"Smith, J., Jones, B. C. and Brown, D.", {u"Smith, J.", u"Jones, B. C.", u"Brown, D."}},
+        {u"Smith, J.A., Jones, B.C., Brown, D.", {u"Smith, J. A.", u"Jones, B. C.", u"Brown, D."}},
+        {u"Smith, JA, Jones, B", {u"Smith, J. A.", u"Jones, B."}},
+        // Generational suffixes stay with their author.
+        {u"Smith JA Jr", {u"Smith, J. A., Jr."}},
+        {u"Smith JA Jr, Jones B", {u"Smith, J. A., Jr.", u"Jones, B."}},
+        {u"Smith JA 3rd; Jones B II", {u"Smith, J. A., 3rd", u"Jones, B., II"}},
+        {u"King, M. L., Jr., Abernathy, R. D.", {u"King, M. L., Jr.", u"Abernathy, R. D."}},
+        {u"Smith, John, Sr.", {u"Smith, J., Sr."}},
+        {u"John Smith III and Mary Jones", {u"Smith, J., III", u"Jones, M."}},
+        {u"Smith, J. A., Jr.", {u"Smith, J. A., Jr."}}, // a stored name reads back the same
+        // A given name in capitals is a name; blocks of initials stay initials.
+        {u"SMITH, JOHN", {u"Smith, J."}},
+        {u"SMITH, JOHN; JONES, ANNA", {u"Smith, J.", u"Jones, A."}},
+        {u"Tolkien, JRRT", {u"Tolkien, J. R. R. T."}},
+        {u"Gyeke, MDP", {u"Gyeke, M. D. P."}},
+        {u"Jones AB", {u"Jones, A. B."}},
+        // Particles keep the case of a source that mixes case.
+        {u"de Hoon MJ", {u"de Hoon, M. J."}},
+        {u"van der Berg, A.; von Neumann, J.", {u"van der Berg, A.", u"von Neumann, J."}},
+        {u"Ludwig van Beethoven", {u"van Beethoven, L."}},
+        {u"DE HOON MJ", {u"De Hoon, M. J."}},
+        {u"De Hoon, M. J.", {u"De Hoon, M. J."}},
+        {u"de Hoon, M. J.", {u"de Hoon, M. J."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(test::Utf8(c.text));
+        Names names;
+        std::u16string error;
+        EXPECT_TRUE(StandardiseAuthorList(c.text, false, names, error));
+        EXPECT_EQ(Show(names), Show(c.names));
+        // Every stored name reads back as itself.
+        for (const std::u16string& name : names) {
+            Names again;
+            EXPECT_TRUE(StandardiseAuthorList(name, false, again, error));
+            EXPECT_EQ(Show(again), Show(Names{name}));
+        }
+    }
+}
+
+TEST_F(NameTools, SuffixesAreNoSurnameWords) {
+    std::u16string name;
+    ASSERT_TRUE(StandardiseName(u"Smith Jr, John", name));
+    EXPECT_EQ(name, u"Smith, J., Jr.");
+    EXPECT_EQ(CitationSurname(u"Smith, J. A., Jr."), u"Smith");
+    EXPECT_EQ(UNSTAN2White(u"John Smith Jr."), u"Smith");
+    // Without another given part, "II" is a pair of initials.
+    ASSERT_TRUE(StandardiseName(u"Smith II", name));
+    EXPECT_EQ(name, u"Smith, I. I.");
 }
 
 TEST_F(NameTools, StandardiseAuthorListRefusesTextWithoutNames) {
