@@ -11,6 +11,7 @@
 #include "app/preferences.h"
 #include "search/hot_terms.h"
 #include "store/TitleMan.h"
+#include "store/save_title.h"
 
 #include <array>
 #include <chrono>
@@ -33,12 +34,12 @@ class WorkerSlot;
 class CTitle;
 class SearchResults;
 
-class CVELLOXDlg {
+class CVELLOXDlg : public LibraryTitlesObserver {
 public:
     using NodeId = FolderTree::NodeId;
 
     CVELLOXDlg(Cvellox_libApp& app, Ui& ui, MainThread& mainThread, std::u16string commandLine);
-    ~CVELLOXDlg();
+    ~CVELLOXDlg() override;
     CVELLOXDlg(const CVELLOXDlg&) = delete;
     CVELLOXDlg& operator=(const CVELLOXDlg&) = delete;
 
@@ -71,7 +72,7 @@ public:
     bool IsLibraryOpen() const { return m_libraryOpen; }
 
     // The four worker slots.
-    WorkerSlot& LoaderSlot() { return *m_loader; }
+    WorkerSlot& LoaderSlot() { return m_store.LoaderSlot(); }
     WorkerSlot& BulkMoveSlot() { return *m_bulkMove; }
     WorkerSlot& BulkDeleteSlot() { return *m_bulkDelete; }
     WorkerSlot& FeedSlot() { return *m_feed; }
@@ -117,8 +118,11 @@ public:
 
     const std::u16string& LibraryPath() const { return m_preferences.libraryPath; }
     // "<library>.files/": the form passed to title files' Save and Load.
-    const std::filesystem::path& FilesRoot() const { return m_filesRoot; }
-    TitleMan& Titles() { return m_titles; }
+    const std::filesystem::path& FilesRoot() const { return m_store.FilesRoot(); }
+    TitleMan& Titles() { return m_store.Titles(); }
+    // The open library's titles: every operation on them goes through this object, which
+    // reports back to this window.
+    LibraryTitles& Store() { return m_store; }
     FolderTree& Tree() { return m_tree; }
     // The hot terms of the open library: words of the titles, first authors and journals,
     // with the number of titles that give each; titles in "Deleted Items\" do not count.
@@ -175,19 +179,12 @@ public:
     bool StoreNewTitleInteractively(CTitle& record);
     // The Edit command on a tree node (a folder node is renamed instead).
     void EditTitle(NodeId node);
-    // ReplaceTitle and CopyPdfIntoRepository of app/title_files.h with this window as status
-    // line, cancel key and log.
-    bool ReplaceTitle(const CTitle& old, CTitle& replacement, std::u16string& error);
-    bool CopyPdfIntoRepository(const CTitle& record, std::u16string& error, bool& hasError);
     int LastKindAdded() const { return m_lastKind; }
 
     // ---- Bulk delete and move (app/bulk_titles.cpp) -----------------------------------------
 
     // What one bulk run did: titles deleted or moved, and titles that failed.
-    struct BulkCounts {
-        long done = 0;
-        long failed = 0;
-    };
+    using BulkCounts = vellox::BulkCounts;
     // The selection of Delete and Move To Folder: the ticked title nodes in display order;
     // the highlighted title alone when it is not ticked or when no title is ticked.
     std::vector<NodeId> SelectedTitles() const;
@@ -280,7 +277,7 @@ public:
     // WM_USER+18: imports one PDF file through `importPdfFile`; the reply is true only when a
     // title was stored (unset: "Not implemented yet." and false).
     bool OnImportPdfRequest(const std::u16string& path);
-    // The import commands: the view opens the import dialog (CImportDialog, app/ImportDialog.h)
+    // The import commands: the view opens the import dialog (CImportDialog, import/ImportDialog.h)
     // with the command's mode word through `openImportDialog`.
     CommandResult OnImportCommand(const std::u16string& modeWord);
     std::function<void(const std::u16string&)> showHtmlFile;
@@ -330,32 +327,31 @@ public:
     std::function<void()> onMenusChanged;
 
 private:
-    class Loader;
+    // ---- What the open library's titles report (LibraryTitlesObserver) ----------------------
+    bool FolderLoaded(const std::u16string& folderPath) override;
+    bool TitleAdded(int index, TitleArrival how) override;
+    void TitleChanged(int index, bool wordsChanged) override;
+    void TitleMoved(int index) override;
+    void TitleRemoved(int index) override;
+    void LoadingStateChanged(bool ended) override;
+    void TitlesLoaded(long total) override;
+    void LogLine(const std::u16string& text, bool toLog) override;
+
     // A title node of a bulk run with the title index it had when the run began; a node that
     // no longer shows that title is skipped.
     struct BulkItem {
         NodeId node;
         int index;
     };
-    CTitle* BulkItemTitle(const BulkItem& item);
+    class BulkTarget;
     std::vector<BulkItem> BulkItemsOf(const std::vector<NodeId>& nodes) const;
     bool RunBulkWorker(WorkerSlot& slot, const char* name, const std::u16string& caption,
                        const std::u16string& text, std::function<void(WorkerSlot&)> body);
-    void ShowBulkProgress(WorkerSlot& slot, const std::u16string& pattern, size_t i, size_t n,
-                          const CTitle& record);
     // The titles a delete or move works on; false (after saying why) when there are none or
     // no library is open.
     bool SelectionForCommand(std::vector<NodeId>& selection);
-    std::unique_ptr<CTitle> CopyOfBulkItem(const BulkItem& item);
-    void MoveTitlesWorker(WorkerSlot& slot, const std::vector<BulkItem>& items,
-                          const std::u16string& destination,
-                          const std::filesystem::path& filesRoot);
-    void DeleteTitlesWorker(WorkerSlot& slot, const std::vector<BulkItem>& items);
-    class FileProgress;
-    void ReportSaveFailure(const std::u16string& report, const std::u16string& error, bool hasError,
-                           const std::u16string& logPath);
     bool EditRecordForm(CTitle& record, const std::u16string& caption);
-    void TitleChanged();
+    void WindowTitleChanged();
     void ClearLibrary();
     void AddRecentLibrary(const std::u16string& path);
     void ForgetRecentLibrary(const std::u16string& path);
@@ -377,17 +373,11 @@ private:
     bool m_closed = false;
     // Tasks posted for this window check it is still alive when they run.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    std::unique_ptr<WorkerSlot> m_loader, m_bulkMove, m_bulkDelete, m_feed;
+    std::unique_ptr<WorkerSlot> m_bulkMove, m_bulkDelete, m_feed;
     std::filesystem::path m_filesFolder;
-    std::filesystem::path m_filesRoot;
-    TitleMan m_titles;
+    LibraryTitles m_store;
     FolderTree m_tree;
     HotTermList m_hotTerms;
-    // Counts the libraries opened and closed; work of a loader from an earlier library that
-    // arrives late is recognised by it and dropped.
-    unsigned m_generation = 0;
-    // Titles the loader of the open library has handed over so far.
-    long m_loadedTitles = 0;
     int m_lastKind = 32828;
     // Main thread only; the workers hand their counts over through MainThread::Send.
     BulkCounts m_lastBulkMove, m_lastBulkDelete;
@@ -402,11 +392,5 @@ private:
     int m_viewTimer = 0;
     std::unique_ptr<SearchResults> m_search;
 };
-
-namespace detail {
-// For tests only: called by the TitleMover worker with the item number (1-based) after the
-// item's files were moved and before the record learns of it.
-extern void (*bulkMoveStageHook)(int item);
-} // namespace detail
 
 } // namespace vellox

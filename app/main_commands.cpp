@@ -365,8 +365,9 @@ CVELLOXDlg::Preview CVELLOXDlg::PreviewOf(NodeId node) {
     }
     preview.background = record->Colour();
     std::u16string entry;
-    preview.entryRtf = FormatReference(m_titles, record, 1, &m_app.Styles().GetFormattingStyle(),
-                                       &entry, &preview.warning);
+    preview.entryRtf =
+        FormatReference(m_store.Titles(), record, 1, &m_app.Styles().GetFormattingStyle(), &entry,
+                        &preview.warning);
     std::u16string& out = preview.text;
     out = entry;
     auto folderText = [](const std::u16string& folder) {
@@ -374,9 +375,9 @@ CVELLOXDlg::Preview CVELLOXDlg::PreviewOf(NodeId node) {
     };
     out += folderText(record->Folder()) + u"\n";
     const std::u16string title = record->GetField(field::kTitle);
-    const int count = m_titles.GetCount();
+    const int count = m_store.Titles().GetCount();
     for (int i = 0; i < count; ++i) {
-        const CTitle* other = m_titles.GetAt(i);
+        const CTitle* other = m_store.Titles().GetAt(i);
         // The cheap tests first: the preview is built again whenever its record may change.
         if (!other || other == record || other->Authors().size() != record->Authors().size() ||
             IsInDeletedItems(other->Folder()) || EqualsNoCase(other->Folder(), record->Folder()) ||
@@ -517,8 +518,8 @@ void CVELLOXDlg::StartupWizard() {
         const bool lifeSciences = m_ui.AskYesNo(text::kWizardSubject) == Answer::Yes;
         openLiteratureSearch(area, !lifeSciences, false);
         int records = 0;
-        for (int i = 0; i < m_titles.GetCount(); ++i) {
-            records += m_titles.GetAt(i) != nullptr;
+        for (int i = 0; i < m_store.Titles().GetCount(); ++i) {
+            records += m_store.Titles().GetAt(i) != nullptr;
         }
         if (records > 1) {
             m_ui.ShowMessage(text::kWizardFound, MessageKind::Information);

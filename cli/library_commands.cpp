@@ -286,10 +286,9 @@ int RunEdit(Context& context, Arguments& arguments) {
     if (!copy->Validate(error)) {
         return Fail(context, ToUtf8(error));
     }
-    if (!dlg.ReplaceTitle(*old, *copy, error)) {
+    if (!dlg.Store().ReplaceTitle(index, copy, error)) {
         return Fail(context, ToUtf8(Message(kMsgItemNotUpdated) + u"\n" + error));
     }
-    dlg.Titles().ReplaceAt(index, std::move(copy));
     return kExitOk;
 }
 

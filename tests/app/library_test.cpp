@@ -1,6 +1,6 @@
 // Bibliant - personal reference manager.
 // Creating, opening, loading and closing libraries through the main window, headless.
-#include "app/library_file.h"
+#include "store/library_file.h"
 #include "library_support.h"
 #include "platform/messages.h"
 #include "store/CEfileWriter.h"

@@ -1,7 +1,7 @@
 // Bibliant - personal reference manager.
 // Storing, editing, moving and deleting titles in a real library, and the repair of an edit
 // that was cut short by a crash.
-#include "app/title_files.h"
+#include "store/title_files.h"
 #include "library_support.h"
 #include "platform/messages.h"
 #include "platform/system.h"

@@ -56,7 +56,7 @@ public:
 // its first "_" without "@0022", "^", the name, "^", "dir" or "file", compared without
 // regard to case, so titles come in order of their authors. Stops, successfully, as soon as
 // the slot's cancel flag is set. A walk that was not stopped then repairs the edits a crash
-// cut short (the backup folders of ReplaceTitle, app/title_files.h): a backup whose record was
+// cut short (the backup folders of ReplaceTitle, store/title_files.h): a backup whose record was
 // loaded is removed, any other is put back and loaded, and the log says so. Returns the number
 // of titles added.
 long LoadLibraryFolder(const std::filesystem::path& filesRoot, WorkerSlot& slot,

@@ -1,8 +1,7 @@
 // Bibliant - personal reference manager.
 // The library file, display paths and the loader's walk of the files folder.
-#include "app/library_file.h"
+#include "store/library_file.h"
 
-#include "app/title_files.h"
 #include "platform/file_ops.h"
 #include "platform/messages.h"
 #include "platform/system.h"
@@ -11,6 +10,7 @@
 #include "store/CEfileWriter.h"
 #include "store/CTitle.h"
 #include "store/title_file.h"
+#include "store/title_files.h"
 #include "styles/text/string_tools.h"
 
 #include <algorithm>
