@@ -131,23 +131,7 @@ bool CVELLOXDlg::StartLoader() {
 
 bool CVELLOXDlg::OpenLibrary(const std::u16string& path) {
     if (!path.empty()) {
-        std::u16string readerError;
-        std::u16string refusal;
-        switch (CheckLibraryFile(ToPath(path), readerError)) {
-        case LibraryCheck::Ok:
-            break;
-        case LibraryCheck::NotFound:
-            refusal = FormatMessage(Message(kMsgFileNotFound), {DisplayPath(path)});
-            break;
-        case LibraryCheck::NotOpened:
-            refusal = Message(kMsgLibraryNotOpened) + u"\n" + readerError;
-            break;
-        case LibraryCheck::NotALibrary:
-            refusal =
-                Message(kMsgLibraryNotOpened) + u"\n" +
-                FormatMessage(Message(kMsgLibraryTampered), {ShortDisplayPath(DisplayPath(path))});
-            break;
-        }
+        const std::u16string refusal = LibraryRefusal(path);
         if (!refusal.empty()) {
             m_ui.ShowMessage(refusal, MessageKind::Error);
             ForgetRecentLibrary(path);

@@ -65,7 +65,7 @@ int RunImport(Context& context, Arguments& arguments) {
         return code;
     }
     ImportUi ui(context.assumeYes, context.verbose);
-    CImportDialog import(ui, session.Loop(), session.Dlg().Store());
+    CImportDialog import(ui, session.Loop(), session.Titles());
     // The source's own mode: the first mode that lists it.
     auto selectSource = [&] {
         for (const char16_t* mode :

@@ -307,6 +307,22 @@ LibraryCheck CheckLibraryFile(const fs::path& path, std::u16string& error) {
     return LibraryCheck::Ok;
 }
 
+std::u16string LibraryRefusal(const std::u16string& path) {
+    std::u16string readerError;
+    switch (CheckLibraryFile(fs::path(ToUtf8(path)), readerError)) {
+    case LibraryCheck::Ok:
+        break;
+    case LibraryCheck::NotFound:
+        return FormatMessage(Message(kMsgFileNotFound), {MakeTitleCase(path)});
+    case LibraryCheck::NotOpened:
+        return Message(kMsgLibraryNotOpened) + u"\n" + readerError;
+    case LibraryCheck::NotALibrary:
+        return Message(kMsgLibraryNotOpened) + u"\n" +
+               FormatMessage(Message(kMsgLibraryTampered), {ShortDisplayPath(MakeTitleCase(path))});
+    }
+    return {};
+}
+
 std::u16string ShortDisplayPath(std::u16string_view path) {
     std::vector<size_t> separators;
     for (size_t i = 0; i < path.size(); ++i) {

@@ -25,6 +25,10 @@ enum class LibraryCheck { Ok, NotFound, NotOpened, NotALibrary };
 // exactly the library header. `error` receives the reader's error for NotOpened.
 LibraryCheck CheckLibraryFile(const std::filesystem::path& path, std::u16string& error);
 
+// The message that refuses to open the library file at `path` (file missing, container not
+// opening with the reader's error, or not a library), or empty when it is a library.
+std::u16string LibraryRefusal(const std::u16string& path);
+
 // For display only: a path of at least four "\"-separated parts whose second part is
 // "Documents and Settings" (any case) loses its first three parts. "/" counts as a separator
 // too, so Linux paths are read the same way.
