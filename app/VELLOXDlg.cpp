@@ -50,7 +50,6 @@ CVELLOXDlg::CVELLOXDlg(Cvellox_libApp& app, Ui& ui, MainThread& mainThread,
         }
     });
     m_store.SetObserver(this);
-    runStartupWizard = [this] { StartupWizard(); };
     // WM_USER+8: the selected folder's preview follows its count. One request per folder is
     // enough while it waits, so loading a library into a selected folder stays cheap.
     m_tree.onCountChanged = [this](NodeId folder) {
@@ -125,9 +124,7 @@ void CVELLOXDlg::OnInitDialog() {
     }
     WindowTitleChanged();
     if (m_preferences.firstRun != 0 || m_preferences.libraryPath.empty()) {
-        if (runStartupWizard) {
-            runStartupWizard();
-        }
+        RunStartupWizard();
     } else if (!OpenLibrary(m_preferences.libraryPath)) {
         WriteLog(FormatMessage(text::kLibraryNotLoaded, {MakeTitleCase(m_preferences.libraryPath)}),
                  true);
@@ -176,9 +173,15 @@ void CVELLOXDlg::SetLibraryOpen(bool open, std::u16string path) {
     WindowTitleChanged();
 }
 
+void CVELLOXDlg::RunStartupWizard() {
+    if (!m_view || !m_view->RunStartupWizard()) {
+        StartupWizard();
+    }
+}
+
 void CVELLOXDlg::WindowTitleChanged() {
-    if (onTitleChanged) {
-        onTitleChanged(WindowTitle());
+    if (m_view) {
+        m_view->WindowTitleChanged(WindowTitle());
     }
 }
 

@@ -6,8 +6,10 @@
 #pragma once
 
 #include "app/app_log.h"
+#include "app/command_ids.h"
 #include "app/document_viewer.h"
 #include "app/folder_tree.h"
+#include "app/main_window_view.h"
 #include "app/preferences.h"
 #include "search/hot_terms.h"
 #include "store/TitleMan.h"
@@ -77,15 +79,15 @@ public:
     WorkerSlot& BulkDeleteSlot() { return *m_bulkDelete; }
     WorkerSlot& FeedSlot() { return *m_feed; }
 
-    // The start-up wizard run at the first start and by its command: StartupWizard() unless
-    // replaced; unset, start-up skips it.
-    std::function<void()> runStartupWizard;
+    // The view this window drives (null: none; every request then reports NotAvailable). The
+    // start-up wizard at the first start and by its command is the view's, else StartupWizard().
+    void SetView(MainWindowView* view) { m_view = view; }
+    // Runs the view's start-up wizard, else StartupWizard().
+    void RunStartupWizard();
     // Welcomes the user, creates "Bibliant.library" in the documents folder (the program
     // folder when there is none) and runs literature searches on the research area the user
     // describes until the library holds more than one title or the user moves on.
     void StartupWizard();
-    // Called when the window title changes.
-    std::function<void(const std::u16string&)> onTitleChanged;
 
     // Marks a library as open or closed (set by the library logic).
     void SetLibraryOpen(bool open, std::u16string path);
@@ -274,31 +276,18 @@ public:
     CommandResult OnShowHtmlRequest(const std::u16string& path);
     CommandResult OnFeedMarkRequest(int feedIndex, bool received);
     CommandResult OnReportLinkRequest(long start, long end);
-    // WM_USER+18: imports one PDF file through `importPdfFile`; the reply is true only when a
-    // title was stored (unset: "Not implemented yet." and false).
+    // WM_USER+18: imports one PDF file through the view; the reply is true only when a title
+    // was stored (without a PDF import: "Not implemented yet." and false).
     bool OnImportPdfRequest(const std::u16string& path);
     // The import commands: the view opens the import dialog (CImportDialog, import/ImportDialog.h)
-    // with the command's mode word through `openImportDialog`.
+    // with the command's mode word.
     CommandResult OnImportCommand(const std::u16string& modeWord);
-    std::function<void(const std::u16string&)> showHtmlFile;
-    std::function<void(int, bool)> markFeed;
-    std::function<bool(const std::u16string&)> importPdfFile; // true: a title was stored
-    std::function<void(const std::u16string&)> openImportDialog;
-
-    // Hooks of parts built elsewhere; unset, their commands report NotAvailable.
-    // The literature search with its query, Google Scholar flag and citation flag.
-    std::function<void(const std::u16string&, bool, bool)> openLiteratureSearch;
-    std::function<void()> minimiseWindow;
-    std::function<void()> onStyleChosen;
-    // The style chooser (a view over StyleChooserModel): the index of the style the user
-    // confirmed, or nullopt when the chooser was closed without one.
-    std::function<std::optional<int>()> runStyleChooser;
 
     // ---- Viewing a title's file (app/title_viewer.cpp) ------------------------------------
 
     // Highlights `node`, shows its preview and then its file: a Research Data record's file
-    // is handed to openWithDefaultProgram at once; any other record's file is shown in the
-    // viewer 250 ms later when the node is still highlighted then.
+    // is handed to the view (OpenWithDefaultProgram) at once; any other record's file is shown in
+    // the viewer 250 ms later when the node is still highlighted then.
     void SelectNode(NodeId node);
     static constexpr std::chrono::milliseconds kViewDelay{250};
     // The record's repository PDF (files root, folder, repository name); empty when the record
@@ -312,19 +301,12 @@ public:
     // on the status line, when the copy fails.
     bool ShowLibraryFile(const CTitle& record, const std::filesystem::path& file);
     DocumentViewer& Viewer() { return m_viewer; }
-    // Opens a file with the system's default program for its type; unset, nothing is opened
-    // and the status line says so.
-    std::function<void(const std::filesystem::path&)> openWithDefaultProgram;
 
     // ---- The local search (app/search_results.h, app/CSearchDlg.h) ---------------------------
 
     // The query, the last report and the actions of its links; emptied when a library is
     // opened or closed.
     SearchResults& Search() { return *m_search; }
-
-    std::function<void()> onLibraryCleared;
-    std::function<void()> onPreviewChanged;
-    std::function<void()> onMenusChanged;
 
 private:
     // ---- What the open library's titles report (LibraryTitlesObserver) ----------------------
@@ -378,7 +360,7 @@ private:
     LibraryTitles m_store;
     FolderTree m_tree;
     HotTermList m_hotTerms;
-    int m_lastKind = 32828;
+    int m_lastKind = cmd::kKindJournalArticle;
     // Main thread only; the workers hand their counts over through MainThread::Send.
     BulkCounts m_lastBulkMove, m_lastBulkDelete;
     // The folder chosen by the last Move To Folder of this run of the program.
@@ -391,6 +373,7 @@ private:
     // The pending view timer (MainThread id), 0 when none.
     int m_viewTimer = 0;
     std::unique_ptr<SearchResults> m_search;
+    MainWindowView* m_view = nullptr;
 };
 
 } // namespace vellox

@@ -2,6 +2,7 @@
 // The library lifecycle of the main window: creating, opening, closing and choosing
 // libraries, the recent list, the loader and the requests it sends, the statistics.
 #include "app/VELLOXDlg.h"
+#include "app/command_ids.h"
 #include "platform/main_thread.h"
 #include "platform/messages.h"
 #include "platform/system.h"
@@ -23,7 +24,6 @@ namespace vellox {
 namespace {
 
 constexpr int kSwitchWaitMs = 5000;
-constexpr int kRecentCommandBase = 32815;
 
 fs::path ToPath(const std::u16string& path) {
     return fs::path(ToUtf8(path));
@@ -56,16 +56,16 @@ bool CVELLOXDlg::IsLoading() const {
 }
 
 void CVELLOXDlg::MenusChanged() {
-    if (onMenusChanged) {
-        onMenusChanged();
+    if (m_view) {
+        m_view->MenusChanged();
     }
 }
 
 void CVELLOXDlg::PreviewChanged() {
     // The record or the folder behind the preview may have changed, or the selection with it.
     m_previewStale = true;
-    if (onPreviewChanged) {
-        onPreviewChanged();
+    if (m_view) {
+        m_view->PreviewChanged();
     }
 }
 
@@ -102,7 +102,7 @@ std::vector<CVELLOXDlg::RecentItem> CVELLOXDlg::RecentLibraryItems() const {
         const std::u16string& entry = m_preferences.recentLibraries[i];
         if (!entry.empty()) {
             items.push_back(
-                {kRecentCommandBase + static_cast<int>(i), ShortDisplayPath(MakeTitleCase(entry))});
+                {cmd::kRecentFirst + static_cast<int>(i), ShortDisplayPath(MakeTitleCase(entry))});
         }
     }
     return items;
@@ -111,8 +111,8 @@ std::vector<CVELLOXDlg::RecentItem> CVELLOXDlg::RecentLibraryItems() const {
 void CVELLOXDlg::ClearLibrary() {
     m_tree.Clear();
     m_hotTerms.Clear();
-    if (onLibraryCleared) {
-        onLibraryCleared();
+    if (m_view) {
+        m_view->LibraryCleared();
     }
     ResetTechnicalWords();
     m_status.Set(u"");

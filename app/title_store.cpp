@@ -3,6 +3,7 @@
 // The file work itself is in app/title_files.cpp; here are the questions, the reports and
 // the bookkeeping of the title manager and the tree.
 #include "app/VELLOXDlg.h"
+#include "app/command_ids.h"
 #include "app/vellox_lib.h"
 #include "platform/messages.h"
 #include "platform/system.h"
@@ -21,8 +22,13 @@ struct KindNumber {
 
 // Menu command numbers of the kinds; any other number is a journal article.
 constexpr KindNumber kKindNumbers[] = {
-    {32828, u"article"}, {32829, u"book"},    {32830, u"thesis"}, {32831, u"title"},
-    {32839, u"confpro"}, {32843, u"traport"}, {32885, u"data"},
+    {cmd::kKindJournalArticle, u"article"},
+    {cmd::kKindBook, u"book"},
+    {cmd::kKindThesis, u"thesis"},
+    {cmd::kKindGenericTitle, u"title"},
+    {cmd::kKindConferenceProceeding, u"confpro"},
+    {cmd::kKindTrainingPortfolio, u"traport"},
+    {cmd::kKindResearchData, u"data"},
 };
 
 std::u16string_view KeywordOfKind(int kindNumber) {

@@ -73,9 +73,7 @@ void CVELLOXDlg::SelectNode(NodeId node) {
         return;
     }
     if (ToLower(record->GetTypeName()) == kResearchDataName) {
-        if (openWithDefaultProgram) {
-            openWithDefaultProgram(file);
-        } else {
+        if (!m_view || !m_view->OpenWithDefaultProgram(file)) {
             WriteLog(text::kNotImplementedYet, false);
         }
         return;

@@ -263,7 +263,7 @@ TEST_F(CommandsTest, KeysAndTicks) {
     EXPECT_TRUE(dlg.Tree().TickedTitles().empty());
 
     int minimised = 0;
-    dlg.minimiseWindow = [&] { ++minimised; };
+    view.minimiseWindow = [&] { ++minimised; };
     EXPECT_TRUE(dlg.OnKey({CVELLOXDlg::Key::Escape}, true, false));
     EXPECT_EQ(minimised, 1);
 }
@@ -272,7 +272,7 @@ TEST_F(CommandsTest, FindCitationsOpensTheSearchWithBothFlags) {
     PutTitle(u"", u"Heart failure.");
     Open();
     std::vector<std::tuple<std::u16string, bool, bool>> searches;
-    dlg.openLiteratureSearch = [&](const std::u16string& query, bool scholar, bool cited) {
+    view.openLiteratureSearch = [&](const std::u16string& query, bool scholar, bool cited) {
         searches.emplace_back(query, scholar, cited);
     };
     dlg.Tree().Select(NodeOf(u"Heart failure.", u""));
@@ -292,7 +292,7 @@ TEST_F(CommandsTest, ChoosingAStyleRetitlesAndReformats) {
     const int index = app.Styles().Styles().AddFromFields(fields);
     ASSERT_GE(index, 0);
     int chosen = 0;
-    dlg.onStyleChosen = [&] { ++chosen; };
+    view.onStyleChosen = [&] { ++chosen; };
 
     EXPECT_FALSE(dlg.ChooseStyle(index + 1));
     EXPECT_EQ(dlg.OnCommand(40500 + index), Result::Done);
@@ -309,7 +309,7 @@ TEST_F(CommandsTest, ChoosingAStyleRetitlesAndReformats) {
     fields[CStyle::kName] = u"Other";
     const int other = app.Styles().Styles().AddFromFields(fields);
     std::optional<int> answer;
-    dlg.runStyleChooser = [&] { return answer; };
+    view.runStyleChooser = [&] { return answer; };
     EXPECT_EQ(dlg.OnCommand(32868), Result::Done);
     EXPECT_EQ(dlg.ChosenStyleName(), u"PLAIN");
     answer = other;
@@ -378,7 +378,7 @@ TEST_F(WizardTest, CancelAtTheWelcomeCreatesNothing) {
 TEST_F(WizardTest, SearchesUntilTheLibraryHoldsMoreThanOneTitle) {
     // Each search stores one title.
     std::vector<std::tuple<std::u16string, bool, bool>> searches;
-    dlg.openLiteratureSearch = [&](const std::u16string& query, bool scholar, bool cited) {
+    view.openLiteratureSearch = [&](const std::u16string& query, bool scholar, bool cited) {
         searches.emplace_back(query, scholar, cited);
         auto record = Article(query, {u"Smith, J."});
         EXPECT_TRUE(dlg.SaveNewTitle(record.get(), u"nul"));
@@ -389,7 +389,7 @@ TEST_F(WizardTest, SearchesUntilTheLibraryHoldsMoreThanOneTitle) {
     ui.PushAnswer(Answer::Ok); // one title: try again
     ui.PushText(u"heart failure");
     ui.PushAnswer(Answer::Yes);
-    dlg.runStartupWizard();
+    dlg.RunStartupWizard();
 
     EXPECT_TRUE(std::filesystem::exists(Documents() / "Bibliant.library"));
     EXPECT_TRUE(dlg.IsLibraryOpen());
@@ -418,12 +418,12 @@ TEST_F(WizardTest, SearchesUntilTheLibraryHoldsMoreThanOneTitle) {
 
 TEST_F(WizardTest, NoResultsAsksWithAnyAndCancelMovesOn) {
     int searches = 0;
-    dlg.openLiteratureSearch = [&](const std::u16string&, bool, bool) { ++searches; };
+    view.openLiteratureSearch = [&](const std::u16string&, bool, bool) { ++searches; };
     ui.PushAnswer(Answer::Ok);
     ui.PushText(u"rare disease");
     ui.PushAnswer(Answer::Yes);
     ui.PushAnswer(Answer::Cancel);
-    dlg.runStartupWizard();
+    dlg.RunStartupWizard();
     EXPECT_EQ(searches, 1);
     ASSERT_EQ(ui.Texts("okcancel").size(), 2u);
     EXPECT_TRUE(
@@ -436,11 +436,11 @@ TEST_F(CommandsTest, RequestsArePassedOnOrReportedAsNotAvailable) {
     EXPECT_EQ(dlg.Status().Text(), u"Not implemented yet.");
     std::vector<std::u16string> seen;
     // The reply of a PDF import is whether a title was stored.
-    dlg.importPdfFile = [&](const std::u16string& path) {
+    view.importPdfFile = [&](const std::u16string& path) {
         seen.push_back(path);
         return path.ends_with(u"a.pdf");
     };
-    dlg.markFeed = [&](int index, bool received) {
+    view.markFeed = [&](int index, bool received) {
         seen.push_back(FromNumber(index) + (received ? u"r" : u"c"));
     };
     EXPECT_TRUE(dlg.OnImportPdfRequest(u"/tmp/a.pdf"));
@@ -551,7 +551,9 @@ TEST_F(ViewerTest, ResearchDataOpensAtOnce) {
     const FolderTree::NodeId node = NodeOf(u"Set", u"");
     const auto pdf = GivePdf(node, "data");
     std::vector<std::filesystem::path> opened;
-    dlg.openWithDefaultProgram = [&](const std::filesystem::path& file) { opened.push_back(file); };
+    view.openWithDefaultProgram = [&](const std::filesystem::path& file) {
+        opened.push_back(file);
+    };
     dlg.SelectNode(node);
     EXPECT_EQ(opened, std::vector<std::filesystem::path>{pdf});
     EXPECT_EQ(loop.PendingTimers(), 0u);

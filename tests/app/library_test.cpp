@@ -1,9 +1,9 @@
 // Bibliant - personal reference manager.
 // Creating, opening, loading and closing libraries through the main window, headless.
-#include "store/library_file.h"
 #include "library_support.h"
 #include "platform/messages.h"
 #include "store/CEfileWriter.h"
+#include "store/library_file.h"
 #include "styles/text/string_tools.h"
 
 using namespace vellox;
@@ -25,8 +25,8 @@ std::vector<std::u16string> TitleFilesUnder(CVELLOXDlg& dlg, FolderTree::NodeId 
 }
 
 TEST_F(LibraryTest, CreateWritesTheLibraryFileAndOpensIt) {
-    std::vector<std::u16string> titles;
-    dlg.onTitleChanged = [&](const std::u16string& title) { titles.push_back(title); };
+    std::vector<std::u16string>& titles = view.titles;
+    titles.clear();
     ASSERT_TRUE(dlg.CreateLibrary(LibraryPath("my papers.library")));
     WaitLoaded();
     std::u16string error;

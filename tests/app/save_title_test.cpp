@@ -1,10 +1,10 @@
 // Bibliant - personal reference manager.
 // Storing, editing, moving and deleting titles in a real library, and the repair of an edit
 // that was cut short by a crash.
-#include "store/title_files.h"
 #include "library_support.h"
 #include "platform/messages.h"
 #include "platform/system.h"
+#include "store/title_files.h"
 #include "styles/Style.h"
 #include "styles/text/string_tools.h"
 
