@@ -450,6 +450,48 @@ TEST_F(CommandsTest, RequestsArePassedOnOrReportedAsNotAvailable) {
     EXPECT_EQ(seen, (std::vector<std::u16string>{u"/tmp/a.pdf", u"/tmp/unreadable.pdf", u"3r"}));
 }
 
+// The view hears of the library as it opens, in order, and is asked for the parts it has; a
+// part it lacks, or no view at all, makes the command not available.
+TEST_F(CommandsTest, TheViewHearsOfTheLibraryAndIsAskedForItsParts) {
+    view.calls.clear();
+    ASSERT_TRUE(dlg.OpenLibrary(u""));
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"LibraryCleared", "PreviewChanged",
+                                                    "WindowTitleChanged", "MenusChanged"}));
+    view.calls.clear();
+    Open();
+    ASSERT_GE(view.calls.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(view.calls.begin(), view.calls.begin() + 4),
+              (std::vector<std::string>{"LibraryCleared", "PreviewChanged", "WindowTitleChanged",
+                                        "MenusChanged"}));
+    EXPECT_EQ(view.titles.back(), u"Bibliant R503 - Bib.Library");
+
+    // A new title selects its node and marks the preview.
+    view.calls.clear();
+    auto record = CreateTitleByKeyword(u"book");
+    std::u16string error;
+    ASSERT_TRUE(record->SetField(u"Title", u"Atlas", error));
+    ASSERT_TRUE(dlg.SaveNewTitle(record.get()));
+    EXPECT_EQ(view.calls, std::vector<std::string>{"PreviewChanged"});
+
+    EXPECT_EQ(dlg.OnCommand(32860), Result::NotAvailable);
+    EXPECT_EQ(dlg.Status().Text(), u"Not implemented yet.");
+    std::vector<std::u16string> modes;
+    view.openImportDialog = [&](const std::u16string& mode) { modes.push_back(mode); };
+    EXPECT_EQ(dlg.OnCommand(32860), Result::Done);
+    EXPECT_EQ(dlg.OnCommand(32901), Result::Done);
+    EXPECT_EQ(modes, (std::vector<std::u16string>{u"EndNote", u"pdfcomputer"}));
+    EXPECT_EQ(view.Count("OpenImportDialog"), 3);
+
+    int minimised = 0;
+    view.minimiseWindow = [&] { ++minimised; };
+    dlg.SetView(nullptr);
+    dlg.WriteLog(u"", false);
+    EXPECT_EQ(dlg.OnCommand(32883), Result::NotAvailable);
+    EXPECT_EQ(dlg.OnCommand(32860), Result::NotAvailable);
+    EXPECT_EQ(dlg.Status().Text(), u"Not implemented yet.");
+    EXPECT_EQ(minimised, 0);
+}
+
 TEST(DocumentViewerTest, PanesAreUsedInTurn) {
     DocumentViewer viewer;
     EXPECT_EQ(viewer.ChoosePane(), 0); // the current pane, empty
