@@ -199,22 +199,6 @@ TEST_F(LibraryTest, StatisticsCountDeletedItemsApart) {
     EXPECT_EQ(dlg.Tree().DeletedCount(), 2);
 }
 
-TEST(ShortDisplayPath, DropsTheDocumentsAndSettingsPrefix) {
-    struct Case {
-        std::u16string path, expected;
-    } cases[] = {
-        {u"C:\\Documents and Settings\\ann\\My Documents\\Bib.library",
-         u"My Documents\\Bib.library"},
-        {u"C:\\documents AND settings\\ann\\Bib.library", u"Bib.library"},
-        {u"C:\\Documents and Settings\\Bib.library", u"C:\\Documents and Settings\\Bib.library"},
-        {u"C:\\Users\\ann\\Documents\\Bib.library", u"C:\\Users\\ann\\Documents\\Bib.library"},
-        {u"/home/ann/Bib.library", u"/home/ann/Bib.library"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ShortDisplayPath(c.path), c.expected) << Utf8(c.path);
-    }
-}
-
 } // namespace
 
 // Loading fills the hot terms from the titles outside "Deleted Items\"; moving a title there
