@@ -56,9 +56,12 @@ Session::~Session() {
     m_titles.SetObserver(nullptr);
 }
 
+// As the main window's log: a balloon, then the entry with its time stamp.
 void Session::LogLine(const std::u16string& text, bool toLog) {
     if (toLog) {
-        m_log.Add(FormatLogEntry(TimeStamp(u':'), CleanLogText(text)));
+        std::u16string clean = CleanLogText(text);
+        ShowStatusBalloon(clean);
+        m_log.Add(FormatLogEntry(TimeStamp(u':'), clean));
     }
 }
 

@@ -192,9 +192,10 @@ bool CImportDialog::StoreTitle(const CTitle& title) {
     bool stored = false;
     m_mainThread.Send([&] {
         // The library keeps this one copy; the importer goes on with its object. Reports go to
-        // the null log and the log; the PDF copy shows on the status line.
+        // the null log and the log; a PDF copy shows on the status line and stops on Escape.
         std::u16string report;
-        stored = m_titles.SaveNewTitle(CloneTitle(title), u"nul", report, nullptr,
+        StatusLineProgress progress(m_titles, [this] { return m_ui.ProgressCancelled(); });
+        stored = m_titles.SaveNewTitle(CloneTitle(title), u"nul", report, &progress,
                                        m_deferredSync ? &*m_deferredSync : nullptr);
     });
     return stored;
