@@ -30,10 +30,9 @@ std::u16string LibraryFileName(const std::u16string& path) {
 CVELLOXDlg::CVELLOXDlg(Cvellox_libApp& app, Ui& ui, MainThread& mainThread,
                        std::u16string commandLine)
     : m_app(app), m_ui(ui), m_mainThread(mainThread), m_commandLine(std::move(commandLine)),
-      m_loader(std::make_unique<WorkerSlot>(mainThread)),
       m_bulkMove(std::make_unique<WorkerSlot>(mainThread)),
       m_bulkDelete(std::make_unique<WorkerSlot>(mainThread)),
-      m_feed(std::make_unique<WorkerSlot>(mainThread)),
+      m_feed(std::make_unique<WorkerSlot>(mainThread)), m_store(mainThread),
       m_search(std::make_unique<SearchResults>(*this, app, ui)) {
     // Reports from code below the application layer land in this window's log, on the main
     // thread whichever thread they come from.
@@ -50,7 +49,7 @@ CVELLOXDlg::CVELLOXDlg(Cvellox_libApp& app, Ui& ui, MainThread& mainThread,
             });
         }
     });
-    runStartupWizard = [this] { StartupWizard(); };
+    m_store.SetObserver(this);
     // WM_USER+8: the selected folder's preview follows its count. One request per folder is
     // enough while it waits, so loading a library into a selected folder stays cheap.
     m_tree.onCountChanged = [this](NodeId folder) {
@@ -74,12 +73,14 @@ CVELLOXDlg::CVELLOXDlg(Cvellox_libApp& app, Ui& ui, MainThread& mainThread,
 CVELLOXDlg::~CVELLOXDlg() {
     SetLogSink({});
     m_alive.reset();
-    for (WorkerSlot* slot : {m_loader.get(), m_bulkMove.get(), m_bulkDelete.get(), m_feed.get()}) {
+    // The titles report to nobody from now on; their loader is stopped with the others.
+    m_store.SetObserver(nullptr);
+    m_store.LoaderSlot().RequestCancel();
+    for (WorkerSlot* slot : {m_bulkMove.get(), m_bulkDelete.get(), m_feed.get()}) {
         slot->RequestCancel();
     }
     // The slots join their threads as they are destroyed; posted log tasks that refer to this
     // window are run before it goes.
-    m_loader.reset();
     m_bulkMove.reset();
     m_bulkDelete.reset();
     m_feed.reset();
@@ -121,11 +122,9 @@ void CVELLOXDlg::OnInitDialog() {
     if (const std::u16string& style = m_app.Styles().DefaultStyle().Name(); !style.empty()) {
         m_styleName = style;
     }
-    TitleChanged();
+    WindowTitleChanged();
     if (m_preferences.firstRun != 0 || m_preferences.libraryPath.empty()) {
-        if (runStartupWizard) {
-            runStartupWizard();
-        }
+        RunStartupWizard();
     } else if (!OpenLibrary(m_preferences.libraryPath)) {
         WriteLog(FormatMessage(text::kLibraryNotLoaded, {MakeTitleCase(m_preferences.libraryPath)}),
                  true);
@@ -135,7 +134,8 @@ void CVELLOXDlg::OnInitDialog() {
 }
 
 void CVELLOXDlg::Shutdown(bool endSession) {
-    WorkerSlot* slots[] = {m_loader.get(), m_bulkMove.get(), m_bulkDelete.get(), m_feed.get()};
+    WorkerSlot* slots[] = {&m_store.LoaderSlot(), m_bulkMove.get(), m_bulkDelete.get(),
+                           m_feed.get()};
     for (WorkerSlot* slot : slots) {
         slot->RequestCancel();
     }
@@ -162,7 +162,7 @@ std::u16string CVELLOXDlg::WindowTitle() const {
 
 void CVELLOXDlg::SetChosenStyleName(std::u16string name) {
     m_styleName = std::move(name);
-    TitleChanged();
+    WindowTitleChanged();
 }
 
 void CVELLOXDlg::SetLibraryOpen(bool open, std::u16string path) {
@@ -170,12 +170,18 @@ void CVELLOXDlg::SetLibraryOpen(bool open, std::u16string path) {
     m_preferences.libraryPath = std::move(path);
     // A library was opened or closed: the query and the report belonged to the one before.
     m_search->Clear();
-    TitleChanged();
+    WindowTitleChanged();
 }
 
-void CVELLOXDlg::TitleChanged() {
-    if (onTitleChanged) {
-        onTitleChanged(WindowTitle());
+void CVELLOXDlg::RunStartupWizard() {
+    if (!m_view || !m_view->RunStartupWizard()) {
+        StartupWizard();
+    }
+}
+
+void CVELLOXDlg::WindowTitleChanged() {
+    if (m_view) {
+        m_view->WindowTitleChanged(WindowTitle());
     }
 }
 

@@ -6,11 +6,14 @@
 #pragma once
 
 #include "app/app_log.h"
+#include "app/command_ids.h"
 #include "app/document_viewer.h"
 #include "app/folder_tree.h"
+#include "app/main_window_view.h"
 #include "app/preferences.h"
 #include "search/hot_terms.h"
 #include "store/TitleMan.h"
+#include "store/save_title.h"
 
 #include <array>
 #include <chrono>
@@ -33,12 +36,12 @@ class WorkerSlot;
 class CTitle;
 class SearchResults;
 
-class CVELLOXDlg {
+class CVELLOXDlg : public LibraryTitlesObserver {
 public:
     using NodeId = FolderTree::NodeId;
 
     CVELLOXDlg(Cvellox_libApp& app, Ui& ui, MainThread& mainThread, std::u16string commandLine);
-    ~CVELLOXDlg();
+    ~CVELLOXDlg() override;
     CVELLOXDlg(const CVELLOXDlg&) = delete;
     CVELLOXDlg& operator=(const CVELLOXDlg&) = delete;
 
@@ -71,20 +74,20 @@ public:
     bool IsLibraryOpen() const { return m_libraryOpen; }
 
     // The four worker slots.
-    WorkerSlot& LoaderSlot() { return *m_loader; }
+    WorkerSlot& LoaderSlot() { return m_store.LoaderSlot(); }
     WorkerSlot& BulkMoveSlot() { return *m_bulkMove; }
     WorkerSlot& BulkDeleteSlot() { return *m_bulkDelete; }
     WorkerSlot& FeedSlot() { return *m_feed; }
 
-    // The start-up wizard run at the first start and by its command: StartupWizard() unless
-    // replaced; unset, start-up skips it.
-    std::function<void()> runStartupWizard;
+    // The view this window drives (null: none; every request then reports NotAvailable). The
+    // start-up wizard at the first start and by its command is the view's, else StartupWizard().
+    void SetView(MainWindowView* view) { m_view = view; }
+    // Runs the view's start-up wizard, else StartupWizard().
+    void RunStartupWizard();
     // Welcomes the user, creates "Bibliant.library" in the documents folder (the program
     // folder when there is none) and runs literature searches on the research area the user
     // describes until the library holds more than one title or the user moves on.
     void StartupWizard();
-    // Called when the window title changes.
-    std::function<void(const std::u16string&)> onTitleChanged;
 
     // Marks a library as open or closed (set by the library logic).
     void SetLibraryOpen(bool open, std::u16string path);
@@ -117,8 +120,11 @@ public:
 
     const std::u16string& LibraryPath() const { return m_preferences.libraryPath; }
     // "<library>.files/": the form passed to title files' Save and Load.
-    const std::filesystem::path& FilesRoot() const { return m_filesRoot; }
-    TitleMan& Titles() { return m_titles; }
+    const std::filesystem::path& FilesRoot() const { return m_store.FilesRoot(); }
+    TitleMan& Titles() { return m_store.Titles(); }
+    // The open library's titles: every operation on them goes through this object, which
+    // reports back to this window.
+    LibraryTitles& Store() { return m_store; }
     FolderTree& Tree() { return m_tree; }
     // The hot terms of the open library: words of the titles, first authors and journals,
     // with the number of titles that give each; titles in "Deleted Items\" do not count.
@@ -175,19 +181,12 @@ public:
     bool StoreNewTitleInteractively(CTitle& record);
     // The Edit command on a tree node (a folder node is renamed instead).
     void EditTitle(NodeId node);
-    // ReplaceTitle and CopyPdfIntoRepository of app/title_files.h with this window as status
-    // line, cancel key and log.
-    bool ReplaceTitle(const CTitle& old, CTitle& replacement, std::u16string& error);
-    bool CopyPdfIntoRepository(const CTitle& record, std::u16string& error, bool& hasError);
     int LastKindAdded() const { return m_lastKind; }
 
     // ---- Bulk delete and move (app/bulk_titles.cpp) -----------------------------------------
 
     // What one bulk run did: titles deleted or moved, and titles that failed.
-    struct BulkCounts {
-        long done = 0;
-        long failed = 0;
-    };
+    using BulkCounts = vellox::BulkCounts;
     // The selection of Delete and Move To Folder: the ticked title nodes in display order;
     // the highlighted title alone when it is not ticked or when no title is ticked.
     std::vector<NodeId> SelectedTitles() const;
@@ -277,31 +276,18 @@ public:
     CommandResult OnShowHtmlRequest(const std::u16string& path);
     CommandResult OnFeedMarkRequest(int feedIndex, bool received);
     CommandResult OnReportLinkRequest(long start, long end);
-    // WM_USER+18: imports one PDF file through `importPdfFile`; the reply is true only when a
-    // title was stored (unset: "Not implemented yet." and false).
+    // WM_USER+18: imports one PDF file through the view; the reply is true only when a title
+    // was stored (without a PDF import: "Not implemented yet." and false).
     bool OnImportPdfRequest(const std::u16string& path);
-    // The import commands: the view opens the import dialog (CImportDialog, app/ImportDialog.h)
-    // with the command's mode word through `openImportDialog`.
+    // The import commands: the view opens the import dialog (CImportDialog, import/ImportDialog.h)
+    // with the command's mode word.
     CommandResult OnImportCommand(const std::u16string& modeWord);
-    std::function<void(const std::u16string&)> showHtmlFile;
-    std::function<void(int, bool)> markFeed;
-    std::function<bool(const std::u16string&)> importPdfFile; // true: a title was stored
-    std::function<void(const std::u16string&)> openImportDialog;
-
-    // Hooks of parts built elsewhere; unset, their commands report NotAvailable.
-    // The literature search with its query, Google Scholar flag and citation flag.
-    std::function<void(const std::u16string&, bool, bool)> openLiteratureSearch;
-    std::function<void()> minimiseWindow;
-    std::function<void()> onStyleChosen;
-    // The style chooser (a view over StyleChooserModel): the index of the style the user
-    // confirmed, or nullopt when the chooser was closed without one.
-    std::function<std::optional<int>()> runStyleChooser;
 
     // ---- Viewing a title's file (app/title_viewer.cpp) ------------------------------------
 
     // Highlights `node`, shows its preview and then its file: a Research Data record's file
-    // is handed to openWithDefaultProgram at once; any other record's file is shown in the
-    // viewer 250 ms later when the node is still highlighted then.
+    // is handed to the view (OpenWithDefaultProgram) at once; any other record's file is shown in
+    // the viewer 250 ms later when the node is still highlighted then.
     void SelectNode(NodeId node);
     static constexpr std::chrono::milliseconds kViewDelay{250};
     // The record's repository PDF (files root, folder, repository name); empty when the record
@@ -315,9 +301,6 @@ public:
     // on the status line, when the copy fails.
     bool ShowLibraryFile(const CTitle& record, const std::filesystem::path& file);
     DocumentViewer& Viewer() { return m_viewer; }
-    // Opens a file with the system's default program for its type; unset, nothing is opened
-    // and the status line says so.
-    std::function<void(const std::filesystem::path&)> openWithDefaultProgram;
 
     // ---- The local search (app/search_results.h, app/CSearchDlg.h) ---------------------------
 
@@ -325,37 +308,32 @@ public:
     // opened or closed.
     SearchResults& Search() { return *m_search; }
 
-    std::function<void()> onLibraryCleared;
-    std::function<void()> onPreviewChanged;
-    std::function<void()> onMenusChanged;
-
 private:
-    class Loader;
+    // ---- What the open library's titles report (LibraryTitlesObserver) ----------------------
+    bool FolderLoaded(const std::u16string& folderPath) override;
+    bool TitleAdded(int index, TitleArrival how) override;
+    void TitleChanged(int index, bool wordsChanged) override;
+    void TitleMoved(int index) override;
+    void TitleRemoved(int index) override;
+    void LoadingStateChanged(bool ended) override;
+    void TitlesLoaded(long total) override;
+    void LogLine(const std::u16string& text, bool toLog) override;
+
     // A title node of a bulk run with the title index it had when the run began; a node that
     // no longer shows that title is skipped.
     struct BulkItem {
         NodeId node;
         int index;
     };
-    CTitle* BulkItemTitle(const BulkItem& item);
+    class BulkTarget;
     std::vector<BulkItem> BulkItemsOf(const std::vector<NodeId>& nodes) const;
     bool RunBulkWorker(WorkerSlot& slot, const char* name, const std::u16string& caption,
                        const std::u16string& text, std::function<void(WorkerSlot&)> body);
-    void ShowBulkProgress(WorkerSlot& slot, const std::u16string& pattern, size_t i, size_t n,
-                          const CTitle& record);
     // The titles a delete or move works on; false (after saying why) when there are none or
     // no library is open.
     bool SelectionForCommand(std::vector<NodeId>& selection);
-    std::unique_ptr<CTitle> CopyOfBulkItem(const BulkItem& item);
-    void MoveTitlesWorker(WorkerSlot& slot, const std::vector<BulkItem>& items,
-                          const std::u16string& destination,
-                          const std::filesystem::path& filesRoot);
-    void DeleteTitlesWorker(WorkerSlot& slot, const std::vector<BulkItem>& items);
-    class FileProgress;
-    void ReportSaveFailure(const std::u16string& report, const std::u16string& error, bool hasError,
-                           const std::u16string& logPath);
     bool EditRecordForm(CTitle& record, const std::u16string& caption);
-    void TitleChanged();
+    void WindowTitleChanged();
     void ClearLibrary();
     void AddRecentLibrary(const std::u16string& path);
     void ForgetRecentLibrary(const std::u16string& path);
@@ -377,18 +355,12 @@ private:
     bool m_closed = false;
     // Tasks posted for this window check it is still alive when they run.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    std::unique_ptr<WorkerSlot> m_loader, m_bulkMove, m_bulkDelete, m_feed;
+    std::unique_ptr<WorkerSlot> m_bulkMove, m_bulkDelete, m_feed;
     std::filesystem::path m_filesFolder;
-    std::filesystem::path m_filesRoot;
-    TitleMan m_titles;
+    LibraryTitles m_store;
     FolderTree m_tree;
     HotTermList m_hotTerms;
-    // Counts the libraries opened and closed; work of a loader from an earlier library that
-    // arrives late is recognised by it and dropped.
-    unsigned m_generation = 0;
-    // Titles the loader of the open library has handed over so far.
-    long m_loadedTitles = 0;
-    int m_lastKind = 32828;
+    int m_lastKind = cmd::kKindJournalArticle;
     // Main thread only; the workers hand their counts over through MainThread::Send.
     BulkCounts m_lastBulkMove, m_lastBulkDelete;
     // The folder chosen by the last Move To Folder of this run of the program.
@@ -401,12 +373,7 @@ private:
     // The pending view timer (MainThread id), 0 when none.
     int m_viewTimer = 0;
     std::unique_ptr<SearchResults> m_search;
+    MainWindowView* m_view = nullptr;
 };
-
-namespace detail {
-// For tests only: called by the TitleMover worker with the item number (1-based) after the
-// item's files were moved and before the record learns of it.
-extern void (*bulkMoveStageHook)(int item);
-} // namespace detail
 
 } // namespace vellox

@@ -1,10 +1,8 @@
 // Bibliant - personal reference manager.
-// Deleting and moving several titles at once. The work runs on a worker (TitleMover,
-// TitleDeleter) while the progress display is open; every change of the title manager, the
-// tree and the records themselves is done on the main thread through MainThread::Send. Only
-// the renames of a move's files run on the worker, on a copy of the record.
+// Deleting and moving several titles at once: the selection, the questions and the progress
+// display. The per-title loops run on a worker (TitleMover, TitleDeleter) and are the store's
+// (store/save_title.h); the tree's side of each title is answered here on the main thread.
 #include "app/VELLOXDlg.h"
-#include "app/title_files.h"
 #include "app/vellox_lib.h"
 #include "platform/main_thread.h"
 #include "platform/messages.h"
@@ -22,10 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace vellox {
-
-namespace detail {
-void (*bulkMoveStageHook)(int item) = nullptr;
-} // namespace detail
 
 namespace {
 
@@ -85,7 +79,7 @@ void CVELLOXDlg::DeleteSelectedTitles() {
     if (outside) {
         // The first stage: into "Deleted Items\"; nothing is deleted for good.
         std::error_code ec;
-        const fs::path deleted = m_filesRoot / FolderToPath(kDeletedItemsFolder);
+        const fs::path deleted = m_store.FilesRoot() / FolderToPath(kDeletedItemsFolder);
         if (!fs::is_directory(deleted, ec)) {
             fs::create_directory(deleted, ec);
             if (ec) {
@@ -104,8 +98,8 @@ void CVELLOXDlg::DeleteSelectedTitles() {
                       {CountInsertion(selection.size()), PluralInsertion(selection.size())});
     if (selection.size() == 1) {
         std::u16string entry;
-        FormatReference(m_titles, m_titles.GetAt(m_tree.TitleIndex(selection[0])), 1,
-                        &m_app.Styles().GetFormattingStyle(), &entry);
+        FormatReference(m_store.Titles(), m_store.Titles().GetAt(m_tree.TitleIndex(selection[0])),
+                        1, &m_app.Styles().GetFormattingStyle(), &entry);
         question += u"\n" + entry;
     }
     if (m_ui.AskOkCancel(question) == Answer::Ok) {
@@ -131,9 +125,37 @@ void CVELLOXDlg::MoveSelectedTitles() {
     StartBulkMove(selection, *m_lastMoveFolder);
 }
 
-CTitle* CVELLOXDlg::BulkItemTitle(const BulkItem& item) {
-    return m_tree.TitleIndex(item.node) == item.index ? m_titles.GetAt(item.index) : nullptr;
-}
+// The tree's side of a bulk run, asked on the main thread. The items are the run's own copy;
+// a moved item follows its new node.
+class CVELLOXDlg::BulkTarget : public BulkRunTarget {
+public:
+    BulkTarget(CVELLOXDlg& dlg, std::vector<BulkItem> items)
+        : m_dlg(dlg), m_items(std::move(items)) {}
+
+    int ItemTitle(size_t item) override {
+        const BulkItem& it = m_items[item];
+        return m_dlg.m_tree.TitleIndex(it.node) == it.index && m_dlg.Titles().GetAt(it.index)
+                   ? it.index
+                   : -1;
+    }
+    bool ShowProgress(const std::u16string& text) override {
+        m_dlg.m_ui.SetProgress(text, -1);
+        return m_dlg.m_ui.ProgressCancelled();
+    }
+    bool MoveItem(size_t item, const std::u16string& folder) override {
+        const NodeId moved = m_dlg.MoveTitleNode(m_items[item].node, folder);
+        if (moved == FolderTree::kNone) {
+            return false;
+        }
+        m_items[item].node = moved;
+        return true;
+    }
+    bool DeleteItem(size_t item) override { return m_dlg.DeleteTitleNode(m_items[item].node); }
+
+private:
+    CVELLOXDlg& m_dlg;
+    std::vector<BulkItem> m_items;
+};
 
 std::vector<CVELLOXDlg::BulkItem> CVELLOXDlg::BulkItemsOf(const std::vector<NodeId>& nodes) const {
     std::vector<BulkItem> items;
@@ -162,18 +184,25 @@ bool CVELLOXDlg::StartBulkMove(const std::vector<NodeId>& items,
     // The folder's spelling in the tree is the one on disk.
     const std::u16string treeFolder = m_tree.FolderPath(m_tree.FindFolder(folder));
     std::vector<BulkItem> list = BulkItemsOf(items);
-    const fs::path filesRoot = m_filesRoot;
+    const fs::path filesRoot = m_store.FilesRoot();
     return RunBulkWorker(*m_bulkMove, "TitleMover", text::kMovingTitlesCaption, text::kMovingTitles,
                          [this, list = std::move(list), treeFolder, filesRoot](WorkerSlot& slot) {
-                             MoveTitlesWorker(slot, list, treeFolder, filesRoot);
+                             BulkTarget target(*this, list);
+                             const BulkCounts counts = m_store.RunBulkMove(
+                                 slot, filesRoot, list.size(), treeFolder, target);
+                             m_mainThread.Send([&] { m_lastBulkMove = counts; });
                          });
 }
 
 bool CVELLOXDlg::StartBulkDelete(const std::vector<NodeId>& items) {
     std::vector<BulkItem> list = BulkItemsOf(items);
-    return RunBulkWorker(
-        *m_bulkDelete, "TitleDeleter", text::kDeletingTitlesCaption, text::kDeletingTitles,
-        [this, list = std::move(list)](WorkerSlot& slot) { DeleteTitlesWorker(slot, list); });
+    return RunBulkWorker(*m_bulkDelete, "TitleDeleter", text::kDeletingTitlesCaption,
+                         text::kDeletingTitles, [this, list = std::move(list)](WorkerSlot& slot) {
+                             BulkTarget target(*this, list);
+                             const BulkCounts counts =
+                                 m_store.RunBulkDelete(slot, list.size(), target);
+                             m_mainThread.Send([&] { m_lastBulkDelete = counts; });
+                         });
 }
 
 // Starts the worker and keeps the progress display open until it ends. A Cancel seen with a
@@ -200,110 +229,6 @@ bool CVELLOXDlg::RunBulkWorker(WorkerSlot& slot, const char* name, const std::u1
     // A worker that ended before the display was up still closes it here.
     m_ui.EndProgress();
     return true;
-}
-
-// Worker thread: "<pattern with i and n>\n<first author>[ et. al.]" on the progress display.
-void CVELLOXDlg::ShowBulkProgress(WorkerSlot& slot, const std::u16string& pattern, size_t i,
-                                  size_t n, const CTitle& record) {
-    std::u16string text = FormatMessage(pattern, {FromNumber(i), FromNumber(n)}) + u"\n";
-    const std::vector<std::u16string>& authors = record.Authors();
-    if (!authors.empty()) {
-        text += authors.front();
-        if (authors.size() > 1) {
-            text += text::kEtAl;
-        }
-    }
-    m_mainThread.Send([this, &slot, &text] {
-        m_ui.SetProgress(text, -1);
-        if (m_ui.ProgressCancelled()) {
-            slot.RequestCancel();
-        }
-    });
-}
-
-// Worker thread: a copy, made on the main thread, of the record an item still shows; null
-// when the item is gone.
-std::unique_ptr<CTitle> CVELLOXDlg::CopyOfBulkItem(const BulkItem& item) {
-    std::unique_ptr<CTitle> copy;
-    m_mainThread.Send([&] {
-        if (const CTitle* title = BulkItemTitle(item)) {
-            copy = CloneTitle(*title);
-        }
-    });
-    return copy;
-}
-
-// Worker thread. The record is copied on the main thread and the files are renamed with the
-// copy, so the main thread's record is never written from here; what the rename changed (the
-// file name, a "/copy/N/" Title) is handed to the main thread afterwards.
-void CVELLOXDlg::MoveTitlesWorker(WorkerSlot& slot, const std::vector<BulkItem>& items,
-                                  const std::u16string& destination, const fs::path& filesRoot) {
-    BulkCounts counts;
-    for (size_t i = 0; i < items.size() && !slot.CancelRequested(); ++i) {
-        const BulkItem item = items[i];
-        std::unique_ptr<CTitle> copy = CopyOfBulkItem(item);
-        if (!copy) {
-            continue;
-        }
-        ShowBulkProgress(slot, text::kMovingTitleOf, i + 1, items.size(), *copy);
-        NodeId moved = FolderTree::kNone;
-        m_mainThread.Send([&] {
-            if (BulkItemTitle(item)) {
-                moved = MoveTitleNode(item.node, destination);
-            }
-        });
-        if (moved == FolderTree::kNone) {
-            ++counts.failed;
-            continue;
-        }
-        std::u16string error;
-        if (MoveTitleFile(*copy, filesRoot, destination, error)) {
-            if (detail::bulkMoveStageHook) {
-                detail::bulkMoveStageHook(static_cast<int>(i + 1));
-            }
-            m_mainThread.Send([&] {
-                CTitle* title = m_titles.GetAt(item.index);
-                if (!title) {
-                    return;
-                }
-                const bool renamed = title->StoredText(u"Title") != copy->StoredText(u"Title");
-                title->SetStoredText(u"Title", copy->StoredText(u"Title"));
-                title->SetFileName(copy->FileName());
-                title->SetFolder(destination);
-                if (renamed) {
-                    m_hotTerms.TitleChanged(item.index, *title);
-                }
-                PreviewChanged();
-            });
-            ++counts.done;
-        } else {
-            ++counts.failed;
-            // The files stayed where they were; so does the record.
-            m_mainThread.Send([&] {
-                WriteLog(error, false);
-                MoveTitleNode(moved, copy->Folder());
-            });
-        }
-    }
-    m_mainThread.Send([&] { m_lastBulkMove = counts; });
-}
-
-// Worker thread: each title is deleted by the main thread (its files, its entry and node).
-void CVELLOXDlg::DeleteTitlesWorker(WorkerSlot& slot, const std::vector<BulkItem>& items) {
-    BulkCounts counts;
-    for (size_t i = 0; i < items.size() && !slot.CancelRequested(); ++i) {
-        const BulkItem item = items[i];
-        std::unique_ptr<CTitle> copy = CopyOfBulkItem(item);
-        if (!copy) {
-            continue;
-        }
-        ShowBulkProgress(slot, text::kDeletingTitleOf, i + 1, items.size(), *copy);
-        bool deleted = false;
-        m_mainThread.Send([&] { deleted = BulkItemTitle(item) && DeleteTitleNode(item.node); });
-        ++(deleted ? counts.done : counts.failed);
-        std::this_thread::yield();
-    }
-    m_mainThread.Send([&] { m_lastBulkDelete = counts; });
 }
 
 } // namespace vellox

@@ -34,6 +34,7 @@ void FolderTree::Clear() {
     m_free.clear();
     m_selected = kNone;
     m_live = 1;
+    m_titleNodes.clear();
 }
 
 const FolderTree::Node* FolderTree::Get(NodeId node) const {
@@ -202,6 +203,11 @@ void FolderTree::Free(NodeId node) {
     if (m_selected == node) {
         m_selected = kNone;
     }
+    if (const Node& n = m_nodes[node]; !n.folder && n.value >= 0 &&
+                                       static_cast<size_t>(n.value) < m_titleNodes.size() &&
+                                       m_titleNodes[static_cast<size_t>(n.value)] == node) {
+        m_titleNodes[static_cast<size_t>(n.value)] = kNone;
+    }
     m_nodes[node] = Node{};
     m_free.push_back(node);
     --m_live;
@@ -232,6 +238,7 @@ FolderTree::NodeId FolderTree::AddTitle(int index, std::u16string_view folderPat
     m_nodes[node].value = index;
     m_nodes[node].icon = icon;
     AddToCounts(folder, 1);
+    RememberTitleNode(index, node);
     return node;
 }
 
@@ -260,10 +267,27 @@ FolderTree::NodeId FolderTree::MoveTitle(NodeId title, std::u16string_view folde
     m_nodes[node].value = index;
     m_nodes[node].icon = icon;
     AddToCounts(folder, 1);
+    RememberTitleNode(index, node);
     if (selected) {
         m_selected = node;
     }
     return node;
+}
+
+void FolderTree::RememberTitleNode(int index, NodeId node) {
+    if (index < 0) {
+        return;
+    }
+    if (static_cast<size_t>(index) >= m_titleNodes.size()) {
+        m_titleNodes.resize(static_cast<size_t>(index) + 1, kNone);
+    }
+    m_titleNodes[static_cast<size_t>(index)] = node;
+}
+
+FolderTree::NodeId FolderTree::NodeOfTitle(int index) const {
+    return index >= 0 && static_cast<size_t>(index) < m_titleNodes.size()
+               ? m_titleNodes[static_cast<size_t>(index)]
+               : kNone;
 }
 
 void FolderTree::Rename(NodeId folder, std::u16string name) {

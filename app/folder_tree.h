@@ -53,6 +53,8 @@ public:
     // and every folder above it, root included.
     NodeId AddTitle(int index, std::u16string_view folderPath, int icon);
     bool RemoveTitle(NodeId title);
+    // The node of title `index`, or kNone.
+    NodeId NodeOfTitle(int index) const;
     // Moves a title node under an existing folder, moving its count along. Returns the new
     // node, or kNone when the node is not a title or the folder does not exist.
     NodeId MoveTitle(NodeId title, std::u16string_view folderPath);
@@ -95,6 +97,7 @@ private:
     void Unlink(NodeId node);
     void Free(NodeId node);
     void CollectTicked(NodeId node, std::vector<NodeId>& titles) const;
+    void RememberTitleNode(int index, NodeId node);
 
     std::vector<Node> m_nodes; // index = NodeId; slot 0 unused
     std::vector<NodeId> m_free;
@@ -105,6 +108,8 @@ private:
     // out or a folder renamed; new folders never change which node a path names.
     std::u16string m_lastPath;
     NodeId m_lastFolder = kNone;
+    // The node of each title index (kNone when it has none).
+    std::vector<NodeId> m_titleNodes;
 };
 
 // The names of a folder path ("A\B\" gives A and B); empty names are kept so that callers

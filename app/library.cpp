@@ -2,8 +2,7 @@
 // The library lifecycle of the main window: creating, opening, closing and choosing
 // libraries, the recent list, the loader and the requests it sends, the statistics.
 #include "app/VELLOXDlg.h"
-#include "app/library_file.h"
-#include "app/title_files.h"
+#include "app/command_ids.h"
 #include "platform/main_thread.h"
 #include "platform/messages.h"
 #include "platform/system.h"
@@ -11,6 +10,7 @@
 #include "platform/ui.h"
 #include "platform/worker.h"
 #include "store/CTitle.h"
+#include "store/library_file.h"
 #include "store/title_file.h"
 #include "styles/text/string_tools.h"
 
@@ -24,7 +24,6 @@ namespace vellox {
 namespace {
 
 constexpr int kSwitchWaitMs = 5000;
-constexpr int kRecentCommandBase = 32815;
 
 fs::path ToPath(const std::u16string& path) {
     return fs::path(ToUtf8(path));
@@ -48,108 +47,25 @@ int IconOf(const CTitle& title) {
 
 } // namespace
 
-// The loader's requests to the main thread, queued there in the order the loader makes them.
-// Work for a library that has been closed meanwhile is refused, so a loader that outlived the
-// 5000 ms wait can never put its titles into the next library.
-class CVELLOXDlg::Loader : public LibraryLoaderTarget {
-public:
-    Loader(CVELLOXDlg& dlg, unsigned generation)
-        : m_dlg(dlg), m_alive(dlg.m_alive), m_generation(generation),
-          m_stopped(std::make_shared<std::atomic<bool>>(false)) {}
-
-    // Posted, not sent: a blocking round trip at each folder would make the loader wait for
-    // the main thread to file every title queued before it, once per folder. A folder node
-    // that cannot be made stops the load all the same: the main thread marks the load stopped,
-    // drops the records queued after it, and the loader's next folder request returns false.
-    bool EnsureFolder(const std::u16string& folderPath) override {
-        if (m_stopped->load()) {
-            return false;
-        }
-        CVELLOXDlg* dlg = &m_dlg;
-        std::weak_ptr<bool> alive = m_alive;
-        const unsigned generation = m_generation;
-        std::shared_ptr<std::atomic<bool>> stopped = m_stopped;
-        m_dlg.m_mainThread.Post([dlg, alive, generation, stopped, folderPath] {
-            if (stopped->load()) {
-                return;
-            }
-            if (alive.expired() || dlg->m_generation != generation ||
-                dlg->EnsureFolderNode(folderPath) == FolderTree::kNone) {
-                stopped->store(true);
-            }
-        });
-        return true;
-    }
-
-    // Posted, not sent: the loader reads the next files while the main thread files these,
-    // which on two cores halves the time to load. Records are numbered on the main thread.
-    long AddTitles(std::vector<std::unique_ptr<CTitle>>& titles, long) override {
-        auto batch = std::make_shared<std::vector<std::unique_ptr<CTitle>>>(std::move(titles));
-        titles.clear();
-        const long count = static_cast<long>(batch->size());
-        CVELLOXDlg* dlg = &m_dlg;
-        std::weak_ptr<bool> alive = m_alive;
-        const unsigned generation = m_generation;
-        std::shared_ptr<std::atomic<bool>> stopped = m_stopped;
-        m_dlg.m_mainThread.Post([dlg, alive, generation, stopped, batch] {
-            if (alive.expired() || dlg->m_generation != generation || stopped->load()) {
-                return; // the library was closed or the load stopped: the records go with the batch
-            }
-            long added = 0;
-            for (std::unique_ptr<CTitle>& title : *batch) {
-                int index = dlg->AddLoadedTitle(title);
-                if (index < 0) {
-                    continue;
-                }
-                ++dlg->m_loadedTitles;
-                dlg->AddTitleNode(index, dlg->m_loadedTitles == 1 ? 2 : 0);
-                ++added;
-            }
-            if (added > 0) {
-                dlg->WriteLog(FormatMessage(text::kTitlesLoaded, {FromNumber(dlg->m_loadedTitles)}),
-                              false);
-            }
-        });
-        return count;
-    }
-
-    void ReportLoadError(const std::u16string& error) override {
-        m_dlg.m_mainThread.Send([&] {
-            if (Current()) {
-                m_dlg.WriteLog(error, true);
-            }
-        });
-    }
-
-private:
-    bool Current() const { return !m_alive.expired() && m_dlg.m_generation == m_generation; }
-
-    CVELLOXDlg& m_dlg;
-    std::weak_ptr<bool> m_alive;
-    unsigned m_generation;
-    // Set on the main thread when a folder node could not be made.
-    std::shared_ptr<std::atomic<bool>> m_stopped;
-};
-
 std::u16string CVELLOXDlg::DisplayPath(const std::u16string& path) const {
     return MakeTitleCase(path);
 }
 
 bool CVELLOXDlg::IsLoading() const {
-    return m_loader && m_loader->IsRunning();
+    return m_store.IsLoading();
 }
 
 void CVELLOXDlg::MenusChanged() {
-    if (onMenusChanged) {
-        onMenusChanged();
+    if (m_view) {
+        m_view->MenusChanged();
     }
 }
 
 void CVELLOXDlg::PreviewChanged() {
     // The record or the folder behind the preview may have changed, or the selection with it.
     m_previewStale = true;
-    if (onPreviewChanged) {
-        onPreviewChanged();
+    if (m_view) {
+        m_view->PreviewChanged();
     }
 }
 
@@ -186,68 +102,36 @@ std::vector<CVELLOXDlg::RecentItem> CVELLOXDlg::RecentLibraryItems() const {
         const std::u16string& entry = m_preferences.recentLibraries[i];
         if (!entry.empty()) {
             items.push_back(
-                {kRecentCommandBase + static_cast<int>(i), ShortDisplayPath(MakeTitleCase(entry))});
+                {cmd::kRecentFirst + static_cast<int>(i), ShortDisplayPath(MakeTitleCase(entry))});
         }
     }
     return items;
 }
 
 void CVELLOXDlg::ClearLibrary() {
-    ++m_generation;
     m_tree.Clear();
     m_hotTerms.Clear();
-    if (onLibraryCleared) {
-        onLibraryCleared();
+    if (m_view) {
+        m_view->LibraryCleared();
     }
     ResetTechnicalWords();
     m_status.Set(u"");
-    m_titles.RemoveAll();
-    m_loadedTitles = 0;
+    m_store.Reset({});
     m_libraryOpen = false;
     PreviewChanged(); // nothing is selected any more: the empty preview
 }
 
 bool CVELLOXDlg::StartLoader() {
-    const unsigned generation = m_generation;
-    const fs::path root = m_filesRoot;
-    // The hot terms of a whole library are counted unsorted and sorted once at the end.
-    m_hotTerms.BeginBulk();
-    bool started = m_loader->Start("LibLoader", [this, generation, root](WorkerSlot& slot) {
-        Loader target(*this, generation);
-        LoadLibraryFolder(root, slot, target);
-        std::weak_ptr<bool> alive = m_alive;
-        m_mainThread.Post([this, alive, generation] {
-            if (!alive.expired() && m_generation == generation) {
-                m_hotTerms.EndBulk();
-            }
-        });
-    });
-    if (!started) {
-        m_hotTerms.EndBulk();
+    if (!m_store.StartLoading()) {
         m_ui.ShowMessage(Message(kMsgThreadError), MessageKind::Error);
+        return false;
     }
-    return started;
+    return true;
 }
 
 bool CVELLOXDlg::OpenLibrary(const std::u16string& path) {
     if (!path.empty()) {
-        std::u16string readerError;
-        std::u16string refusal;
-        switch (CheckLibraryFile(ToPath(path), readerError)) {
-        case LibraryCheck::Ok:
-            break;
-        case LibraryCheck::NotFound:
-            refusal = FormatMessage(Message(kMsgFileNotFound), {DisplayPath(path)});
-            break;
-        case LibraryCheck::NotOpened:
-            refusal = Message(kMsgLibraryNotOpened) + u"\n" + readerError;
-            break;
-        case LibraryCheck::NotALibrary:
-            refusal =
-                Message(kMsgLibraryNotOpened) + u"\n" +
-                FormatMessage(Message(kMsgLibraryTampered), {ShortDisplayPath(DisplayPath(path))});
-            break;
-        }
+        const std::u16string refusal = LibraryRefusal(path);
         if (!refusal.empty()) {
             m_ui.ShowMessage(refusal, MessageKind::Error);
             ForgetRecentLibrary(path);
@@ -255,22 +139,21 @@ bool CVELLOXDlg::OpenLibrary(const std::u16string& path) {
         }
     }
 
-    m_loader->RequestCancel();
-    WaitForWorker(m_loader->Done(), kSwitchWaitMs, m_ui, m_mainThread);
+    m_store.LoaderSlot().RequestCancel();
+    WaitForWorker(m_store.LoaderSlot().Done(), kSwitchWaitMs, m_ui, m_mainThread);
     m_feed->RequestCancel();
     WaitForWorker(m_feed->Done(), kSwitchWaitMs, m_ui, m_mainThread);
     ClearLibrary();
 
     if (path.empty()) {
         m_filesFolder.clear();
-        m_filesRoot.clear();
         SetLibraryOpen(false, u"");
         MenusChanged();
         return true;
     }
 
     m_filesFolder = ToPath(path + u".files");
-    m_filesRoot = m_filesFolder / "";
+    m_store.Reset(m_filesFolder / "");
     std::error_code ec;
     if (!fs::is_directory(m_filesFolder, ec)) {
         fs::create_directory(m_filesFolder, ec);
@@ -361,9 +244,9 @@ bool CVELLOXDlg::OpenRecentLibrary(int i) {
 std::u16string CVELLOXDlg::LibraryStatisticsText() {
     long present = 0;
     long deleted = 0;
-    const int count = m_titles.GetCount();
+    const int count = m_store.Titles().GetCount();
     for (int i = 0; i < count; ++i) {
-        const CTitle* title = m_titles.GetAt(i);
+        const CTitle* title = m_store.Titles().GetAt(i);
         if (!title) {
             continue;
         }
@@ -401,44 +284,33 @@ bool CVELLOXDlg::RemoveFolderNode(const std::u16string& folderPath) {
 
 CTitle* CVELLOXDlg::TitleOfNode(NodeId node) {
     int index = m_tree.TitleIndex(node);
-    return index < 0 ? nullptr : m_titles.GetAt(index);
+    return index < 0 ? nullptr : m_store.Titles().GetAt(index);
 }
 
 CVELLOXDlg::NodeId CVELLOXDlg::MoveTitleNode(NodeId node, const std::u16string& folderPath) {
     CTitle* title = TitleOfNode(node);
     NodeId moved = title ? m_tree.MoveTitle(node, folderPath) : FolderTree::kNone;
     if (moved != FolderTree::kNone) {
-        m_hotTerms.TitleMoved(m_tree.TitleIndex(moved), *title, m_tree.FolderPath(moved));
-        title->SetFolder(m_tree.FolderPath(moved));
+        m_store.FileTitleUnder(m_tree.TitleIndex(moved), m_tree.FolderPath(moved));
     }
     return moved;
 }
 
 bool CVELLOXDlg::DeleteTitleNode(NodeId node) {
     const int index = m_tree.TitleIndex(node);
-    CTitle* title = index < 0 ? nullptr : m_titles.GetAt(index);
-    if (!title) {
+    if (index < 0 || !m_store.Titles().GetAt(index)) {
         return false;
     }
-    // The checked deletes of title_files: a record whose file name or folder would lead
-    // outside the library deletes nothing.
     std::u16string error;
-    if (!DeleteTitleFile(*title, m_filesRoot, error)) {
+    if (!m_store.DeleteTitle(index, error)) {
         WriteLog(error, true);
         return false;
     }
-    if (!DeleteRepositoryPdf(*title, m_filesRoot, error)) {
-        WriteLog(error, true);
-    }
-    m_tree.RemoveTitle(node);
-    m_hotTerms.TitleLeft(index);
-    m_titles.RemoveAt(index);
-    PreviewChanged();
     return true;
 }
 
 CVELLOXDlg::NodeId CVELLOXDlg::AddTitleNode(int index, int mode) {
-    const CTitle* title = m_titles.GetAt(index);
+    const CTitle* title = m_store.Titles().GetAt(index);
     if (!title) {
         return FolderTree::kNone;
     }
@@ -454,7 +326,71 @@ CVELLOXDlg::NodeId CVELLOXDlg::AddTitleNode(int index, int mode) {
 
 int CVELLOXDlg::AddLoadedTitle(std::unique_ptr<CTitle>& title) {
     std::u16string error;
-    return m_titles.Add(title, error);
+    return m_store.Titles().Add(title, error);
+}
+
+// ---- What the open library's titles report --------------------------------------------------
+
+bool CVELLOXDlg::FolderLoaded(const std::u16string& folderPath) {
+    return EnsureFolderNode(folderPath) != FolderTree::kNone;
+}
+
+bool CVELLOXDlg::TitleAdded(int index, TitleArrival how) {
+    if (how != TitleArrival::Saved) {
+        AddTitleNode(index, how == TitleArrival::LoadedFirst ? 2 : 0);
+        return true;
+    }
+    const NodeId node = AddTitleNode(index, 0);
+    if (node == FolderTree::kNone) {
+        return false;
+    }
+    m_tree.Select(node);
+    PreviewChanged();
+    return true;
+}
+
+void CVELLOXDlg::TitleChanged(int index, bool wordsChanged) {
+    if (const CTitle* title = m_store.Titles().GetAt(index); title && wordsChanged) {
+        m_hotTerms.TitleChanged(index, *title);
+    }
+    PreviewChanged();
+}
+
+void CVELLOXDlg::TitleMoved(int index) {
+    const CTitle* title = m_store.Titles().GetAt(index);
+    if (!title) {
+        return;
+    }
+    // A move the tree made first (a bulk move) finds the node in place already.
+    const NodeId node = m_tree.NodeOfTitle(index);
+    if (node != FolderTree::kNone && !EqualsNoCase(m_tree.FolderPath(node), title->Folder()) &&
+        m_tree.EnsureFolder(title->Folder()) != FolderTree::kNone) {
+        m_tree.MoveTitle(node, title->Folder());
+    }
+    m_hotTerms.TitleMoved(index, *title, title->Folder());
+}
+
+void CVELLOXDlg::TitleRemoved(int index) {
+    m_tree.RemoveTitle(m_tree.NodeOfTitle(index));
+    m_hotTerms.TitleLeft(index);
+    PreviewChanged();
+}
+
+void CVELLOXDlg::LoadingStateChanged(bool ended) {
+    // The hot terms of a whole library are counted unsorted and sorted once at the end.
+    if (ended) {
+        m_hotTerms.EndBulk();
+    } else {
+        m_hotTerms.BeginBulk();
+    }
+}
+
+void CVELLOXDlg::TitlesLoaded(long total) {
+    WriteLog(FormatMessage(text::kTitlesLoaded, {FromNumber(total)}), false);
+}
+
+void CVELLOXDlg::LogLine(const std::u16string& text, bool toLog) {
+    WriteLog(text, toLog);
 }
 
 } // namespace vellox

@@ -83,7 +83,7 @@ bool CVELLOXDlg::CreateFolder(const std::u16string& parentPath, std::u16string n
         return false;
     }
     EnsureFolderNode(folderPath);
-    const fs::path directory = m_filesRoot / FolderToPath(folderPath);
+    const fs::path directory = m_store.FilesRoot() / FolderToPath(folderPath);
     std::error_code ec;
     if (!fs::is_directory(directory, ec)) {
         fs::create_directory(directory, ec);
@@ -127,8 +127,8 @@ bool CVELLOXDlg::RenameFolder(NodeId node) {
         return false;
     }
     const std::u16string parent = m_tree.FolderPath(m_tree.Parent(node));
-    const fs::path oldDirectory = m_filesRoot / FolderToPath(parent + oldName);
-    const fs::path newDirectory = m_filesRoot / FolderToPath(parent + newName);
+    const fs::path oldDirectory = m_store.FilesRoot() / FolderToPath(parent + oldName);
+    const fs::path newDirectory = m_store.FilesRoot() / FolderToPath(parent + newName);
     const std::u16string failed = Message(kMsgFolderNotRenamed) + u"\n";
     std::error_code ec;
     if (!fs::is_directory(oldDirectory, ec)) {
@@ -151,8 +151,8 @@ bool CVELLOXDlg::RenameFolder(NodeId node) {
     // Records filed in the folder, and in the folders below it, move along with it.
     const std::u16string oldPath = parent + oldName + u"\\";
     const std::u16string newPath = parent + newName + u"\\";
-    for (int i = 0; i < m_titles.GetCount(); ++i) {
-        CTitle* title = m_titles.GetAt(i);
+    for (int i = 0; i < m_store.Titles().GetCount(); ++i) {
+        CTitle* title = m_store.Titles().GetAt(i);
         if (title && StartsWithNoCase(title->Folder(), oldPath)) {
             title->SetFolder(newPath + title->Folder().substr(oldPath.size()));
         }
@@ -182,7 +182,7 @@ bool CVELLOXDlg::DeleteFolder(NodeId node) {
         return false;
     }
     const std::u16string folderPath = m_tree.FolderPath(node);
-    const fs::path directory = m_filesRoot / FolderToPath(folderPath);
+    const fs::path directory = m_store.FilesRoot() / FolderToPath(folderPath);
     const std::u16string failed = Message(kMsgFolderNotDeleted) + u"\n";
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(directory, ec))) {

@@ -3,6 +3,7 @@
 // and the Find Citations query.
 #include "app/CSearchDlg.h"
 #include "app/VELLOXDlg.h"
+#include "app/command_ids.h"
 #include "app/search_results.h"
 #include "app/vellox_lib.h"
 #include "platform/messages.h"
@@ -21,38 +22,7 @@
 namespace vellox {
 namespace {
 
-// Command numbers of the menus and the accelerator table.
-enum Command : int {
-    kAbout = 16,
-    kDeleteTitles = 32783,
-    kSelectLibrary = 32786,
-    kCreateLibrary = 32788,
-    kReview = 32790,
-    kFindCitations = 32791,
-    kSelectAll = 32799,
-    kDeselectAll = 32801,
-    kCreateFolder = 32802,
-    kRenameFolder = 32803,
-    kDeleteFolder = 32804,
-    kExit = 32808,
-    kRecentFirst = 32815,
-    kRecentLast = 32824,
-    kMoveTitles = 32823,
-    kCloseLibrary = 32855,
-    kHelpContents = 32861,
-    kChooseStyleDialog = 32868,
-    kDeleteKey = 32882,
-    kHide = 32883,
-    kNewResearchData = 32887,
-    kSearchBibliant = 32888,
-    kLibraryStatistics = 32894,
-    kStartupWizard = 32897,
-    kFindArticles = 32858,
-    kFindArticlesQuiet = 32905,
-    kPaste = 57637,
-    kStyleFirst = 40500,
-    kStyleLast = 40999,
-};
+using namespace cmd;
 
 // Menu commands that add a title, with the kind number they pass on.
 struct NewTitleCommand {
@@ -60,26 +30,27 @@ struct NewTitleCommand {
     int kind;
 };
 constexpr NewTitleCommand kNewTitleCommands[] = {
-    {32832, 32828},
-    {32833, 32829},
-    {32834, 32830},
-    {32835, 32831},
-    {32837, 32839},
-    {32841, 32843},
-    {kNewResearchData, 32885},
+    {kNewJournalArticle, kKindJournalArticle},
+    {kNewBook, kKindBook},
+    {kNewThesis, kKindThesis},
+    {kNewGenericTitle, kKindGenericTitle},
+    {kNewConferenceProceeding, kKindConferenceProceeding},
+    {kNewTrainingPortfolio, kKindTrainingPortfolio},
+    {kNewResearchData, kKindResearchData},
     // The "Create New" menu sends the kind numbers themselves.
-    {32828, 32828},
-    {32829, 32829},
-    {32830, 32830},
-    {32831, 32831},
-    {32839, 32839},
-    {32843, 32843},
+    {kKindJournalArticle, kKindJournalArticle},
+    {kKindBook, kKindBook},
+    {kKindThesis, kKindThesis},
+    {kKindGenericTitle, kKindGenericTitle},
+    {kKindConferenceProceeding, kKindConferenceProceeding},
+    {kKindTrainingPortfolio, kKindTrainingPortfolio},
 };
 
 // Commands whose work is done by parts that are not built in yet: the add-in installer, the
 // catalogue search, the online resources, the feeds and the help viewer.
-constexpr int kLaterCommands[] = {32903,  32904,         32857, 32869, 32865, 32867,
-                                  kAbout, kHelpContents, 57667, 57670, 57671};
+constexpr int kLaterCommands[] = {kInstallAddin, kUninstallAddin, kFindBooks, kOnlineResources,
+                                  kRssFeeds,     kRecentFeeds,    kAbout,     kHelpContents,
+                                  kHelpIndex,    kHelpFinder,     kHelp};
 
 // The import commands and the mode word each opens the import dialog with.
 struct ImportCommand {
@@ -87,8 +58,13 @@ struct ImportCommand {
     const char16_t* modeWord;
 };
 constexpr ImportCommand kImportCommands[] = {
-    {32860, u"EndNote"}, {32859, u"MEDLARS"},   {32893, u"WEB"},         {32895, u"TEXT"},
-    {32889, u"pdffile"}, {32891, u"pdffolder"}, {32901, u"pdfcomputer"},
+    {kImportEndNote, u"EndNote"},
+    {kImportMedlars, u"MEDLARS"},
+    {kImportWeb, u"WEB"},
+    {kImportTextFile, u"TEXT"},
+    {kImportPdfFile, u"pdffile"},
+    {kImportPdfFolder, u"pdffolder"},
+    {kImportPdfComputer, u"pdfcomputer"},
 };
 
 bool SameAuthors(const CTitle& a, const CTitle& b) {
@@ -166,16 +142,12 @@ CVELLOXDlg::CommandResult CVELLOXDlg::OnCommand(int command) {
         ShowLibraryStatistics();
         break;
     case kStartupWizard:
-        if (!runStartupWizard) {
-            return notAvailable();
-        }
-        runStartupWizard();
+        RunStartupWizard();
         break;
     case kHide:
-        if (!minimiseWindow) {
+        if (!m_view || !m_view->MinimiseWindow()) {
             return notAvailable();
         }
-        minimiseWindow();
         break;
     case kExit:
         Shutdown();
@@ -201,10 +173,9 @@ CVELLOXDlg::CommandResult CVELLOXDlg::OnCommand(int command) {
                              : kDeleteTitles);
     case kFindArticles:
     case kFindArticlesQuiet:
-        if (!openLiteratureSearch) {
+        if (!m_view || !m_view->OpenLiteratureSearch(u"", false, false)) {
             return notAvailable();
         }
-        openLiteratureSearch(u"", false, false);
         break;
     case kSearchBibliant: {
         CSearchDlg dialog(*this, m_ui);
@@ -225,14 +196,16 @@ CVELLOXDlg::CommandResult CVELLOXDlg::OnCommand(int command) {
         break;
     case kFindCitations:
         return FindCitations();
-    case kChooseStyleDialog:
-        if (!runStyleChooser) {
+    case kChooseStyleDialog: {
+        std::optional<int> index;
+        if (!m_view || !m_view->RunStyleChooser(index)) {
             return notAvailable();
         }
-        if (const std::optional<int> index = runStyleChooser()) {
+        if (index) {
             ChooseStyle(*index);
         }
         break;
+    }
     default:
         return CommandResult::Unknown;
     }
@@ -254,17 +227,17 @@ int CVELLOXDlg::AcceleratorCommand(const KeyPress& press) {
         if (press.ctrl && !press.alt) {
             switch (press.letter) {
             case u'B':
-                return 32833;
+                return kNewBook;
             case u'O':
-                return 32837;
+                return kNewConferenceProceeding;
             case u'A':
-                return 32832;
+                return kNewJournalArticle;
             case u'T':
-                return 32834;
+                return kNewThesis;
             case u'G':
-                return 32835;
+                return kNewGenericTitle;
             case u'P':
-                return 32841;
+                return kNewTrainingPortfolio;
             default:
                 break;
             }
@@ -365,8 +338,9 @@ CVELLOXDlg::Preview CVELLOXDlg::PreviewOf(NodeId node) {
     }
     preview.background = record->Colour();
     std::u16string entry;
-    preview.entryRtf = FormatReference(m_titles, record, 1, &m_app.Styles().GetFormattingStyle(),
-                                       &entry, &preview.warning);
+    preview.entryRtf =
+        FormatReference(m_store.Titles(), record, 1, &m_app.Styles().GetFormattingStyle(), &entry,
+                        &preview.warning);
     std::u16string& out = preview.text;
     out = entry;
     auto folderText = [](const std::u16string& folder) {
@@ -374,9 +348,9 @@ CVELLOXDlg::Preview CVELLOXDlg::PreviewOf(NodeId node) {
     };
     out += folderText(record->Folder()) + u"\n";
     const std::u16string title = record->GetField(field::kTitle);
-    const int count = m_titles.GetCount();
+    const int count = m_store.Titles().GetCount();
     for (int i = 0; i < count; ++i) {
-        const CTitle* other = m_titles.GetAt(i);
+        const CTitle* other = m_store.Titles().GetAt(i);
         // The cheap tests first: the preview is built again whenever its record may change.
         if (!other || other == record || other->Authors().size() != record->Authors().size() ||
             IsInDeletedItems(other->Folder()) || EqualsNoCase(other->Folder(), record->Folder()) ||
@@ -439,8 +413,8 @@ bool CVELLOXDlg::ChooseStyle(int index) {
     SetChosenStyleName(style->Name());
     ShowPreview();
     m_search->Run(); // the report is rebuilt in the new style
-    if (onStyleChosen) {
-        onStyleChosen();
+    if (m_view) {
+        m_view->StyleChosen();
     }
     return true;
 }
@@ -479,11 +453,10 @@ CVELLOXDlg::CommandResult CVELLOXDlg::FindCitations() {
         m_ui.ShowMessage(Message(kMsgItemAlreadyDeleted), MessageKind::Warning);
         return CommandResult::Done;
     }
-    if (!openLiteratureSearch) {
+    if (!m_view || !m_view->OpenLiteratureSearch(FindCitationsQuery(*record), true, true)) {
         WriteLog(text::kNotImplementedYet, false);
         return CommandResult::NotAvailable;
     }
-    openLiteratureSearch(FindCitationsQuery(*record), true, true);
     return CommandResult::Done;
 }
 
@@ -497,7 +470,7 @@ void CVELLOXDlg::StartupWizard() {
         folder = ProgramFolder();
     }
     CreateLibrary(FromUtf8((folder / ToUtf8(text::kWizardLibraryName)).string()));
-    if (!openLiteratureSearch) {
+    if (!m_view || !m_view->HasLiteratureSearch()) {
         // No literature search to ask about the research area for.
         WriteLog(text::kNotImplementedYet, false);
         return;
@@ -515,10 +488,10 @@ void CVELLOXDlg::StartupWizard() {
             area = text::kWizardDefaultArea;
         }
         const bool lifeSciences = m_ui.AskYesNo(text::kWizardSubject) == Answer::Yes;
-        openLiteratureSearch(area, !lifeSciences, false);
+        m_view->OpenLiteratureSearch(area, !lifeSciences, false);
         int records = 0;
-        for (int i = 0; i < m_titles.GetCount(); ++i) {
-            records += m_titles.GetAt(i) != nullptr;
+        for (int i = 0; i < m_store.Titles().GetCount(); ++i) {
+            records += m_store.Titles().GetAt(i) != nullptr;
         }
         if (records > 1) {
             m_ui.ShowMessage(text::kWizardFound, MessageKind::Information);
@@ -545,25 +518,21 @@ bool CVELLOXDlg::OnStatusBalloonRequest(const std::u16string& text) {
     return ShowStatusBalloon(text);
 }
 
-namespace {
-// Runs `hook` with `args`, or reports that the work is not built in yet.
-template <typename Hook, typename... Args>
-CVELLOXDlg::CommandResult PassOn(CVELLOXDlg& dlg, const Hook& hook, Args&&... args) {
-    if (!hook) {
-        dlg.WriteLog(text::kNotImplementedYet, false);
-        return CVELLOXDlg::CommandResult::NotAvailable;
-    }
-    hook(std::forward<Args>(args)...);
-    return CVELLOXDlg::CommandResult::Done;
-}
-} // namespace
-
+// Requests the view does not carry out are reported as not built in yet.
 CVELLOXDlg::CommandResult CVELLOXDlg::OnShowHtmlRequest(const std::u16string& path) {
-    return PassOn(*this, showHtmlFile, path);
+    if (!m_view || !m_view->ShowHtmlFile(path)) {
+        WriteLog(text::kNotImplementedYet, false);
+        return CommandResult::NotAvailable;
+    }
+    return CommandResult::Done;
 }
 
 CVELLOXDlg::CommandResult CVELLOXDlg::OnFeedMarkRequest(int feedIndex, bool received) {
-    return PassOn(*this, markFeed, feedIndex, received);
+    if (!m_view || !m_view->MarkFeed(feedIndex, received)) {
+        WriteLog(text::kNotImplementedYet, false);
+        return CommandResult::NotAvailable;
+    }
+    return CommandResult::Done;
 }
 
 CVELLOXDlg::CommandResult CVELLOXDlg::OnReportLinkRequest(long start, long end) {
@@ -572,15 +541,20 @@ CVELLOXDlg::CommandResult CVELLOXDlg::OnReportLinkRequest(long start, long end) 
 }
 
 CVELLOXDlg::CommandResult CVELLOXDlg::OnImportCommand(const std::u16string& modeWord) {
-    return PassOn(*this, openImportDialog, modeWord);
+    if (!m_view || !m_view->OpenImportDialog(modeWord)) {
+        WriteLog(text::kNotImplementedYet, false);
+        return CommandResult::NotAvailable;
+    }
+    return CommandResult::Done;
 }
 
 bool CVELLOXDlg::OnImportPdfRequest(const std::u16string& path) {
-    if (!importPdfFile) {
+    const std::optional<bool> stored = m_view ? m_view->ImportPdfFile(path) : std::nullopt;
+    if (!stored) {
         WriteLog(text::kNotImplementedYet, false);
         return false;
     }
-    return importPdfFile(path);
+    return *stored;
 }
 
 } // namespace vellox

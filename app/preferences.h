@@ -2,6 +2,8 @@
 // The user's preferences, kept as string values under "Software\Bibliant\Configuration".
 #pragma once
 
+#include "app/command_ids.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -11,7 +13,7 @@ namespace vellox {
 class ConfigStore;
 
 // Kind number of a journal article, the kind added when none was added before.
-inline constexpr uint32_t kDefaultLastTypeAdded = 32828;
+inline constexpr uint32_t kDefaultLastTypeAdded = cmd::kKindJournalArticle;
 
 struct Preferences {
     std::u16string libraryPath;                     // "LIB_NAME"

@@ -3,7 +3,7 @@
 // The file work itself is in app/title_files.cpp; here are the questions, the reports and
 // the bookkeeping of the title manager and the tree.
 #include "app/VELLOXDlg.h"
-#include "app/title_files.h"
+#include "app/command_ids.h"
 #include "app/vellox_lib.h"
 #include "platform/messages.h"
 #include "platform/system.h"
@@ -22,8 +22,13 @@ struct KindNumber {
 
 // Menu command numbers of the kinds; any other number is a journal article.
 constexpr KindNumber kKindNumbers[] = {
-    {32828, u"article"}, {32829, u"book"},    {32830, u"thesis"}, {32831, u"title"},
-    {32839, u"confpro"}, {32843, u"traport"}, {32885, u"data"},
+    {cmd::kKindJournalArticle, u"article"},
+    {cmd::kKindBook, u"book"},
+    {cmd::kKindThesis, u"thesis"},
+    {cmd::kKindGenericTitle, u"title"},
+    {cmd::kKindConferenceProceeding, u"confpro"},
+    {cmd::kKindTrainingPortfolio, u"traport"},
+    {cmd::kKindResearchData, u"data"},
 };
 
 std::u16string_view KeywordOfKind(int kindNumber) {
@@ -33,11 +38,6 @@ std::u16string_view KeywordOfKind(int kindNumber) {
         }
     }
     return u"article";
-}
-
-std::u16string CouldNotSave(const CTitle& record, const std::u16string& error) {
-    return text::kCouldNotSave + record.GetTypeName() + u"\n" + record.GetField(u"Title") + u"\n" +
-           error;
 }
 
 // A folder answer in the library's form, with the closing "\" added when it is missing.
@@ -50,19 +50,6 @@ std::u16string NormalisedFolder(std::u16string folder) {
 
 } // namespace
 
-// The status line shows the copy's progress, the Ui's progress display carries the Escape
-// key, and late failures go to the log.
-class CVELLOXDlg::FileProgress : public TitleFileProgress {
-public:
-    explicit FileProgress(CVELLOXDlg& dlg) : m_dlg(dlg) {}
-    void ShowProgressText(const std::u16string& text) override { m_dlg.WriteLog(text, false); }
-    bool CopyCancelled() override { return m_dlg.m_ui.ProgressCancelled(); }
-    void ReportToLog(const std::u16string& text) override { m_dlg.WriteLog(text, true); }
-
-private:
-    CVELLOXDlg& m_dlg;
-};
-
 bool CVELLOXDlg::RequireOpenLibrary(bool showMessage) {
     if (m_libraryOpen) {
         return true;
@@ -73,18 +60,6 @@ bool CVELLOXDlg::RequireOpenLibrary(bool showMessage) {
     return false;
 }
 
-void CVELLOXDlg::ReportSaveFailure(const std::u16string& report, const std::u16string& error,
-                                   bool hasError, const std::u16string& logPath) {
-    if (logPath.empty()) {
-        m_ui.ShowMessage(report, MessageKind::Error);
-        return;
-    }
-    AppendToLogFile(logPath, report);
-    if (hasError) {
-        WriteLog(error, true);
-    }
-}
-
 bool CVELLOXDlg::SaveNewTitle(CTitle* record, const std::u16string& logPath) {
     if (!record || !RequireOpenLibrary(false)) {
         return false;
@@ -92,56 +67,18 @@ bool CVELLOXDlg::SaveNewTitle(CTitle* record, const std::u16string& logPath) {
     if (logPath.empty()) {
         WriteLog(text::kSavingTitle, false);
     }
-    record->SetUuid(NewUuid());
-    std::u16string error;
-    bool hasError = false;
-    if (!IsSafeFolder(record->Folder())) {
-        error = Message(kMsgInvalidFolderName);
-        hasError = true;
+    // The status line shows the PDF copy's progress and the Ui's progress display carries
+    // the Escape key.
+    StatusLineProgress progress(m_store, [this] { return m_ui.ProgressCancelled(); });
+    std::u16string report;
+    const bool stored = m_store.SaveNewTitle(*record, logPath, report, &progress);
+    if (!report.empty()) {
+        m_ui.ShowMessage(report, MessageKind::Error);
     }
-    if (hasError || !record->Save(m_filesRoot, error, hasError)) {
-        ReportSaveFailure(CouldNotSave(*record, error), error, hasError, logPath);
-        return false;
+    if (stored && logPath.empty() && record->GetField(u"Pdf").empty()) {
+        WriteLog(text::kTitleSaved, false);
     }
-
-    std::unique_ptr<CTitle> copy = CloneTitle(*record);
-    copy->SetFileName(copy->MakeTitleFileName());
-    const CTitle* stored = copy.get();
-    const int index = m_titles.Add(copy, error);
-    const NodeId node = index < 0 ? FolderTree::kNone : AddTitleNode(index, 0);
-    if (node == FolderTree::kNone) {
-        if (index >= 0) {
-            m_titles.RemoveAt(index);
-        }
-        const std::u16string fault = Message(kMsgMemoryFault);
-        ReportSaveFailure(CouldNotSave(*record, fault), fault, true, logPath);
-        return false;
-    }
-    m_tree.Select(node);
-    PreviewChanged();
-
-    if (stored->GetField(u"Pdf").empty()) {
-        if (logPath.empty()) {
-            WriteLog(text::kTitleSaved, false);
-        }
-        return true;
-    }
-    if (!CopyPdfIntoRepository(*stored, error, hasError)) {
-        ReportSaveFailure(text::kCouldNotSavePdf + stored->GetField(u"Title") + u"\n" + error,
-                          error, hasError, logPath);
-    }
-    return true;
-}
-
-bool CVELLOXDlg::CopyPdfIntoRepository(const CTitle& record, std::u16string& error,
-                                       bool& hasError) {
-    FileProgress progress(*this);
-    return vellox::CopyPdfIntoRepository(record, m_filesRoot, error, progress, hasError);
-}
-
-bool CVELLOXDlg::ReplaceTitle(const CTitle& old, CTitle& replacement, std::u16string& error) {
-    FileProgress progress(*this);
-    return vellox::ReplaceTitle(old, replacement, m_filesRoot, error, progress);
+    return stored;
 }
 
 // The editor form on `record`; false when cancelled. A field the record refuses is shown and
@@ -201,7 +138,7 @@ bool CVELLOXDlg::StoreNewTitleInteractively(CTitle& record) {
         return false;
     }
     std::u16string entry;
-    FormatReference(m_titles, &record, 1, &m_app.Styles().GetFormattingStyle(), &entry);
+    FormatReference(m_store.Titles(), &record, 1, &m_app.Styles().GetFormattingStyle(), &entry);
     const std::u16string question =
         FormatMessage(Message(kMsgSaveThisTitle), {record.GetTypeName()}) + u"\n" + entry;
     if (m_ui.AskOkCancel(question) != Answer::Ok) {
@@ -253,15 +190,10 @@ void CVELLOXDlg::EditTitle(NodeId node) {
         }
     }
     std::u16string error;
-    if (!ReplaceTitle(*old, *copy, error)) {
+    StatusLineProgress progress(m_store, [this] { return m_ui.ProgressCancelled(); });
+    if (!m_store.ReplaceTitle(index, copy, error, &progress)) {
         m_ui.ShowMessage(Message(kMsgItemNotUpdated) + u"\n" + error, MessageKind::Error);
-        return;
     }
-    m_titles.ReplaceAt(index, std::move(copy));
-    if (const CTitle* now = m_titles.GetAt(index)) {
-        m_hotTerms.TitleChanged(index, *now);
-    }
-    PreviewChanged();
 }
 
 } // namespace vellox

@@ -3,7 +3,6 @@
 // research data, else in the document viewer after a short pause, always from a copy in the
 // library's TEMP folder so that the viewer never holds the repository file open.
 #include "app/VELLOXDlg.h"
-#include "app/title_files.h"
 #include "platform/main_thread.h"
 #include "platform/messages.h"
 #include "platform/system.h"
@@ -11,6 +10,7 @@
 #include "store/CTitle.h"
 #include "store/field_table.h"
 #include "store/title_file.h"
+#include "store/title_files.h"
 #include "styles/text/string_tools.h"
 
 #include <system_error>
@@ -28,11 +28,11 @@ constexpr char16_t kDefaultExtension[] = u".pdf";
 
 fs::path CVELLOXDlg::RepositoryPdfPath(const CTitle& record) const {
     const std::u16string name = RepositoryPdfName(record);
-    if (m_filesRoot.empty() || name.empty() || !IsSafeFileName(name) ||
+    if (m_store.FilesRoot().empty() || name.empty() || !IsSafeFileName(name) ||
         !IsSafeFolder(record.Folder())) {
         return {};
     }
-    return m_filesRoot / FolderToPath(record.Folder()) / ToUtf8(name);
+    return m_store.FilesRoot() / FolderToPath(record.Folder()) / ToUtf8(name);
 }
 
 std::u16string CVELLOXDlg::ViewCopyExtension(const CTitle& record) {
@@ -73,9 +73,7 @@ void CVELLOXDlg::SelectNode(NodeId node) {
         return;
     }
     if (ToLower(record->GetTypeName()) == kResearchDataName) {
-        if (openWithDefaultProgram) {
-            openWithDefaultProgram(file);
-        } else {
+        if (!m_view || !m_view->OpenWithDefaultProgram(file)) {
             WriteLog(text::kNotImplementedYet, false);
         }
         return;
@@ -100,7 +98,7 @@ bool CVELLOXDlg::ShowLibraryFile(const CTitle& record, const fs::path& file) {
         m_viewer.BringForward(pane);
         return true;
     }
-    const fs::path temp = m_filesRoot / ToUtf8(kTempFolder);
+    const fs::path temp = m_store.FilesRoot() / ToUtf8(kTempFolder);
     std::error_code ec;
     if (!fs::is_directory(temp, ec)) {
         fs::create_directory(temp, ec);

@@ -2,7 +2,8 @@
 // Importing a MEDLINE file: generates a file of N records (default 10,000) by cycling through
 // the records of the sample MEDLINE exports (each copy with its own PMID and title), creates
 // a new library in a temporary folder and imports the file into it as the import worker
-// does, every record stored by the main window's SaveNewTitle into its own title file.
+// does, every record stored by the library's titles (LibraryTitles::SaveNewTitle) into its own
+// title file.
 // Prints records per second. Where bibutils' med2xml is installed it converts the same
 // records and the bench prints our time / its time (goal: at most 2, although we also write
 // one title file per record). med2xml reads PubMed XML only (given the tagged text it
@@ -13,16 +14,15 @@
 // read and every record built, nothing stored) against med2xml.
 //
 // usage: [TMPDIR=folder] bench_import [N]
-#include "app/VELLOXDlg.h"
-#include "app/vellox_lib.h"
 #include "import/import_job.h"
 #include "import/importers.h"
 #include "platform/main_thread.h"
 #include "platform/text_convert.h"
 #include "platform/worker.h"
 #include "store/CTitle.h"
+#include "store/library_file.h"
+#include "store/save_title.h"
 #include "store/title_file.h"
-#include "support/scripted_ui.h"
 
 #include <algorithm>
 #include <atomic>
@@ -241,24 +241,26 @@ public:
     bool ImportPdf(const std::u16string&) override { return false; }
 };
 
-// Stores each title as the import worker does (a copy through SaveNewTitle with the null log),
-// but on the calling thread, so the bench needs no dialog.
+// Stores each title as the import worker does (one copy through SaveNewTitle with the null log,
+// its file flushed with the run's), but on the calling thread, so the bench needs no dialog.
 class BenchHost : public ImportHost {
 public:
-    explicit BenchHost(CVELLOXDlg& window) : m_window(window) {}
+    BenchHost(LibraryTitles& titles, DeferredTitleSync& deferred)
+        : m_titles(titles), m_deferred(deferred) {}
     void Tell(const std::u16string& text) override { told.push_back(text); }
     bool Ask(const std::u16string&) override { return true; }
     void SetStatus(const std::u16string&) override {}
     bool StoreTitle(const CTitle& title) override {
-        std::unique_ptr<CTitle> copy = CloneTitle(title);
-        return m_window.SaveNewTitle(copy.get(), u"nul");
+        std::u16string report;
+        return m_titles.SaveNewTitle(CloneTitle(title), u"nul", report, nullptr, &m_deferred);
     }
     bool ImportPdf(const std::u16string&) override { return false; }
 
     std::vector<std::u16string> told;
 
 private:
-    CVELLOXDlg& m_window;
+    LibraryTitles& m_titles;
+    DeferredTitleSync& m_deferred;
 };
 
 } // namespace
@@ -313,32 +315,31 @@ int main(int argc, char** argv) {
     int titles = 0;
     {
         ManualLoop loop;
-        ScriptedUi ui;
-        Cvellox_libApp app{ui, loop};
-        CVELLOXDlg dlg{app, ui, loop, u""};
-        if (!dlg.CreateLibrary(FromUtf8((root / "Bench.library").string()))) {
+        LibraryTitles library{loop};
+        std::u16string error;
+        if (!WriteLibraryFile(root / "Bench.library", error) ||
+            !fs::create_directory(root / "Bench.library.files")) {
             std::fprintf(stderr, "the library was not created\n");
             return 1;
         }
-        loop.RunUntil([&] { return dlg.LoaderSlot().Done().IsSet(); }, std::chrono::minutes(1));
-        loop.RunPending();
+        library.Reset(root / "Bench.library.files" / "");
 
-        BenchHost host(dlg);
         std::atomic<int> windowState{kImportWindowCreated};
         std::atomic<int> cancel{0};
-        ImportJob job{host, windowState, cancel, FromUtf8(medline.string()), u"Medlars", {}};
         const auto start = Clock::now();
         {
             // As the import dialog does: the run's title files reach the disk together at its
             // end, and that flush is part of the time.
             DeferredTitleSync deferred;
+            BenchHost host(library, deferred);
+            ImportJob job{host, windowState, cancel, FromUtf8(medline.string()), u"Medlars", {}};
             stored = ImportMedlars(job);
+            for (const std::u16string& text : host.told) {
+                std::fprintf(stderr, "told: %s\n", ToUtf8(text).c_str());
+            }
         }
         ours = Seconds(Clock::now() - start);
-        titles = dlg.Titles().GetCount();
-        for (const std::u16string& text : host.told) {
-            std::fprintf(stderr, "told: %s\n", ToUtf8(text).c_str());
-        }
+        titles = library.Titles().GetCount();
     }
     std::printf("stored              %u titles (%d in the library)\n", stored, titles);
     std::printf("import              %.3f s, %.0f records/s\n", ours,

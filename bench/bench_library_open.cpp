@@ -1,21 +1,23 @@
 // Bibliant - personal reference manager.
 // Opening a library: builds a library of N titles (default 100,000; mixed kinds, nested
-// folders) in a temporary folder, then times OpenLibrary until the loader has finished (every
-// title in the title manager, the tree complete) against the raw-read floor of the same files
-// (list every folder, read every file whole) measured in the same run, and reports the peak
+// folders) in a temporary folder, then times the opening of the library's titles until the
+// loader has finished (every title in the title manager, and, as the main window keeps them,
+// a folder tree with every title and the hot terms complete) against the raw-read floor of the same
+// files (list every folder, read every file whole) measured in the same run, and reports the peak
 // resident memory. Goals: ratio at most 2.5, at most 300 MB for 100,000 titles.
 //
 // usage: bench_library_open [N]
-#include "app/VELLOXDlg.h"
-#include "app/library_file.h"
-#include "app/vellox_lib.h"
+#include "app/folder_tree.h"
 #include "platform/main_thread.h"
+#include "platform/messages.h"
 #include "platform/text_convert.h"
 #include "platform/worker.h"
+#include "search/hot_terms.h"
 #include "store/CEfileWriter.h"
 #include "store/CTitle.h"
+#include "store/library_file.h"
+#include "store/save_title.h"
 #include "styles/text/string_tools.h"
-#include "support/scripted_ui.h"
 
 #include <chrono>
 #include <cstdio>
@@ -191,6 +193,45 @@ Processor ProcessorSeconds() {
 
 } // namespace
 
+// What the main window does with a loading library: a tree node per folder and title, the hot
+// terms counted in bulk, the status text per batch.
+class TreeKeeper : public LibraryTitlesObserver {
+public:
+    explicit TreeKeeper(LibraryTitles& titles) : m_titles(titles) {}
+    bool FolderLoaded(const std::u16string& folderPath) override {
+        return tree.EnsureFolder(folderPath) != FolderTree::kNone;
+    }
+    bool TitleAdded(int index, TitleArrival) override {
+        const CTitle* title = m_titles.Titles().GetAt(index);
+        if (!title || tree.AddTitle(index, title->Folder(), 2) == FolderTree::kNone) {
+            return false;
+        }
+        hotTerms.TitleEntered(index, *title);
+        return true;
+    }
+    void TitleChanged(int, bool) override {}
+    void TitleMoved(int) override {}
+    void TitleRemoved(int) override {}
+    void LoadingStateChanged(bool ended) override {
+        if (ended) {
+            hotTerms.EndBulk();
+        } else {
+            hotTerms.BeginBulk();
+        }
+    }
+    void TitlesLoaded(long total) override {
+        status = FormatMessage(text::kTitlesLoaded, {FromNumber(total)});
+    }
+    void LogLine(const std::u16string& text, bool) override { status = text; }
+
+    FolderTree tree;
+    HotTermList hotTerms;
+    std::u16string status;
+
+private:
+    LibraryTitles& m_titles;
+};
+
 int main(int argc, char** argv) {
     const long count = argc > 1 ? std::atol(argv[1]) : 100000;
     char pattern[] = "/tmp/bibliant-bench-XXXXXX";
@@ -225,21 +266,27 @@ int main(int argc, char** argv) {
     int rootCount = 0;
     {
         ManualLoop loop;
-        ScriptedUi ui;
-        Cvellox_libApp app{ui, loop};
-        CVELLOXDlg dlg{app, ui, loop, u""};
+        LibraryTitles titles{loop};
+        TreeKeeper keeper(titles);
+        titles.SetObserver(&keeper);
         openCpu = ProcessorSeconds();
         auto start = Clock::now();
-        if (!dlg.OpenLibrary(FromUtf8(library.string()))) {
+        if (!LibraryRefusal(FromUtf8(library.string())).empty()) {
             std::fprintf(stderr, "the library did not open\n");
             return 1;
         }
-        loop.RunUntil([&] { return dlg.LoaderSlot().Done().IsSet(); }, std::chrono::hours(1));
+        titles.Reset(root / "Bench.library.files" / "");
+        if (!titles.StartLoading()) {
+            std::fprintf(stderr, "the loader did not start\n");
+            return 1;
+        }
+        loop.RunUntil([&] { return titles.LoaderSlot().Done().IsSet(); }, std::chrono::hours(1));
         loop.RunPending();
         open = Seconds(Clock::now() - start);
         openCpu = ProcessorSeconds() - openCpu;
-        loaded = dlg.Titles().GetCount();
-        rootCount = dlg.Tree().TitleCount(dlg.Tree().Root());
+        loaded = titles.Titles().GetCount();
+        rootCount = keeper.tree.TitleCount(keeper.tree.Root());
+        titles.SetObserver(nullptr);
     }
     auto rawAgain = Clock::now();
     RawRead(files, buffer);

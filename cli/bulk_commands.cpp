@@ -2,9 +2,8 @@
 // bibliant delete and move: the main window's bulk delete and move, run on a manual loop.
 // The titles named by their identifiers are ticked in the tree, so the same selection rule
 // and the same questions apply as in the program.
-#include "app/VELLOXDlg.h"
 #include "cli/command_table.h"
-#include "cli/library_session.h"
+#include "cli/window_session.h"
 #include "platform/messages.h"
 #include "platform/text_convert.h"
 #include "store/TitleMan.h"
@@ -39,7 +38,7 @@ bool TickTitles(Context& context, CVELLOXDlg& dlg, const std::vector<std::string
     tree.Select(FolderTree::kNone);
     for (const std::string& uuid : uuids) {
         int index = -1;
-        if (!FindStoredTitle(context, dlg, uuid, index, code)) {
+        if (!FindStoredTitle(context, dlg.Titles(), uuid, index, code)) {
             return false;
         }
         const FolderTree::NodeId node = NodeOfIndex(tree, tree.Root(), index);
@@ -97,7 +96,7 @@ int RunDelete(Context& context, Arguments& arguments) {
     if (uuids.empty()) {
         return Fail(context, "missing UUID (see bibliant delete --help)", kExitUsage);
     }
-    Session session(context);
+    WindowSession session(context);
     std::vector<FolderTree::NodeId> nodes;
     if (!session.OpenLibrary(code) || !TickTitles(context, session.Dlg(), uuids, nodes, code)) {
         return code;
@@ -133,7 +132,7 @@ int RunMove(Context& context, Arguments& arguments) {
     if (!FolderArgument(context, *to, folder, code)) {
         return code;
     }
-    Session session(context);
+    WindowSession session(context);
     std::vector<FolderTree::NodeId> nodes;
     if (!session.OpenLibrary(code) || !TickTitles(context, session.Dlg(), uuids, nodes, code)) {
         return code;

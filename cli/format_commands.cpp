@@ -4,6 +4,7 @@
 #include "cli/command_table.h"
 #include "cli/json.h"
 #include "cli/library_session.h"
+#include "cli/window_session.h"
 #include "platform/text_convert.h"
 #include "search/cold_keywords.h"
 #include "search/hot_terms.h"
@@ -63,7 +64,7 @@ bool FindTitles(Context& context, Session& session, const std::vector<std::strin
                 std::vector<int>& indexes, int& code) {
     for (const std::string& uuid : uuids) {
         int index = -1;
-        if (!FindStoredTitle(context, session.Dlg(), uuid, index, code)) {
+        if (!FindStoredTitle(context, session.Titles().Titles(), uuid, index, code)) {
             return false;
         }
         if (std::find(indexes.begin(), indexes.end(), index) == indexes.end()) {
@@ -101,7 +102,7 @@ void PrintRich(Context& context, const std::u16string& rtf, Output output) {
 std::unique_ptr<TitleMan> LibraryReferenceList(Session& session, const CStyle& style,
                                                const std::vector<int>& cited,
                                                std::vector<int>& listIndexOf) {
-    const TitleMan& library = session.Dlg().Titles();
+    const TitleMan& library = session.Titles().Titles();
     auto list = std::make_unique<TitleMan>(style.GetField(CStyle::kSortKey));
     listIndexOf.assign(static_cast<size_t>(library.GetCount()), -1);
     for (int index = 0; index < library.GetCount(); ++index) {
@@ -143,7 +144,7 @@ int RunFormat(Context& context, Arguments& arguments) {
     // The given titles alone, in the order the style sorts its reference list.
     TitleMan chosen(style->GetField(CStyle::kSortKey));
     for (int index : indexes) {
-        chosen.Add(CloneTitle(*session.Dlg().Titles().GetAt(index)));
+        chosen.Add(CloneTitle(*session.Titles().Titles().GetAt(index)));
     }
     PrintRich(context, FormatReferenceList(chosen, style), output);
     return kExitOk;
@@ -195,7 +196,7 @@ int RunHotTerms(Context& context, Arguments& arguments) {
     if (!LoadColdKeywords(coldError)) {
         std::fprintf(context.err, "bibliant: %s\n", ToUtf8(coldError).c_str());
     }
-    Session session(context);
+    WindowSession session(context);
     if (!session.OpenLibrary(code)) {
         return code;
     }

@@ -1,10 +1,10 @@
 // Bibliant - personal reference manager.
 // bibliant import: one file of another program into the library, through the import dialog's
 // logic and its worker, exactly as the window program imports.
-#include "app/ImportDialog.h"
 #include "cli/command_table.h"
 #include "cli/json.h"
 #include "cli/library_session.h"
+#include "import/ImportDialog.h"
 #include "platform/messages.h"
 #include "platform/text_convert.h"
 #include "styles/text/string_tools.h"
@@ -65,7 +65,7 @@ int RunImport(Context& context, Arguments& arguments) {
         return code;
     }
     ImportUi ui(context.assumeYes, context.verbose);
-    CImportDialog import(ui, session.Loop(), session.Dlg());
+    CImportDialog import(ui, session.Loop(), session.Titles());
     // The source's own mode: the first mode that lists it.
     auto selectSource = [&] {
         for (const char16_t* mode :

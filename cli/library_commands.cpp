@@ -1,12 +1,12 @@
 // Bibliant - personal reference manager.
 // bibliant library, folder and list: the main window's library logic run on a manual loop
 // that is pumped until the library loader has finished.
-#include "app/VELLOXDlg.h"
 #include "app/vellox_lib.h"
 #include "cli/cli_ui.h"
 #include "cli/command_table.h"
 #include "cli/library_session.h"
 #include "cli/record_json.h"
+#include "cli/window_session.h"
 #include "platform/main_thread.h"
 #include "platform/messages.h"
 #include "platform/text_convert.h"
@@ -41,7 +41,7 @@ bool LibraryFolderPath(Context& context, const std::string& text, std::u16string
 }
 
 int RunLibraryCreateOrOpen(Context& context, const std::string& action, const std::string& path) {
-    Session session(context);
+    WindowSession session(context);
     const std::u16string full = Session::Absolute(path);
     bool opened;
     if (action == "create") {
@@ -103,7 +103,7 @@ int RunLibrary(Context& context, Arguments& arguments) {
         return code;
     }
     if (*action == "stats") {
-        Session session(context);
+        WindowSession session(context);
         if (!session.OpenLibrary(code)) {
             return code;
         }
@@ -111,7 +111,7 @@ int RunLibrary(Context& context, Arguments& arguments) {
         return kExitOk;
     }
     if (*action == "close") {
-        Session session(context);
+        WindowSession session(context);
         session.Dlg().OpenLibrary(u"");
         return session.Dlg().SavePreferences() ? kExitOk : kExitFailure;
     }
@@ -141,7 +141,7 @@ int RunFolder(Context& context, Arguments& arguments) {
     if (parentOption && *action != "create") {
         return Fail(context, "--parent is for folder create", kExitUsage);
     }
-    Session session(context);
+    WindowSession session(context);
     if (!session.OpenLibrary(code)) {
         return code;
     }
@@ -181,7 +181,7 @@ int RunList(Context& context, Arguments& arguments) {
     if (folderOption && !LibraryFolderPath(context, *folderOption, folder, code)) {
         return code;
     }
-    Session session(context);
+    WindowSession session(context);
     if (!session.OpenLibrary(code)) {
         return code;
     }
@@ -248,7 +248,12 @@ int RunAdd(Context& context, Arguments& arguments) {
     title->SetFolder(folder);
     // The command line is the confirmation: the record is stored without questions; the
     // reports of a failure are shown as messages on standard error.
-    if (!session.Dlg().SaveNewTitle(title.get())) {
+    std::u16string report;
+    const bool stored = session.Titles().SaveNewTitle(*title, u"", report);
+    if (!report.empty()) {
+        session.GetUi().ShowMessage(report, MessageKind::Error);
+    }
+    if (!stored) {
         return kExitFailure;
     }
     Print(context, title->Uuid());
@@ -269,9 +274,8 @@ int RunEdit(Context& context, Arguments& arguments) {
     if (!session.OpenLibrary(code)) {
         return code;
     }
-    CVELLOXDlg& dlg = session.Dlg();
     int index = -1;
-    const CTitle* old = FindStoredTitle(context, dlg, *uuid, index, code);
+    const CTitle* old = FindStoredTitle(context, session.Titles().Titles(), *uuid, index, code);
     if (!old) {
         return code;
     }
@@ -286,10 +290,9 @@ int RunEdit(Context& context, Arguments& arguments) {
     if (!copy->Validate(error)) {
         return Fail(context, ToUtf8(error));
     }
-    if (!dlg.ReplaceTitle(*old, *copy, error)) {
+    if (!session.Titles().ReplaceTitle(index, copy, error)) {
         return Fail(context, ToUtf8(Message(kMsgItemNotUpdated) + u"\n" + error));
     }
-    dlg.Titles().ReplaceAt(index, std::move(copy));
     return kExitOk;
 }
 
@@ -344,17 +347,24 @@ int RunShow(Context& context, Arguments& arguments) {
     if (RejectLeftovers(context, arguments, code)) {
         return code;
     }
+    if (preview) {
+        // The label and the preview are the main window's.
+        WindowSession window(context);
+        if (!window.OpenLibrary(code)) {
+            return code;
+        }
+        int index = -1;
+        const CTitle* title = FindStoredTitle(context, window.Dlg().Titles(), *uuid, index, code);
+        return title ? ShowPreview(context, window.Dlg(), *title, index) : code;
+    }
     Session session(context);
     if (!session.OpenLibrary(code)) {
         return code;
     }
     int index = -1;
-    const CTitle* title = FindStoredTitle(context, session.Dlg(), *uuid, index, code);
+    const CTitle* title = FindStoredTitle(context, session.Titles().Titles(), *uuid, index, code);
     if (!title) {
         return code;
-    }
-    if (preview) {
-        return ShowPreview(context, session.Dlg(), *title, index);
     }
     if (context.json) {
         JsonWriter json;

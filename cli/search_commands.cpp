@@ -4,7 +4,7 @@
 #include "app/search_results.h"
 #include "cli/command_table.h"
 #include "cli/json.h"
-#include "cli/library_session.h"
+#include "cli/window_session.h"
 #include "platform/text_convert.h"
 #include "store/CTitle.h"
 #include "store/TitleMan.h"
@@ -44,7 +44,7 @@ std::u16string CountLineOf(const std::u16string& visible) {
                                                                     : second - first - 1);
 }
 
-void PrintJson(Context& context, Session& session) {
+void PrintJson(Context& context, WindowSession& session) {
     const SearchResults& search = session.Dlg().Search();
     const SearchReport& report = search.Report();
     TitleMan& titles = session.Dlg().Titles();
@@ -98,7 +98,7 @@ int RunSearch(Context& context, Arguments& arguments) {
     if (query.find_first_not_of(" \t") == std::string::npos) {
         return Fail(context, "no query given (see bibliant search --help)", kExitUsage);
     }
-    Session session(context);
+    WindowSession session(context);
     // References are formatted in the default style, as the main window does.
     StyleContext& styles = session.App().Styles();
     styles.LoadDefaultStyle();

@@ -345,19 +345,7 @@ std::u16string MakeTitleFileName(const CTitle& title) {
 
 namespace {
 
-struct DeferredState {
-    int depth = 0;
-    std::set<fs::path> folders; // folders holding files not flushed yet
-};
-
-DeferredState& Deferred() {
-    static DeferredState state;
-    return state;
-}
-
-void RememberUnsyncedFolder(const fs::path& folder) {
-    Deferred().folders.insert(folder);
-}
+thread_local DeferredTitleSync* t_deferred = nullptr;
 
 } // namespace
 
@@ -414,7 +402,7 @@ bool SaveTitleFile(const CTitle& title, const fs::path& filesRoot, std::u16strin
 
     // Under a deferred flush the file is neither flushed by itself nor its folder: the
     // file system is flushed once when the deferral ends.
-    const bool deferred = DeferredTitleSync::Active();
+    DeferredTitleSync* const deferred = DeferredTitleSync::Current();
     SafeWriteOptions options;
     options.replace = false;
     options.sync = !deferred;
@@ -426,23 +414,15 @@ bool SaveTitleFile(const CTitle& title, const fs::path& filesRoot, std::u16strin
         return fail(SystemErrorText(errorNumber));
     }
     if (deferred) {
-        RememberUnsyncedFolder(folder);
+        deferred->Remember(folder);
     }
     return true;
 }
 
-DeferredTitleSync::DeferredTitleSync() {
-    ++Deferred().depth;
-}
-
 DeferredTitleSync::~DeferredTitleSync() {
-    DeferredState& state = Deferred();
-    if (--state.depth > 0) {
-        return;
-    }
     // One sync per file system covers every file and folder written on it.
     std::set<dev_t> synced;
-    for (const fs::path& folder : state.folders) {
+    for (const fs::path& folder : m_folders) {
         const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
             continue;
@@ -453,11 +433,22 @@ DeferredTitleSync::~DeferredTitleSync() {
         }
         close(fd);
     }
-    state.folders.clear();
 }
 
-bool DeferredTitleSync::Active() {
-    return Deferred().depth > 0;
+void DeferredTitleSync::Remember(const fs::path& folder) {
+    m_folders.insert(folder);
+}
+
+DeferredTitleSync::Use::Use(DeferredTitleSync& sync) : m_previous(t_deferred) {
+    t_deferred = &sync;
+}
+
+DeferredTitleSync::Use::~Use() {
+    t_deferred = m_previous;
+}
+
+DeferredTitleSync* DeferredTitleSync::Current() {
+    return t_deferred;
 }
 
 bool LoadTitleFile(CTitle& title, const fs::path& filesRoot, const fs::path& path,

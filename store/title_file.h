@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace vellox {
@@ -28,20 +29,42 @@ std::u16string MakeTitleFileName(const CTitle& title);
 bool SaveTitleFile(const CTitle& title, const std::filesystem::path& filesRoot,
                    std::u16string& error, bool& hasError);
 
-// While an object of this class lives, new title files are not flushed one by one: their
-// folders are remembered, and when the last such object ends, each file system they lie on
-// is synced once. A bulk import uses it: one flush per title file costs more than reading
-// and writing the title, and a crash during the import can only affect titles of that
-// import (a title written but not yet on the disk is missing or unreadable at the next load;
-// titles already in the library are never rewritten). Main thread only, like every save.
+// The title files of one bulk import, flushed together: a title file saved while a Use of
+// this object is in force (on the saving thread) is not flushed by itself; its folder is
+// remembered, and when the object ends each file system those folders lie on is synced once.
+// One flush per title file costs more than reading and writing the title, and a crash during
+// the import can only affect titles of that import (a title written but not yet on the disk is
+// missing or unreadable at the next load; titles already in the library are never rewritten).
+// Any other save, such as a title stored by hand while the import runs, is flushed at once.
 class DeferredTitleSync {
 public:
-    DeferredTitleSync();
+    DeferredTitleSync() = default;
     ~DeferredTitleSync();
     DeferredTitleSync(const DeferredTitleSync&) = delete;
     DeferredTitleSync& operator=(const DeferredTitleSync&) = delete;
-    // Whether saves are deferred now.
-    static bool Active();
+
+    // While it lives, title files saved on this thread are deferred into `sync`.
+    class Use {
+    public:
+        explicit Use(DeferredTitleSync& sync);
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        DeferredTitleSync* m_previous;
+    };
+
+    // The object saves on this thread are deferred into now, or null.
+    static DeferredTitleSync* Current();
+    // Whether saves on this thread are deferred now.
+    static bool Active() { return Current() != nullptr; }
+    // Folders holding title files of this object that are not flushed yet.
+    size_t PendingFolders() const { return m_folders.size(); }
+    void Remember(const std::filesystem::path& folder);
+
+private:
+    std::set<std::filesystem::path> m_folders;
 };
 
 // Fills `title` (of the file's kind) from the file at `path` below `filesRoot`. Any deviation

@@ -2,10 +2,10 @@
 // Deleting and moving several titles at once on the workers, in a real library: the two
 // stages of deletion, the questions, the progress texts, Cancel, and a move cut short by a
 // crash.
-#include "app/title_files.h"
 #include "library_support.h"
 #include "platform/messages.h"
 #include "store/TitleMan.h"
+#include "store/title_files.h"
 #include "styles/Style.h"
 
 #include <algorithm>

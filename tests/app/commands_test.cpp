@@ -263,7 +263,7 @@ TEST_F(CommandsTest, KeysAndTicks) {
     EXPECT_TRUE(dlg.Tree().TickedTitles().empty());
 
     int minimised = 0;
-    dlg.minimiseWindow = [&] { ++minimised; };
+    view.minimiseWindow = [&] { ++minimised; };
     EXPECT_TRUE(dlg.OnKey({CVELLOXDlg::Key::Escape}, true, false));
     EXPECT_EQ(minimised, 1);
 }
@@ -272,7 +272,7 @@ TEST_F(CommandsTest, FindCitationsOpensTheSearchWithBothFlags) {
     PutTitle(u"", u"Heart failure.");
     Open();
     std::vector<std::tuple<std::u16string, bool, bool>> searches;
-    dlg.openLiteratureSearch = [&](const std::u16string& query, bool scholar, bool cited) {
+    view.openLiteratureSearch = [&](const std::u16string& query, bool scholar, bool cited) {
         searches.emplace_back(query, scholar, cited);
     };
     dlg.Tree().Select(NodeOf(u"Heart failure.", u""));
@@ -292,7 +292,7 @@ TEST_F(CommandsTest, ChoosingAStyleRetitlesAndReformats) {
     const int index = app.Styles().Styles().AddFromFields(fields);
     ASSERT_GE(index, 0);
     int chosen = 0;
-    dlg.onStyleChosen = [&] { ++chosen; };
+    view.onStyleChosen = [&] { ++chosen; };
 
     EXPECT_FALSE(dlg.ChooseStyle(index + 1));
     EXPECT_EQ(dlg.OnCommand(40500 + index), Result::Done);
@@ -309,7 +309,7 @@ TEST_F(CommandsTest, ChoosingAStyleRetitlesAndReformats) {
     fields[CStyle::kName] = u"Other";
     const int other = app.Styles().Styles().AddFromFields(fields);
     std::optional<int> answer;
-    dlg.runStyleChooser = [&] { return answer; };
+    view.runStyleChooser = [&] { return answer; };
     EXPECT_EQ(dlg.OnCommand(32868), Result::Done);
     EXPECT_EQ(dlg.ChosenStyleName(), u"PLAIN");
     answer = other;
@@ -378,7 +378,7 @@ TEST_F(WizardTest, CancelAtTheWelcomeCreatesNothing) {
 TEST_F(WizardTest, SearchesUntilTheLibraryHoldsMoreThanOneTitle) {
     // Each search stores one title.
     std::vector<std::tuple<std::u16string, bool, bool>> searches;
-    dlg.openLiteratureSearch = [&](const std::u16string& query, bool scholar, bool cited) {
+    view.openLiteratureSearch = [&](const std::u16string& query, bool scholar, bool cited) {
         searches.emplace_back(query, scholar, cited);
         auto record = Article(query, {u"Smith, J."});
         EXPECT_TRUE(dlg.SaveNewTitle(record.get(), u"nul"));
@@ -389,7 +389,7 @@ TEST_F(WizardTest, SearchesUntilTheLibraryHoldsMoreThanOneTitle) {
     ui.PushAnswer(Answer::Ok); // one title: try again
     ui.PushText(u"heart failure");
     ui.PushAnswer(Answer::Yes);
-    dlg.runStartupWizard();
+    dlg.RunStartupWizard();
 
     EXPECT_TRUE(std::filesystem::exists(Documents() / "Bibliant.library"));
     EXPECT_TRUE(dlg.IsLibraryOpen());
@@ -418,12 +418,12 @@ TEST_F(WizardTest, SearchesUntilTheLibraryHoldsMoreThanOneTitle) {
 
 TEST_F(WizardTest, NoResultsAsksWithAnyAndCancelMovesOn) {
     int searches = 0;
-    dlg.openLiteratureSearch = [&](const std::u16string&, bool, bool) { ++searches; };
+    view.openLiteratureSearch = [&](const std::u16string&, bool, bool) { ++searches; };
     ui.PushAnswer(Answer::Ok);
     ui.PushText(u"rare disease");
     ui.PushAnswer(Answer::Yes);
     ui.PushAnswer(Answer::Cancel);
-    dlg.runStartupWizard();
+    dlg.RunStartupWizard();
     EXPECT_EQ(searches, 1);
     ASSERT_EQ(ui.Texts("okcancel").size(), 2u);
     EXPECT_TRUE(
@@ -436,11 +436,11 @@ TEST_F(CommandsTest, RequestsArePassedOnOrReportedAsNotAvailable) {
     EXPECT_EQ(dlg.Status().Text(), u"Not implemented yet.");
     std::vector<std::u16string> seen;
     // The reply of a PDF import is whether a title was stored.
-    dlg.importPdfFile = [&](const std::u16string& path) {
+    view.importPdfFile = [&](const std::u16string& path) {
         seen.push_back(path);
         return path.ends_with(u"a.pdf");
     };
-    dlg.markFeed = [&](int index, bool received) {
+    view.markFeed = [&](int index, bool received) {
         seen.push_back(FromNumber(index) + (received ? u"r" : u"c"));
     };
     EXPECT_TRUE(dlg.OnImportPdfRequest(u"/tmp/a.pdf"));
@@ -448,6 +448,48 @@ TEST_F(CommandsTest, RequestsArePassedOnOrReportedAsNotAvailable) {
     EXPECT_EQ(dlg.OnFeedMarkRequest(3, true), Result::Done);
     EXPECT_EQ(dlg.OnReportLinkRequest(1, 4), Result::Done); // the local search handles it
     EXPECT_EQ(seen, (std::vector<std::u16string>{u"/tmp/a.pdf", u"/tmp/unreadable.pdf", u"3r"}));
+}
+
+// The view hears of the library as it opens, in order, and is asked for the parts it has; a
+// part it lacks, or no view at all, makes the command not available.
+TEST_F(CommandsTest, TheViewHearsOfTheLibraryAndIsAskedForItsParts) {
+    view.calls.clear();
+    ASSERT_TRUE(dlg.OpenLibrary(u""));
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"LibraryCleared", "PreviewChanged",
+                                                    "WindowTitleChanged", "MenusChanged"}));
+    view.calls.clear();
+    Open();
+    ASSERT_GE(view.calls.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(view.calls.begin(), view.calls.begin() + 4),
+              (std::vector<std::string>{"LibraryCleared", "PreviewChanged", "WindowTitleChanged",
+                                        "MenusChanged"}));
+    EXPECT_EQ(view.titles.back(), u"Bibliant R503 - Bib.Library");
+
+    // A new title selects its node and marks the preview.
+    view.calls.clear();
+    auto record = CreateTitleByKeyword(u"book");
+    std::u16string error;
+    ASSERT_TRUE(record->SetField(u"Title", u"Atlas", error));
+    ASSERT_TRUE(dlg.SaveNewTitle(record.get()));
+    EXPECT_EQ(view.calls, std::vector<std::string>{"PreviewChanged"});
+
+    EXPECT_EQ(dlg.OnCommand(32860), Result::NotAvailable);
+    EXPECT_EQ(dlg.Status().Text(), u"Not implemented yet.");
+    std::vector<std::u16string> modes;
+    view.openImportDialog = [&](const std::u16string& mode) { modes.push_back(mode); };
+    EXPECT_EQ(dlg.OnCommand(32860), Result::Done);
+    EXPECT_EQ(dlg.OnCommand(32901), Result::Done);
+    EXPECT_EQ(modes, (std::vector<std::u16string>{u"EndNote", u"pdfcomputer"}));
+    EXPECT_EQ(view.Count("OpenImportDialog"), 3);
+
+    int minimised = 0;
+    view.minimiseWindow = [&] { ++minimised; };
+    dlg.SetView(nullptr);
+    dlg.WriteLog(u"", false);
+    EXPECT_EQ(dlg.OnCommand(32883), Result::NotAvailable);
+    EXPECT_EQ(dlg.OnCommand(32860), Result::NotAvailable);
+    EXPECT_EQ(dlg.Status().Text(), u"Not implemented yet.");
+    EXPECT_EQ(minimised, 0);
 }
 
 TEST(DocumentViewerTest, PanesAreUsedInTurn) {
@@ -551,7 +593,9 @@ TEST_F(ViewerTest, ResearchDataOpensAtOnce) {
     const FolderTree::NodeId node = NodeOf(u"Set", u"");
     const auto pdf = GivePdf(node, "data");
     std::vector<std::filesystem::path> opened;
-    dlg.openWithDefaultProgram = [&](const std::filesystem::path& file) { opened.push_back(file); };
+    view.openWithDefaultProgram = [&](const std::filesystem::path& file) {
+        opened.push_back(file);
+    };
     dlg.SelectNode(node);
     EXPECT_EQ(opened, std::vector<std::filesystem::path>{pdf});
     EXPECT_EQ(loop.PendingTimers(), 0u);

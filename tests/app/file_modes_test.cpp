@@ -3,8 +3,8 @@
 // document, so that a library in a shared folder can be read by the people it is shared with;
 // each writer leaves its file in place and nothing beside it.
 #include "app/colours.h"
-#include "app/title_files.h"
 #include "library_support.h"
+#include "store/title_files.h"
 #include "styles/Style.h"
 
 #include <fstream>

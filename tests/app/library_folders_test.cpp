@@ -1,8 +1,8 @@
 // Bibliant - personal reference manager.
 // Creating, renaming and deleting library folders through the main window, headless.
-#include "app/library_file.h"
 #include "library_support.h"
 #include "platform/messages.h"
+#include "store/library_file.h"
 #include "styles/text/string_tools.h"
 
 using namespace vellox;

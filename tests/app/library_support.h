@@ -8,6 +8,7 @@
 #include "platform/main_thread.h"
 #include "platform/text_convert.h"
 #include "platform/worker.h"
+#include "recorder_view.h"
 #include "store/CTitle.h"
 #include "store/title_file.h"
 #include "support/scripted_ui.h"
@@ -21,7 +22,10 @@ namespace vellox::test {
 
 class LibraryTest : public ::testing::Test {
 protected:
-    void SetUp() override { ConfigStore().DeleteKey(u"Software\\Bibliant"); }
+    void SetUp() override {
+        ConfigStore().DeleteKey(u"Software\\Bibliant");
+        dlg.SetView(&view);
+    }
 
     std::u16string LibraryPath(const std::string& name = "Bib.library") const {
         return FromUtf8((dir.path() / name).string());
@@ -58,6 +62,7 @@ protected:
     ManualLoop loop;
     ScriptedUi ui;
     Cvellox_libApp app{ui, loop};
+    RecorderView view;
     CVELLOXDlg dlg{app, ui, loop, u""};
 };
 

@@ -1,9 +1,9 @@
 // Bibliant - personal reference manager.
 // Creating, opening, loading and closing libraries through the main window, headless.
-#include "app/library_file.h"
 #include "library_support.h"
 #include "platform/messages.h"
 #include "store/CEfileWriter.h"
+#include "store/library_file.h"
 #include "styles/text/string_tools.h"
 
 using namespace vellox;
@@ -25,8 +25,8 @@ std::vector<std::u16string> TitleFilesUnder(CVELLOXDlg& dlg, FolderTree::NodeId 
 }
 
 TEST_F(LibraryTest, CreateWritesTheLibraryFileAndOpensIt) {
-    std::vector<std::u16string> titles;
-    dlg.onTitleChanged = [&](const std::u16string& title) { titles.push_back(title); };
+    std::vector<std::u16string>& titles = view.titles;
+    titles.clear();
     ASSERT_TRUE(dlg.CreateLibrary(LibraryPath("my papers.library")));
     WaitLoaded();
     std::u16string error;
@@ -197,22 +197,6 @@ TEST_F(LibraryTest, StatisticsCountDeletedItemsApart) {
     EXPECT_EQ(ui.Texts("message"), std::vector<std::u16string>{expected});
     EXPECT_EQ(dlg.Status().Text(), CleanLogText(expected));
     EXPECT_EQ(dlg.Tree().DeletedCount(), 2);
-}
-
-TEST(ShortDisplayPath, DropsTheDocumentsAndSettingsPrefix) {
-    struct Case {
-        std::u16string path, expected;
-    } cases[] = {
-        {u"C:\\Documents and Settings\\ann\\My Documents\\Bib.library",
-         u"My Documents\\Bib.library"},
-        {u"C:\\documents AND settings\\ann\\Bib.library", u"Bib.library"},
-        {u"C:\\Documents and Settings\\Bib.library", u"C:\\Documents and Settings\\Bib.library"},
-        {u"C:\\Users\\ann\\Documents\\Bib.library", u"C:\\Users\\ann\\Documents\\Bib.library"},
-        {u"/home/ann/Bib.library", u"/home/ann/Bib.library"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ShortDisplayPath(c.path), c.expected) << Utf8(c.path);
-    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/notify.h"
 #include "platform/system.h"
 #include "platform/worker.h"
+#include "recorder_view.h"
 #include "styles/text/string_tools.h"
 #include "support/scripted_ui.h"
 #include "support/test_support.h"
@@ -35,8 +36,10 @@ protected:
 
 TEST_F(MainWindowTest, FirstStartRunsTheWizardAndSavesFirstRunZero) {
     CVELLOXDlg dlg(app, ui, loop, u"");
+    test::RecorderView view;
+    dlg.SetView(&view);
     int wizardRuns = 0;
-    dlg.runStartupWizard = [&] { ++wizardRuns; };
+    view.runStartupWizard = [&] { ++wizardRuns; };
     dlg.OnInitDialog();
     EXPECT_EQ(wizardRuns, 1);
     // The program folder of the tests holds no cold-keyword list: start-up says so and goes on.
@@ -59,7 +62,9 @@ TEST_F(MainWindowTest, LaterStartOpensTheLastLibraryAndLogsAFailure) {
     ASSERT_TRUE(WriteConfigValue(u"", u"FIRST_RUN", u"0"));
     ASSERT_TRUE(WriteConfigValue(u"", u"LIB_NAME", u"/home/ann/my papers.library"));
     CVELLOXDlg dlg(app, ui, loop, u"--cmd");
-    dlg.runStartupWizard = [] { ADD_FAILURE() << "the wizard is for the first run"; };
+    test::RecorderView view;
+    dlg.SetView(&view);
+    view.runStartupWizard = [] { ADD_FAILURE() << "the wizard is for the first run"; };
     dlg.OnInitDialog();
     // The library does not exist: OpenLibrary refuses it with message 127.
     ASSERT_FALSE(ui.Texts("message").empty());
@@ -106,8 +111,9 @@ TEST_F(MainWindowTest, BalloonsShowAtMost255Characters) {
 
 TEST_F(MainWindowTest, WindowTitleNamesStyleAndLibrary) {
     CVELLOXDlg dlg(app, ui, loop, u"");
-    std::vector<std::u16string> titles;
-    dlg.onTitleChanged = [&](const std::u16string& title) { titles.push_back(title); };
+    test::RecorderView view;
+    dlg.SetView(&view);
+    const std::vector<std::u16string>& titles = view.titles;
     EXPECT_EQ(dlg.WindowTitle(), u"Bibliant R503");
     dlg.SetChosenStyleName(u"APA");
     EXPECT_EQ(dlg.WindowTitle(), u"Bibliant R503 - APA");

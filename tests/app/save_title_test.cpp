@@ -1,10 +1,10 @@
 // Bibliant - personal reference manager.
 // Storing, editing, moving and deleting titles in a real library, and the repair of an edit
 // that was cut short by a crash.
-#include "app/title_files.h"
 #include "library_support.h"
 #include "platform/messages.h"
 #include "platform/system.h"
+#include "store/title_files.h"
 #include "styles/Style.h"
 #include "styles/text/string_tools.h"
 
@@ -164,18 +164,6 @@ TEST_F(SaveTitleTest, FailureReportsGoToTheBoxOrTheLogFile) {
     EXPECT_FALSE(dlg.SaveNewTitle(escaping.get(), u"nul"));
     EXPECT_EQ(FilesOnDisk().size(), 1u);
     EXPECT_EQ(ManagedTitles(), std::vector<std::u16string>{u"Alpha"});
-}
-
-TEST_F(SaveTitleTest, SafeFolderAndFileNames) {
-    const std::pair<std::u16string_view, bool> folders[] = {
-        {u"", true},        {u"A\\", true},     {u"A\\B c\\", true}, {u"A", false},
-        {u"..\\", false},   {u"A\\.\\", false}, {u"\\", false},      {u"A\\\\", false},
-        {u"a/..\\", false}, {u"/etc\\", false},
-    };
-    for (const auto& [folder, safe] : folders) {
-        SCOPED_TRACE(Utf8(folder));
-        EXPECT_EQ(IsSafeFolder(folder), safe);
-    }
 }
 
 TEST_F(SaveTitleTest, PdfIsCopiedBesideTheTitleWithProgress) {
@@ -378,15 +366,6 @@ TEST_F(SaveTitleTest, AddNewTitleConfirmsAndAsksForTheFolder) {
     EXPECT_EQ(dlg.TitleOfNode(dlg.Tree().Selected())->Folder(), u"Reviews\\");
     EXPECT_EQ(dlg.TitleOfNode(dlg.Tree().Selected())->GetTypeKeyword(), u"book");
     EXPECT_FALSE(ui.HasUnscripted());
-}
-
-TEST_F(SaveTitleTest, AppendToLogFileNeverTruncates) {
-    const std::u16string path = FromUtf8((dir.path() / "sub.log").string());
-    EXPECT_TRUE(AppendToLogFile(path, u"one"));
-    EXPECT_TRUE(AppendToLogFile(path, u"two \u00e9"));
-    EXPECT_EQ(ReadAll(dir.path() / "sub.log"), "one\ntwo \xc3\xa9\n");
-    EXPECT_TRUE(AppendToLogFile(u"nul", u"nothing"));
-    EXPECT_FALSE(AppendToLogFile(FromUtf8((dir.path() / "no" / "x.log").string()), u"x"));
 }
 
 int g_killStage = 0;

@@ -5,6 +5,7 @@
 #include "app/vellox_lib.h"
 #include "platform/main_thread.h"
 #include "platform/system.h"
+#include "recorder_view.h"
 #include "search/cold_keywords.h"
 #include "store/CTitle.h"
 #include "support/scripted_ui.h"
@@ -32,7 +33,9 @@ TEST(StartupWithShippedData, ListsLoadInSlicesAndTheDefaultStyleIsChosen) {
         EXPECT_TRUE(IsColdKeyword(u"The"));
         EXPECT_FALSE(IsColdKeyword(u"cardiology"));
         CVELLOXDlg dlg(app, ui, loop, u"");
-        dlg.runStartupWizard = [] {};
+        test::RecorderView view;
+        view.runStartupWizard = [] {};
+        dlg.SetView(&view);
         dlg.OnInitDialog();
         EXPECT_EQ(dlg.WindowTitle(), u"Bibliant R503 - APA");
 

@@ -168,10 +168,14 @@ TEST(TitleFile, SavingNeverReplacesAFile) {
 TEST(TitleFile, DeferredFlushingKeepsTheFilesWholeAndNests) {
     TempDir dir;
     EXPECT_FALSE(DeferredTitleSync::Active());
+    DeferredTitleSync outer;
     {
-        DeferredTitleSync outer;
-        { DeferredTitleSync inner; }
-        EXPECT_TRUE(DeferredTitleSync::Active()); // the outer batch is still open
+        DeferredTitleSync::Use useOuter(outer);
+        {
+            DeferredTitleSync inner;
+            DeferredTitleSync::Use useInner(inner);
+        }
+        EXPECT_EQ(DeferredTitleSync::Current(), &outer); // the outer batch is still open
         std::u16string error;
         bool hasError = false;
         std::u16string firstName;
@@ -188,6 +192,7 @@ TEST(TitleFile, DeferredFlushingKeepsTheFilesWholeAndNests) {
         ASSERT_TRUE(loaded->Load(dir.path(), dir.path() / "Imported" / Utf8(firstName), error))
             << Utf8(error);
         EXPECT_EQ(loaded->GetField(u"Title"), u"Alpha");
+        EXPECT_EQ(outer.PendingFolders(), 1u);
     }
     EXPECT_FALSE(DeferredTitleSync::Active());
     EXPECT_EQ(FilesIn(dir.path() / "Imported").size(), 2u); // no temporary file left

@@ -25,6 +25,10 @@ enum class LibraryCheck { Ok, NotFound, NotOpened, NotALibrary };
 // exactly the library header. `error` receives the reader's error for NotOpened.
 LibraryCheck CheckLibraryFile(const std::filesystem::path& path, std::u16string& error);
 
+// The message that refuses to open the library file at `path` (file missing, container not
+// opening with the reader's error, or not a library), or empty when it is a library.
+std::u16string LibraryRefusal(const std::u16string& path);
+
 // For display only: a path of at least four "\"-separated parts whose second part is
 // "Documents and Settings" (any case) loses its first three parts. "/" counts as a separator
 // too, so Linux paths are read the same way.
@@ -56,7 +60,7 @@ public:
 // its first "_" without "@0022", "^", the name, "^", "dir" or "file", compared without
 // regard to case, so titles come in order of their authors. Stops, successfully, as soon as
 // the slot's cancel flag is set. A walk that was not stopped then repairs the edits a crash
-// cut short (the backup folders of ReplaceTitle, app/title_files.h): a backup whose record was
+// cut short (the backup folders of ReplaceTitle, store/title_files.h): a backup whose record was
 // loaded is removed, any other is put back and loaded, and the log says so. Returns the number
 // of titles added.
 long LoadLibraryFolder(const std::filesystem::path& filesRoot, WorkerSlot& slot,

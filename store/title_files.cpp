@@ -1,6 +1,6 @@
 // Bibliant - personal reference manager.
 // Title files and repository PDFs on disk.
-#include "app/title_files.h"
+#include "store/title_files.h"
 
 #include "platform/file_ops.h"
 #include "platform/messages.h"

@@ -1,8 +1,7 @@
 // Bibliant - personal reference manager.
 // The library file, display paths and the loader's walk of the files folder.
-#include "app/library_file.h"
+#include "store/library_file.h"
 
-#include "app/title_files.h"
 #include "platform/file_ops.h"
 #include "platform/messages.h"
 #include "platform/safe_write.h"
@@ -12,6 +11,7 @@
 #include "store/CEfileWriter.h"
 #include "store/CTitle.h"
 #include "store/title_file.h"
+#include "store/title_files.h"
 #include "styles/text/string_tools.h"
 
 #include <algorithm>
@@ -289,6 +289,22 @@ LibraryCheck CheckLibraryFile(const fs::path& path, std::u16string& error) {
         return LibraryCheck::NotALibrary;
     }
     return LibraryCheck::Ok;
+}
+
+std::u16string LibraryRefusal(const std::u16string& path) {
+    std::u16string readerError;
+    switch (CheckLibraryFile(fs::path(ToUtf8(path)), readerError)) {
+    case LibraryCheck::Ok:
+        break;
+    case LibraryCheck::NotFound:
+        return FormatMessage(Message(kMsgFileNotFound), {MakeTitleCase(path)});
+    case LibraryCheck::NotOpened:
+        return Message(kMsgLibraryNotOpened) + u"\n" + readerError;
+    case LibraryCheck::NotALibrary:
+        return Message(kMsgLibraryNotOpened) + u"\n" +
+               FormatMessage(Message(kMsgLibraryTampered), {ShortDisplayPath(MakeTitleCase(path))});
+    }
+    return {};
 }
 
 std::u16string ShortDisplayPath(std::u16string_view path) {

@@ -1,10 +1,17 @@
 // Bibliant - personal reference manager.
 // The import dialog against a real library: the checks of Start, the worker, the final
 // count, cancelling, closing while it runs; and the result-range chooser.
-#include "app/ImportDialog.h"
-#include "library_support.h"
+#include "import/ImportDialog.h"
+#include "platform/main_thread.h"
 #include "platform/messages.h"
+#include "platform/text_convert.h"
+#include "platform/worker.h"
+#include "store/CTitle.h"
+#include "store/save_title.h"
+#include "support/scripted_ui.h"
+#include "support/test_support.h"
 
+#include <gtest/gtest.h>
 #include <memory>
 #include <set>
 #include <thread>
@@ -12,7 +19,7 @@
 namespace vellox {
 namespace {
 
-using test::LibraryTest;
+using test::TempDir;
 using test::U16;
 using test::Utf8;
 
@@ -20,12 +27,24 @@ std::filesystem::path Medline(const char* name) {
     return test::SharedDir() / "corpus" / "medline" / name;
 }
 
-class ImportDialogTest : public LibraryTest {
+// The open library's titles of a library in a temporary folder; no main window.
+class ImportDialogTest : public ::testing::Test {
 protected:
+    std::filesystem::path FilesRoot() const { return dir.path() / "Bib.library.files" / ""; }
     void Open() {
-        ASSERT_TRUE(dlg.CreateLibrary(LibraryPath()));
-        WaitLoaded();
+        std::u16string error;
+        ASSERT_TRUE(WriteLibraryFile(dir.path() / "Bib.library", error)) << Utf8(error);
+        std::filesystem::create_directory(FilesRoot());
+        titles.Reset(FilesRoot());
         ui.ClearEvents();
+    }
+    // Reads the library again from the disk.
+    void Reload() {
+        titles.Reset(FilesRoot());
+        ASSERT_TRUE(titles.StartLoading());
+        ASSERT_TRUE(loop.RunUntil([&] { return titles.LoaderSlot().Done().IsSet(); },
+                                  std::chrono::seconds(20)));
+        loop.RunPending();
     }
     // Starts an import of `path` from `mode` (OK to the question) and waits for its end.
     std::uint32_t Import(CImportDialog& import, const std::filesystem::path& path) {
@@ -43,6 +62,11 @@ protected:
         }
         return out;
     }
+
+    TempDir dir;
+    ManualLoop loop;
+    ScriptedUi ui;
+    LibraryTitles titles{loop};
 };
 
 TEST_F(ImportDialogTest, StartChecksComeInOrderWithTheirTexts) {
@@ -62,7 +86,7 @@ TEST_F(ImportDialogTest, StartChecksComeInOrderWithTheirTexts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(Utf8(c.mode));
         ui.ClearEvents();
-        CImportDialog import(ui, loop, dlg);
+        CImportDialog import(ui, loop, titles);
         ASSERT_TRUE(import.Open(c.mode));
         import.SelectSource(c.source);
         import.filePath = U16(c.file);
@@ -73,7 +97,7 @@ TEST_F(ImportDialogTest, StartChecksComeInOrderWithTheirTexts) {
     }
     // The whole computer needs no file; Cancel to the question starts nothing.
     ui.ClearEvents();
-    CImportDialog computer(ui, loop, dlg);
+    CImportDialog computer(ui, loop, titles);
     ASSERT_TRUE(computer.Open(u"pdfcomputer"));
     EXPECT_FALSE(computer.ShowsFile());
     ui.PushAnswer(Answer::Cancel);
@@ -83,7 +107,7 @@ TEST_F(ImportDialogTest, StartChecksComeInOrderWithTheirTexts) {
 }
 
 TEST_F(ImportDialogTest, OpenListsTheModesSourcesAndShowsTheFirstHelp) {
-    CImportDialog import(ui, loop, dlg);
+    CImportDialog import(ui, loop, titles);
     EXPECT_FALSE(import.Open(u"bibtex"));
     ASSERT_TRUE(import.Open(u"text"));
     EXPECT_TRUE(import.ShowsFormat());
@@ -95,12 +119,12 @@ TEST_F(ImportDialogTest, OpenListsTheModesSourcesAndShowsTheFirstHelp) {
 
 TEST_F(ImportDialogTest, ImportsEveryRecordIntoTheLibraryAndSaysHowMany) {
     Open();
-    CImportDialog import(ui, loop, dlg);
+    CImportDialog import(ui, loop, titles);
     ASSERT_TRUE(import.Open(u"MEDLARS"));
     EXPECT_EQ(Import(import, Medline("biopython_pubmed_result2.txt")), 4u);
     EXPECT_EQ(Messages(),
               std::vector<std::string>{"The number of titles successfully imported were\n4"});
-    EXPECT_EQ(dlg.Titles().GetCount(), 4);
+    EXPECT_EQ(titles.Titles().GetCount(), 4);
     EXPECT_TRUE(import.StatusText().empty()); // cleared when the worker ends
     EXPECT_EQ(import.HideCaption(), u"&Hide");
 
@@ -110,21 +134,20 @@ TEST_F(ImportDialogTest, ImportsEveryRecordIntoTheLibraryAndSaysHowMany) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     ui.ClearEvents();
     EXPECT_EQ(Import(import, Medline("biopython_pubmed_result2.txt")), 4u);
-    ASSERT_EQ(dlg.Titles().GetCount(), 8);
+    ASSERT_EQ(titles.Titles().GetCount(), 8);
     std::set<std::u16string> uuids;
-    for (int i = 0; i < dlg.Titles().GetCount(); ++i) {
-        uuids.insert(dlg.Titles().GetAt(i)->Uuid());
+    for (int i = 0; i < titles.Titles().GetCount(); ++i) {
+        uuids.insert(titles.Titles().GetAt(i)->Uuid());
     }
     EXPECT_EQ(uuids.size(), 8u);
 
     // What is in the library is what was imported: reopening shows the same titles.
-    dlg.OpenLibrary(LibraryPath());
-    WaitLoaded();
-    EXPECT_EQ(dlg.Titles().GetCount(), 8);
+    Reload();
+    EXPECT_EQ(titles.Titles().GetCount(), 8);
 }
 
 TEST_F(ImportDialogTest, WithoutALibraryNothingIsStored) {
-    CImportDialog import(ui, loop, dlg);
+    CImportDialog import(ui, loop, titles);
     ASSERT_TRUE(import.Open(u"MEDLARS"));
     EXPECT_EQ(Import(import, Medline("biopython_pubmed_result2.txt")), 0u);
     EXPECT_EQ(Messages().back(), "0 references were imported");
@@ -132,7 +155,7 @@ TEST_F(ImportDialogTest, WithoutALibraryNothingIsStored) {
 
 TEST_F(ImportDialogTest, CancelAsksAndStopsBetweenRecords) {
     Open();
-    CImportDialog import(ui, loop, dlg);
+    CImportDialog import(ui, loop, titles);
     ASSERT_TRUE(import.Open(u"MEDLARS"));
     import.filePath = U16(Medline("biopython_pubmed_result2.txt").string());
     ui.PushAnswer(Answer::Ok);
@@ -146,13 +169,13 @@ TEST_F(ImportDialogTest, CancelAsksAndStopsBetweenRecords) {
     import.WaitForImport();
     loop.RunPending();
     EXPECT_EQ(import.LastResult(), 0u);
-    EXPECT_EQ(dlg.Titles().GetCount(), 0);
+    EXPECT_EQ(titles.Titles().GetCount(), 0);
     EXPECT_EQ(Messages().back(), "0 references were imported");
 }
 
 TEST_F(ImportDialogTest, ClosingWhileRunningEndsWithoutMessages) {
     Open();
-    auto import = std::make_unique<CImportDialog>(ui, loop, dlg);
+    auto import = std::make_unique<CImportDialog>(ui, loop, titles);
     ASSERT_TRUE(import->Open(u"MEDLARS"));
     import->filePath = U16(Medline("metaknowledge_medline_test.medline").string());
     ui.PushAnswer(Answer::Ok);

@@ -1,12 +1,12 @@
 // Bibliant - personal reference manager.
 // The import dialog's logic and its worker, and the result-range chooser.
-#include "app/ImportDialog.h"
+#include "import/ImportDialog.h"
 
-#include "app/VELLOXDlg.h"
 #include "platform/main_thread.h"
 #include "platform/messages.h"
 #include "platform/ui.h"
 #include "store/CTitle.h"
+#include "store/save_title.h"
 #include "styles/text/string_tools.h"
 
 #include <charconv>
@@ -14,8 +14,10 @@
 
 namespace vellox {
 
-CImportDialog::CImportDialog(Ui& ui, MainThread& mainThread, CVELLOXDlg& mainWindow)
-    : m_ui(ui), m_mainThread(mainThread), m_mainWindow(mainWindow), m_worker(mainThread) {}
+CImportDialog::CImportDialog(Ui& ui, MainThread& mainThread, LibraryTitles& titles,
+                             ImportPdfRequest importPdf)
+    : m_ui(ui), m_mainThread(mainThread), m_titles(titles), m_importPdf(std::move(importPdf)),
+      m_worker(mainThread) {}
 
 CImportDialog::~CImportDialog() {
     // The worker slot, destroyed first, waits for the thread while keeping the main thread's
@@ -189,16 +191,25 @@ void CImportDialog::SetStatus(const std::u16string& text) {
 bool CImportDialog::StoreTitle(const CTitle& title) {
     bool stored = false;
     m_mainThread.Send([&] {
-        // The main window keeps its own copy; the importer goes on with its object.
-        std::unique_ptr<CTitle> copy = CloneTitle(title);
-        stored = m_mainWindow.OnSaveNewTitleRequest(copy.get(), u"nul");
+        // The library keeps this one copy; the importer goes on with its object. Reports go to
+        // the null log and the log; a PDF copy shows on the status line and stops on Escape.
+        std::u16string report;
+        StatusLineProgress progress(m_titles, [this] { return m_ui.ProgressCancelled(); });
+        stored = m_titles.SaveNewTitle(CloneTitle(title), u"nul", report, &progress,
+                                       m_deferredSync ? &*m_deferredSync : nullptr);
     });
     return stored;
 }
 
 bool CImportDialog::ImportPdf(const std::u16string& path) {
     bool stored = false;
-    m_mainThread.Send([&] { stored = m_mainWindow.OnImportPdfRequest(path); });
+    m_mainThread.Send([&] {
+        if (m_importPdf) {
+            stored = m_importPdf(path);
+        } else {
+            m_titles.Report(text::kNotImplementedYet, false);
+        }
+    });
     return stored;
 }
 

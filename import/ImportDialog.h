@@ -2,7 +2,8 @@
 // The import dialog's logic: the sources of the chosen import command, their help texts,
 // the checks of Start, the "Vellox_RIMP" worker that runs the importer, Hide/Cancel and the
 // final count. The view shows what this object holds and calls it; the worker reaches the
-// user and the library only through the main thread.
+// user and the library only through the main thread, where the titles are stored through the
+// open library's titles (store/save_title.h), one copy of each record.
 #pragma once
 
 #include "import/import_job.h"
@@ -19,13 +20,20 @@
 
 namespace vellox {
 
-class CVELLOXDlg;
+class LibraryTitles;
 class MainThread;
 class Ui;
 
+// The program's PDF import request (one PDF file into the library), answered on the main
+// thread: true when a title was stored.
+using ImportPdfRequest = std::function<bool(const std::u16string& path)>;
+
 class CImportDialog : public ImportHost {
 public:
-    CImportDialog(Ui& ui, MainThread& mainThread, CVELLOXDlg& mainWindow);
+    // Titles are stored into `titles`; PDF files go to `importPdf`, which, unset, answers that
+    // the PDF import is not there yet ("Not implemented yet." on the status line).
+    CImportDialog(Ui& ui, MainThread& mainThread, LibraryTitles& titles,
+                  ImportPdfRequest importPdf = {});
     // Closing the window while an import runs: the importer notices and ends without a word;
     // the destructor waits for the worker.
     ~CImportDialog() override;
@@ -88,14 +96,16 @@ private:
 
     Ui& m_ui;
     MainThread& m_mainThread;
-    CVELLOXDlg& m_mainWindow;
+    LibraryTitles& m_titles;
+    ImportPdfRequest m_importPdf;
     std::vector<const ImportSource*> m_sources;
     int m_selected = -1;
     bool m_showFormat = false;
     bool m_showFile = true;
     std::u16string m_status;
     ImportCounts m_lastCounts;
-    // Title files of a run are flushed to the disk together when it ends.
+    // Title files of a run are flushed to the disk together when it ends; titles stored by
+    // anyone else meanwhile are flushed at once.
     std::optional<DeferredTitleSync> m_deferredSync;
     // Shared with the worker: written by one side, polled by the other.
     std::atomic<int> m_windowState{kImportWindowCreated};
