@@ -8,6 +8,7 @@
 #include "store/CTitle.h"
 #include "styles/text/string_tools.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <fcntl.h>
@@ -118,10 +119,9 @@ bool ImportFile::Open() {
 std::u16string ImportFile::Decode(std::string_view bytes) const {
     std::u16string text;
     if (m_encoding == ImportEncoding::Utf8) {
-        // Pieces of a valid file cut at ASCII characters are valid themselves.
-        if (ToWide(bytes, kCodePageUtf8, text)) {
-            return text;
-        }
+        // The whole file was found valid when it was opened, and pieces of a valid file cut at
+        // ASCII characters are valid themselves: they need no strict converter of their own
+        // (opening one for every line or token cost more than the rest of the reading).
         return FromUtf8(bytes);
     }
     ToWide(bytes, kCodePage1252, text);
@@ -141,16 +141,25 @@ bool ImportFile::ReadLine(std::u16string& line) {
         return false;
     }
     const std::size_t start = m_position;
-    std::size_t end = m_bytes.find_first_of("\r\n", start);
-    if (end == std::string::npos) {
-        end = m_bytes.size();
+    // A plain scan: find_first_of tests each byte against the set with a call of its own.
+    std::size_t end = start;
+    while (end < m_bytes.size() && m_bytes[end] != '\n' && m_bytes[end] != '\r') {
+        ++end;
+    }
+    if (end == m_bytes.size()) {
         m_position = end;
     } else if (m_bytes[end] == '\r' && end + 1 < m_bytes.size() && m_bytes[end + 1] == '\n') {
         m_position = end + 2;
     } else {
         m_position = end + 1;
     }
-    line = Decode(std::string_view(m_bytes).substr(start, end - start));
+    const std::string_view bytes = std::string_view(m_bytes).substr(start, end - start);
+    if (std::all_of(bytes.begin(), bytes.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        line.assign(bytes.begin(), bytes.end()); // ASCII, the same in both encodings
+    } else {
+        line = Decode(bytes);
+    }
     return true;
 }
 
