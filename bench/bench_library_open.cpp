@@ -3,12 +3,15 @@
 // folders) in a temporary folder, then times OpenLibrary until the loader has finished (every
 // title in the title manager, the tree complete) against the raw-read floor of the same files
 // (list every folder, read every file whole) measured in the same run, and reports the peak
-// resident memory. Goals: ratio at most 2.5, at most 300 MB for 100,000 titles.
+// resident memory. Goals: ratio at most 2.5; peak resident memory at most 50 MB plus 2.5 MB
+// per 1,000 titles (300 MB for the default 100,000). The exit status is non-zero when a goal
+// is missed or a title was not loaded.
 //
 // usage: bench_library_open [N]
 #include "app/VELLOXDlg.h"
 #include "app/library_file.h"
 #include "app/vellox_lib.h"
+#include "bench_goals.h"
 #include "platform/main_thread.h"
 #include "platform/text_convert.h"
 #include "platform/worker.h"
@@ -253,14 +256,17 @@ int main(int argc, char** argv) {
                 rootCount, rawFiles);
     std::printf("OpenLibrary to done %.3f s\n", open);
     std::printf("raw-read floor      %.3f s\n", raw);
+    std::printf("ratio               %.2f\n", ratio);
     std::printf("processor time      open %.3f s (user %.3f, system %.3f), raw read %.3f s (user "
                 "%.3f, system %.3f)\n",
                 openCpu.Total(), openCpu.user, openCpu.system, rawCpu.Total(), rawCpu.user,
                 rawCpu.system);
-    std::printf("ratio               %.2f (goal <= 2.5) %s\n", ratio,
-                ratio <= 2.5 ? "met" : "NOT MET");
-    std::printf("peak resident       %.1f MB (goal <= 300 MB for 100,000) %s\n", peakMb,
-                peakMb <= 300.0 * count / 100000.0 + 50 ? "met" : "NOT MET");
+    std::printf("peak resident       %.1f MB\n", peakMb);
+    bench::Goals goals;
+    goals.Require("every title loaded", loaded == count);
+    goals.AtMost("OpenLibrary / raw-read floor", ratio, 2.5);
+    goals.AtMost("peak resident MB (50 + 2.5 per 1,000 titles)", peakMb,
+                 50.0 + 2.5 * static_cast<double>(count) / 1000.0, "%.1f");
     fs::remove_all(root);
-    return loaded == count ? 0 : 1;
+    return goals.Finish();
 }
