@@ -55,6 +55,47 @@ bool ReadAll(int fd, std::string& bytes) {
     }
 }
 
+// Whether `bytes` are well-formed UTF-8 (the Unicode standard's table of well-formed byte
+// sequences: no overlong forms, no surrogates, nothing above U+10FFFF), as a strict converter
+// decides, without converting anything.
+bool IsWellFormedUtf8(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80; // the range of the second byte
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : low;   // overlong
+            high = lead == 0xED ? 0x9F : high; // surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : low;   // overlong
+            high = lead == 0xF4 ? 0x8F : high; // above U+10FFFF
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - p) < length || p[1] < low || p[1] > high) {
+            return false;
+        }
+        for (std::size_t i = 2; i < length; ++i) {
+            if (p[i] < 0x80 || p[i] > 0xBF) {
+                return false;
+            }
+        }
+        p += length;
+    }
+    return true;
+}
+
 } // namespace
 
 bool StoreImportedTitle(ImportJob& job, const CTitle* title, ImportCounts& counts) {
@@ -107,9 +148,7 @@ bool ImportFile::Open() {
             PathError(kMsgUnableToOpenFile, m_job.filePath, SystemErrorText(readError)));
         return false;
     }
-    std::u16string probe;
-    m_encoding =
-        ToWide(m_bytes, kCodePageUtf8, probe) ? ImportEncoding::Utf8 : ImportEncoding::Windows1252;
+    m_encoding = IsWellFormedUtf8(m_bytes) ? ImportEncoding::Utf8 : ImportEncoding::Windows1252;
     if (m_encoding == ImportEncoding::Utf8 && m_bytes.starts_with("\xEF\xBB\xBF")) {
         m_position = 3;
     }
