@@ -319,6 +319,7 @@ double TimePandoc(const std::vector<BenchTitle>& titles, int rounds, const fs::p
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // lines appear as they are printed, also in a pipe
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const bool withPandoc =
         OnPath("pandoc") && !(argc > 2 && std::string(argv[2]) == "--no-pandoc");

@@ -662,6 +662,7 @@ void RunFormat(const Format& f, long count, int rounds, const fs::path& root, be
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // lines appear as they are printed, also in a pipe
     const long count = argc > 1 ? std::atol(argv[1]) : 10000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
     const std::string only = argc > 3 ? argv[3] : "";

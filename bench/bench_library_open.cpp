@@ -195,6 +195,7 @@ Processor ProcessorSeconds() {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // lines appear as they are printed, also in a pipe
     const long count = argc > 1 ? std::atol(argv[1]) : 100000;
     char pattern[] = "/tmp/bibliant-bench-XXXXXX";
     if (!mkdtemp(pattern)) {

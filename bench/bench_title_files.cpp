@@ -55,6 +55,7 @@ std::unique_ptr<CTitle> MakeTitle(size_t i) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // lines appear as they are printed, also in a pipe
     size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10000;
     int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     char pattern[] = "/tmp/bench-titles-XXXXXX";

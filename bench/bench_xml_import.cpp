@@ -70,6 +70,7 @@ std::string Record(std::size_t i) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // lines appear as they are printed, also in a pipe
     const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 5000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     const fs::path path = fs::temp_directory_path() / "bench-endnote-import.xml";
