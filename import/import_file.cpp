@@ -167,42 +167,38 @@ std::u16string ImportFile::Decode(std::string_view bytes) const {
     return text;
 }
 
-bool ImportFile::ReadByte(char& byte) {
-    if (m_position >= m_bytes.size()) {
-        return false;
-    }
-    byte = m_bytes[m_position++];
-    return true;
-}
-
 bool ImportFile::ReadLine(std::u16string& line) {
-    if (m_position >= m_bytes.size()) {
+    const std::size_t size = m_bytes.size();
+    if (m_position >= size) {
         return false;
     }
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(m_bytes.data());
     const std::size_t start = m_position;
-    // A plain scan: find_first_of tests each byte against the set with a call of its own.
+    // One pass finds the line's end and whether it is all ASCII (the same in both encodings,
+    // copied unit for unit into the caller's string, whose room is reused line after line).
     std::size_t end = start;
-    while (end < m_bytes.size() && m_bytes[end] != '\n' && m_bytes[end] != '\r') {
+    unsigned char seen = 0;
+    while (end < size && bytes[end] != '\n' && bytes[end] != '\r') {
+        seen |= bytes[end];
         ++end;
     }
-    if (end == m_bytes.size()) {
+    if (end == size) {
         m_position = end;
-    } else if (m_bytes[end] == '\r' && end + 1 < m_bytes.size() && m_bytes[end + 1] == '\n') {
+    } else if (bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n') {
         m_position = end + 2;
     } else {
         m_position = end + 1;
     }
-    const std::string_view bytes = std::string_view(m_bytes).substr(start, end - start);
-    if (std::all_of(bytes.begin(), bytes.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        line.assign(bytes.begin(), bytes.end()); // ASCII, the same in both encodings
+    if (seen < 0x80) {
+        line.resize(end - start);
+        std::copy(bytes + start, bytes + end, line.begin());
     } else {
-        line = Decode(bytes);
+        line = Decode(std::string_view(m_bytes).substr(start, end - start));
     }
     return true;
 }
 
-bool ImportFile::StopRequested() {
+bool ImportFile::StopNow() {
     if (m_job.WindowDestroyed()) {
         return true;
     }
@@ -220,7 +216,7 @@ int ImportFile::Percent() const {
     return static_cast<int>(static_cast<unsigned long long>(m_position) * 100ull / m_bytes.size());
 }
 
-void ImportFile::ShowProgress(const ImportCounts& counts) {
+void ImportFile::ShowNewProgress(const ImportCounts& counts) {
     if (m_bytes.empty()) {
         return;
     }
@@ -228,10 +224,15 @@ void ImportFile::ShowProgress(const ImportCounts& counts) {
     if (percent != m_lastPercent) {
         ShowProgressText(percent, counts.done, counts.notDone);
     }
+    const auto size = static_cast<unsigned long long>(m_bytes.size());
+    const auto shown = static_cast<unsigned long long>(percent);
+    m_samePercentFrom = static_cast<std::size_t>((shown * size + 99) / 100);
+    m_samePercentTo = static_cast<std::size_t>(((shown + 1) * size + 99) / 100);
 }
 
 void ImportFile::ShowProgressText(int percent, std::uint32_t done, std::uint32_t notDone) {
     m_lastPercent = percent;
+    m_samePercentFrom = m_samePercentTo = 0;
     m_job.host.SetStatus(
         FormatMessage(kProgressText, {FromNumber(percent), FromNumber(done), FromNumber(notDone)}));
 }
