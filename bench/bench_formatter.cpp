@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +43,14 @@ namespace {
 
 double Seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Processor time of the calling thread: the work done, without the time the thread waited
+// for a processor on a busy machine.
+double ThreadProcessorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 const char* const kSurnames[] = {"Smith",      "Jones",  "Brown",  "van Dyke", "O'Neil",
@@ -289,6 +298,7 @@ struct Subject {
     std::vector<BenchTitle> titles;
     std::vector<std::unique_ptr<CTitle>> records; // the titles as the library holds them
     double ours = 1e30;       // seconds per list (collection and formatting), best round
+    double processor = 1e30;  // processor seconds of the same, best round
     double collection = 1e30; // of which building the sorted collection, best round
     double formatting = 1e30; // of which formatting, best round
     double pandoc = 0;        // seconds per run, best round; 0 when not run
@@ -342,6 +352,7 @@ int main(int argc, char** argv) {
     // Rounds of the two sizes alternate, so that both see the same load on a shared machine.
     for (int round = 0; round < rounds; ++round) {
         for (Subject& subject : subjects) {
+            const double processorStart = ThreadProcessorSeconds();
             const Clock::time_point start = Clock::now();
             TitleMan collection(style.GetField(CStyle::kSortKey));
             for (const std::unique_ptr<CTitle>& record : subject.records) {
@@ -352,20 +363,24 @@ int main(int argc, char** argv) {
             const std::u16string list = FormatReferenceList(collection, &style);
             const double formatted = Seconds(formatStart);
             subject.ours = std::min(subject.ours, Seconds(start));
+            subject.processor =
+                std::min(subject.processor, ThreadProcessorSeconds() - processorStart);
             subject.collection = std::min(subject.collection, built);
             subject.formatting = std::min(subject.formatting, formatted);
             subject.characters = list.size();
         }
     }
     for (const Subject& subject : subjects) {
-        std::printf("reference list, %5zu titles: %8.2f ms (sorted collection %.2f ms, "
-                    "FormatReferenceList %.2f ms; %zu characters)\n",
-                    subject.count, subject.ours * 1e3, subject.collection * 1e3,
-                    subject.formatting * 1e3, subject.characters);
+        std::printf("reference list, %5zu titles: %8.2f ms, processor %.2f ms (sorted "
+                    "collection %.2f ms, FormatReferenceList %.2f ms; %zu characters)\n",
+                    subject.count, subject.ours * 1e3, subject.processor * 1e3,
+                    subject.collection * 1e3, subject.formatting * 1e3, subject.characters);
     }
     bench::Goals goals;
     goals.AtMost("time of 10,000 titles / time of 1,000", subjects[1].ours / subjects[0].ours,
                  12.0);
+    std::printf("      processor time of 10,000 titles / of 1,000: %.2f (information)\n",
+                subjects[1].processor / subjects[0].processor);
     if (!withPandoc) {
         std::printf("pandoc is not on the PATH (or --no-pandoc): comparison with pandoc "
                     "--citeproc skipped (scripts/deps.sh installs it)\n");
