@@ -1,12 +1,18 @@
 // Bibliant - personal reference manager.
-// Reference lists: formats the list of N titles (mixed kinds, many titles sharing authors and
-// year so that year letters are in play) sorted by "SORT_BY_Authors_Year_Title" in an
-// APA-like style, for N = 1,000 and 10,000. Prints the time per list and the ratio
-// 10,000 / 1,000 (goal: at most 12, i.e. close to linear). When pandoc is on the PATH, the
-// same titles go to pandoc --citeproc as CSL JSON with a minimal APA-like CSL style, and the
-// ratio of our time to pandoc's is printed (goal: at most 0.05).
-//   bench_formatter [ROUNDS] [--no-pandoc]   (each list is formatted ROUNDS times, 5 by
-//                                            default, and the best round counts)
+// Reference lists: makes the reference list of N titles (mixed kinds, many titles sharing
+// authors and year so that year letters are in play) in an APA-like style sorted by
+// "SORT_BY_Authors_Year_Title", for N = 1,000 and 10,000, as the program does for a list:
+// the titles (already in memory, as in an open library) copied into a collection sorted by
+// the style's sort key, and the list formatted from it. Both steps are timed together;
+// their shares are printed too.
+// Goals: the 10,000-title list takes at most 12 times the 1,000-title one (close to linear),
+// and, when pandoc is on the PATH, at most 0.05 of the time of pandoc --citeproc on the same
+// titles (CSL JSON, a minimal APA-like CSL style). Pandoc's time is a whole process: start-up,
+// reading the bibliography and the style, and writing RTF; its start-up alone (an empty
+// bibliography) is printed for reference. The exit status is non-zero when a goal is missed.
+//   bench_formatter [ROUNDS] [--no-pandoc]   (each list is made ROUNDS times, 5 by default,
+//                                            and the best round counts)
+#include "bench_goals.h"
 #include "platform/text_convert.h"
 #include "store/CTitle.h"
 #include "store/TitleMan.h"
@@ -17,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +43,14 @@ namespace {
 
 double Seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Processor time of the calling thread: the work done, without the time the thread waited
+// for a processor on a busy machine.
+double ThreadProcessorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 const char* const kSurnames[] = {"Smith",      "Jones",  "Brown",  "van Dyke", "O'Neil",
@@ -277,22 +292,25 @@ bool Run(const std::vector<std::string>& arguments) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// One size: the titles, the sorted collection and the best times.
+// One size: the titles, and the best times.
 struct Subject {
     size_t count = 0;
     std::vector<BenchTitle> titles;
-    std::unique_ptr<TitleMan> collection;
-    double ours = 1e30; // seconds per list, best round
-    double pandoc = 0;  // seconds per run, best round; 0 when not run
+    std::vector<std::unique_ptr<CTitle>> records; // the titles as the library holds them
+    double ours = 1e30;       // seconds per list (collection and formatting), best round
+    double processor = 1e30;  // processor seconds of the same, best round
+    double collection = 1e30; // of which building the sorted collection, best round
+    double formatting = 1e30; // of which formatting, best round
+    double pandoc = 0;        // seconds per run, best round; 0 when not run
     size_t characters = 0;
 };
 
-// Best of `rounds` pandoc runs on the subject's titles; 0 when pandoc fails.
-double TimePandoc(const Subject& subject, int rounds, const fs::path& folder) {
-    const fs::path json = folder / ("refs" + std::to_string(subject.count) + ".json");
+// Best of `rounds` whole pandoc runs on `titles`; 0 when pandoc fails.
+double TimePandoc(const std::vector<BenchTitle>& titles, int rounds, const fs::path& folder) {
+    const fs::path json = folder / ("refs" + std::to_string(titles.size()) + ".json");
     const fs::path csl = folder / "apa-like.csl";
     const fs::path doc = folder / "doc.md";
-    WriteCslJson(subject.titles, json);
+    WriteCslJson(titles, json);
     std::ofstream(csl) << kApaCsl;
     std::ofstream(doc) << "---\nnocite: '@*'\n---\n\n# References\n";
     double best = 1e30;
@@ -300,7 +318,7 @@ double TimePandoc(const Subject& subject, int rounds, const fs::path& folder) {
         const Clock::time_point start = Clock::now();
         if (!Run({"pandoc", doc.string(), "--citeproc", "--bibliography", json.string(), "--csl",
                   csl.string(), "-t", "rtf"})) {
-            std::printf("pandoc failed on %zu titles\n", subject.count);
+            std::printf("pandoc failed on %zu titles\n", titles.size());
             return 0;
         }
         best = std::min(best, Seconds(start));
@@ -311,6 +329,7 @@ double TimePandoc(const Subject& subject, int rounds, const fs::path& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // lines appear as they are printed, also in a pipe
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const bool withPandoc =
         OnPath("pandoc") && !(argc > 2 && std::string(argv[2]) == "--no-pandoc");
@@ -326,37 +345,66 @@ int main(int argc, char** argv) {
     subjects[1].count = 10000;
     for (Subject& subject : subjects) {
         subject.titles = MakeTitles(subject.count);
-        subject.collection = std::make_unique<TitleMan>(style.GetField(CStyle::kSortKey));
         for (const BenchTitle& t : subject.titles) {
-            subject.collection->Add(ToRecord(t));
+            subject.records.push_back(ToRecord(t));
         }
     }
     // Rounds of the two sizes alternate, so that both see the same load on a shared machine.
     for (int round = 0; round < rounds; ++round) {
         for (Subject& subject : subjects) {
+            const double processorStart = ThreadProcessorSeconds();
             const Clock::time_point start = Clock::now();
-            const std::u16string list = FormatReferenceList(*subject.collection, &style);
+            TitleMan collection(style.GetField(CStyle::kSortKey));
+            for (const std::unique_ptr<CTitle>& record : subject.records) {
+                collection.Add(CloneTitle(*record));
+            }
+            const double built = Seconds(start);
+            const Clock::time_point formatStart = Clock::now();
+            const std::u16string list = FormatReferenceList(collection, &style);
+            const double formatted = Seconds(formatStart);
             subject.ours = std::min(subject.ours, Seconds(start));
+            subject.processor =
+                std::min(subject.processor, ThreadProcessorSeconds() - processorStart);
+            subject.collection = std::min(subject.collection, built);
+            subject.formatting = std::min(subject.formatting, formatted);
             subject.characters = list.size();
         }
     }
     for (const Subject& subject : subjects) {
-        std::printf("FormatReferenceList, %5zu titles: %8.2f ms per list (%zu characters)\n",
-                    subject.count, subject.ours * 1e3, subject.characters);
+        std::printf("reference list, %5zu titles: %8.2f ms, processor %.2f ms (sorted "
+                    "collection %.2f ms, FormatReferenceList %.2f ms; %zu characters)\n",
+                    subject.count, subject.ours * 1e3, subject.processor * 1e3,
+                    subject.collection * 1e3, subject.formatting * 1e3, subject.characters);
     }
-    std::printf("ratio 10000/1000: %.2f (goal: at most 12)\n", subjects[1].ours / subjects[0].ours);
+    bench::Goals goals;
+    goals.AtMost("time of 10,000 titles / time of 1,000", subjects[1].ours / subjects[0].ours,
+                 12.0);
+    std::printf("      processor time of 10,000 titles / of 1,000: %.2f (information)\n",
+                subjects[1].processor / subjects[0].processor);
     if (!withPandoc) {
         std::printf("pandoc is not on the PATH (or --no-pandoc): comparison with pandoc "
-                    "--citeproc skipped\n");
-    }
-    for (Subject& subject : subjects) {
-        subject.pandoc = withPandoc ? TimePandoc(subject, std::min(rounds, 3), folder) : 0;
-        if (subject.pandoc > 0) {
-            std::printf("pandoc --citeproc, %5zu titles: %8.2f ms per run; ours / pandoc: %.4f "
-                        "(goal: at most 0.05)\n",
-                        subject.count, subject.pandoc * 1e3, subject.ours / subject.pandoc);
+                    "--citeproc skipped (scripts/deps.sh installs it)\n");
+    } else {
+        const int pandocRounds = std::min(rounds, 3);
+        const double startUp = TimePandoc({}, pandocRounds, folder);
+        if (startUp > 0) {
+            std::printf("pandoc --citeproc,     0 titles: %8.2f ms per run (its start-up and "
+                        "the style read)\n",
+                        startUp * 1e3);
+        }
+        for (Subject& subject : subjects) {
+            subject.pandoc = TimePandoc(subject.titles, pandocRounds, folder);
+            if (!goals.Require("pandoc --citeproc runs on " + std::to_string(subject.count) +
+                                   " titles",
+                               subject.pandoc > 0)) {
+                continue;
+            }
+            std::printf("pandoc --citeproc, %5zu titles: %8.2f ms per run (a whole process)\n",
+                        subject.count, subject.pandoc * 1e3);
+            goals.AtMost("ours / pandoc, " + std::to_string(subject.count) + " titles",
+                         subject.ours / subject.pandoc, 0.05, "%.4f");
         }
     }
     fs::remove_all(folder);
-    return 0;
+    return goals.Finish();
 }

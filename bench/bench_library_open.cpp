@@ -4,10 +4,14 @@
 // loader has finished (every title in the title manager, and, as the main window keeps them,
 // a folder tree with every title and the hot terms complete) against the raw-read floor of the same
 // files (list every folder, read every file whole) measured in the same run, and reports the peak
-// resident memory. Goals: ratio at most 2.5, at most 300 MB for 100,000 titles.
+// resident memory. Goals: ratio at most 2.5; peak resident memory at most 50 MB plus 2.5 MB
+// per 1,000 titles (300 MB for the default 100,000). The exit status is non-zero when a goal
+// is missed or a title was not loaded.
 //
 // usage: bench_library_open [N]
 #include "app/folder_tree.h"
+#include "bench_goals.h"
+#include "bench_library.h"
 #include "platform/main_thread.h"
 #include "platform/messages.h"
 #include "platform/text_convert.h"
@@ -193,46 +197,8 @@ Processor ProcessorSeconds() {
 
 } // namespace
 
-// What the main window does with a loading library: a tree node per folder and title, the hot
-// terms counted in bulk, the status text per batch.
-class TreeKeeper : public LibraryTitlesObserver {
-public:
-    explicit TreeKeeper(LibraryTitles& titles) : m_titles(titles) {}
-    bool FolderLoaded(const std::u16string& folderPath) override {
-        return tree.EnsureFolder(folderPath) != FolderTree::kNone;
-    }
-    bool TitleAdded(int index, TitleArrival) override {
-        const CTitle* title = m_titles.Titles().GetAt(index);
-        if (!title || tree.AddTitle(index, title->Folder(), 2) == FolderTree::kNone) {
-            return false;
-        }
-        hotTerms.TitleEntered(index, *title);
-        return true;
-    }
-    void TitleChanged(int, bool) override {}
-    void TitleMoved(int) override {}
-    void TitleRemoved(int) override {}
-    void LoadingStateChanged(bool ended) override {
-        if (ended) {
-            hotTerms.EndBulk();
-        } else {
-            hotTerms.BeginBulk();
-        }
-    }
-    void TitlesLoaded(long total) override {
-        status = FormatMessage(text::kTitlesLoaded, {FromNumber(total)});
-    }
-    void LogLine(const std::u16string& text, bool) override { status = text; }
-
-    FolderTree tree;
-    HotTermList hotTerms;
-    std::u16string status;
-
-private:
-    LibraryTitles& m_titles;
-};
-
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // lines appear as they are printed, also in a pipe
     const long count = argc > 1 ? std::atol(argv[1]) : 100000;
     char pattern[] = "/tmp/bibliant-bench-XXXXXX";
     if (!mkdtemp(pattern)) {
@@ -267,7 +233,7 @@ int main(int argc, char** argv) {
     {
         ManualLoop loop;
         LibraryTitles titles{loop};
-        TreeKeeper keeper(titles);
+        bench::TreeKeeper keeper(titles);
         titles.SetObserver(&keeper);
         openCpu = ProcessorSeconds();
         auto start = Clock::now();
@@ -300,14 +266,17 @@ int main(int argc, char** argv) {
                 rootCount, rawFiles);
     std::printf("OpenLibrary to done %.3f s\n", open);
     std::printf("raw-read floor      %.3f s\n", raw);
+    std::printf("ratio               %.2f\n", ratio);
     std::printf("processor time      open %.3f s (user %.3f, system %.3f), raw read %.3f s (user "
                 "%.3f, system %.3f)\n",
                 openCpu.Total(), openCpu.user, openCpu.system, rawCpu.Total(), rawCpu.user,
                 rawCpu.system);
-    std::printf("ratio               %.2f (goal <= 2.5) %s\n", ratio,
-                ratio <= 2.5 ? "met" : "NOT MET");
-    std::printf("peak resident       %.1f MB (goal <= 300 MB for 100,000) %s\n", peakMb,
-                peakMb <= 300.0 * count / 100000.0 + 50 ? "met" : "NOT MET");
+    std::printf("peak resident       %.1f MB\n", peakMb);
+    bench::Goals goals;
+    goals.Require("every title loaded", loaded == count);
+    goals.AtMost("OpenLibrary / raw-read floor", ratio, 2.5);
+    goals.AtMost("peak resident MB (50 + 2.5 per 1,000 titles)", peakMb,
+                 50.0 + 2.5 * static_cast<double>(count) / 1000.0, "%.1f");
     fs::remove_all(root);
-    return loaded == count ? 0 : 1;
+    return goals.Finish();
 }

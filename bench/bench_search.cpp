@@ -5,8 +5,10 @@
 // scanned and the report lists fewer than 50 titles. Prints the time of RunLocalSearch and,
 // as the floor, the time of a plain substring scan (case-sensitive find) of the same field
 // texts read the same way (the Title for the tagged word, every field of the full field list
-// for the others), and the ratio (goal: at most 3).
+// for the others), and the ratio. Goal: ratio at most 3; the exit status is non-zero when it
+// is missed or the search and the scan disagree on the titles found.
 //   bench_search [TITLES] [ROUNDS]   (100000 and 5 by default; the best round counts)
+#include "bench_goals.h"
 #include "platform/messages.h"
 #include "search/local_search.h"
 #include "search/search_term.h"
@@ -130,6 +132,7 @@ long PlainScan(const TitleMan& titles) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // lines appear as they are printed, also in a pipe
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     TitleMan titles;
@@ -159,6 +162,8 @@ int main(int argc, char** argv) {
     std::printf("titles listed: %d (plain scan: %ld)\n", listed, plainHits);
     std::printf("RunLocalSearch: %.1f ms\n", best * 1000);
     std::printf("plain substring scan (floor): %.1f ms\n", floor * 1000);
-    std::printf("ratio: %.2f (goal: at most 3)\n", best / floor);
-    return 0;
+    bench::Goals goals;
+    goals.Require("the search lists the titles the scan finds", listed == plainHits);
+    goals.AtMost("RunLocalSearch / plain scan", best / floor, 3.0);
+    return goals.Finish();
 }

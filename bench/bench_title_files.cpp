@@ -1,9 +1,11 @@
 // Bibliant - personal reference manager.
 // Title files: writes N title files (mixed kinds, nested folders) with Save, loads them back
 // with Load, and reads the same files raw (open, read whole, close) as the floor of loading.
-// Prints titles per second for each and the ratio of loading to the floor (goal: at most 2).
+// Prints titles per second for each and the ratio of loading to the floor. Goal: ratio at
+// most 2; the exit status is non-zero when it is missed or a file did not load.
 //   bench_title_files [N [ROUNDS]]   (N = 10000 by default; loads and raw reads are repeated
 //                                    ROUNDS times, 3 by default, and the best round counts)
+#include "bench_goals.h"
 #include "platform/text_convert.h"
 #include "store/CTitle.h"
 #include "store/title_file.h"
@@ -53,6 +55,7 @@ std::unique_ptr<CTitle> MakeTitle(size_t i) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // lines appear as they are printed, also in a pipe
     size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10000;
     int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     char pattern[] = "/tmp/bench-titles-XXXXXX";
@@ -116,7 +119,9 @@ int main(int argc, char** argv) {
     std::printf("save: %.0f titles/s\n", count / writeSeconds);
     std::printf("load: %.0f titles/s\n", count / loadSeconds);
     std::printf("raw read floor: %.0f files/s\n", count / rawSeconds);
-    std::printf("load / raw read time ratio: %.2f (goal: at most 2)\n", loadSeconds / rawSeconds);
+    bench::Goals goals;
+    goals.Require("every title file loaded", loaded == count);
+    goals.AtMost("load / raw read time", loadSeconds / rawSeconds, 2.0);
     fs::remove_all(root);
-    return loaded == count ? 0 : 1;
+    return goals.Finish();
 }

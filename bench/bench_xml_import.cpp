@@ -2,7 +2,8 @@
 // EndNote XML import: writes an export of N records (the shape EndNote 20 writes, with style
 // wrappers and long abstracts), imports it with a host that keeps nothing, and reads the same
 // file raw (open, read whole, count the tags) as the floor. Prints records and megabytes per
-// second for both and the ratio of importing to the floor.
+// second for both and the ratio of importing to the floor. Information only: no goal is
+// tested; the exit status is non-zero when a record was not imported.
 //   bench_xml_import [N [ROUNDS]]   (N = 5000 by default; the best of ROUNDS = 3 counts)
 #include "import/import_job.h"
 #include "import/importers.h"
@@ -69,6 +70,7 @@ std::string Record(std::size_t i) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // lines appear as they are printed, also in a pipe
     const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 5000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     const fs::path path = fs::temp_directory_path() / "bench-endnote-import.xml";
@@ -112,6 +114,8 @@ int main(int argc, char** argv) {
                 count / importBest, megabytes / importBest);
     std::printf("  raw read    %8.3f s  %9.0f records/s  %7.1f MB/s\n", floorBest,
                 count / floorBest, megabytes / floorBest);
-    std::printf("  ratio import / raw read: %.1f\n", importBest / floorBest);
+    std::printf("  ratio import / raw read: %.1f (information only, no goal)\n",
+                importBest / floorBest);
+    std::printf("result: PASS, no goal (information only)\n");
     return 0;
 }

@@ -72,7 +72,9 @@ bool AddAuthorsToTitle(CTitle& title, std::u16string_view text, bool reverseOrde
 MultiTypeTitle::MultiTypeTitle() : m_type(kGenericTitle) {
     std::size_t i = 0;
     for (const TitleKindInfo& kind : TitleKinds()) {
-        m_members[i++] = CreateTitleByKeyword(kind.keyword);
+        m_members[i] = CreateTitleByKeyword(kind.keyword);
+        m_memberTypes[i] = m_members[i]->GetTypeName();
+        ++i;
     }
 }
 
@@ -84,59 +86,65 @@ void MultiTypeTitle::SetType(const char16_t* name) {
 
 void MultiTypeTitle::SetField(std::u16string_view fieldName, std::u16string_view value,
                               bool append) {
-    if (m_type == kThesis) {
-        for (auto& member : m_members) {
-            if (member->GetTypeName() != kThesis) {
-                continue;
-            }
-            if (fieldName == u"Publisher") {
-                member->SetFieldQuiet(u"Institution", value, append);
-            }
-            const std::u16string probe = DegreeProbe(value);
-            for (std::u16string_view degree : kDegrees) {
-                if (ContainsNoCase(probe, degree)) {
-                    member->SetFieldQuiet(u"Degree", degree, false);
-                    break;
-                }
-            }
-        }
-    }
-    for (auto& member : m_members) {
-        member->SetFieldQuiet(fieldName, value, append);
-    }
-    if (fieldName == u"Abstract") {
-        for (auto& member : m_members) {
-            const std::u16string type = member->GetTypeName();
-            if (std::find(std::begin(kNoAbstractKinds), std::end(kNoAbstractKinds), type) !=
-                std::end(kNoAbstractKinds)) {
-                member->SetFieldQuiet(u"Notes", value, append);
-            }
-        }
-    }
-    if (fieldName == u"ISSN") {
-        for (auto& member : m_members) {
-            if (member->GetTypeName() == kBook) {
-                member->SetFieldQuiet(u"ISBN", value, false);
-            }
-        }
-    }
+    Step step;
+    step.thesisType = m_type == kThesis;
+    step.append = append;
+    step.fieldName = fieldName;
+    step.value = value;
+    m_steps.push_back(std::move(step));
 }
 
 void MultiTypeTitle::AddAuthors(std::u16string_view text, bool reverseOrder) {
     // The parse does not depend on the member, so it is done once for all seven.
-    std::vector<std::u16string> names;
-    if (!ParseAuthors(text, reverseOrder, names)) {
+    Step step;
+    step.authors = true;
+    if (!ParseAuthors(text, reverseOrder, step.names)) {
         return;
     }
-    for (auto& member : m_members) {
-        AddNames(*member, names);
+    m_steps.push_back(std::move(step));
+}
+
+void MultiTypeTitle::CatchUp(std::size_t index) {
+    CTitle& member = *m_members[index];
+    const std::u16string& type = m_memberTypes[index];
+    for (std::size_t i = m_applied[index]; i < m_steps.size(); ++i) {
+        const Step& step = m_steps[i];
+        if (step.authors) {
+            AddNames(member, step.names);
+            continue;
+        }
+        // Thesis degrees are looked for while the type is "Thesis", in every value set.
+        if (step.thesisType && type == kThesis) {
+            if (step.fieldName == u"Publisher") {
+                member.SetFieldQuiet(u"Institution", step.value, step.append);
+            }
+            const std::u16string probe = DegreeProbe(step.value);
+            for (std::u16string_view degree : kDegrees) {
+                if (ContainsNoCase(probe, degree)) {
+                    member.SetFieldQuiet(u"Degree", degree, false);
+                    break;
+                }
+            }
+        }
+        member.SetFieldQuiet(step.fieldName, step.value, step.append);
+        if (step.fieldName == u"Abstract" &&
+            std::find(std::begin(kNoAbstractKinds), std::end(kNoAbstractKinds), type) !=
+                std::end(kNoAbstractKinds)) {
+            member.SetFieldQuiet(u"Notes", step.value, step.append);
+        }
+        if (step.fieldName == u"ISSN" && type == kBook) {
+            member.SetFieldQuiet(u"ISBN", step.value, false);
+        }
     }
+    m_applied[index] = m_steps.size();
 }
 
 CTitle* MultiTypeTitle::CurrentTitle() {
-    for (auto& member : m_members) {
-        if (member->GetTypeName() == m_type) {
-            return member.get();
+    for (std::size_t i = 0; i < m_members.size(); ++i) {
+        if (m_memberTypes[i] == m_type) {
+            CatchUp(i);
+            m_handedOut[i] = true;
+            return m_members[i].get();
         }
     }
     return nullptr;
@@ -147,9 +155,15 @@ const CTitle* MultiTypeTitle::CurrentTitle() const {
 }
 
 void MultiTypeTitle::Reset() {
-    for (auto& member : m_members) {
-        member->Clear();
+    for (std::size_t i = 0; i < m_members.size(); ++i) {
+        // A member never handed out since the last reset is still empty.
+        if (m_handedOut[i]) {
+            m_members[i]->Clear();
+        }
+        m_applied[i] = 0;
+        m_handedOut[i] = false;
     }
+    m_steps.clear();
 }
 
 } // namespace vellox

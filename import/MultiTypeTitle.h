@@ -3,6 +3,10 @@
 // one empty record of each of the seven kinds at once, every field set goes to each member
 // that takes it, and the type named last decides which member is the result. Formats that
 // give the record type late in the record (or never) can so be read line by line.
+//
+// The fields set are kept in order and given to a member when it is asked for (CurrentTitle),
+// so a record is built once, in its final kind, rather than seven times; the member holds
+// what it would have held had every field gone to it as it was set.
 #pragma once
 
 #include "store/CTitle.h"
@@ -11,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vellox {
 
@@ -44,7 +49,24 @@ public:
     void Reset();
 
 private:
+    // One SetField or AddAuthors call, as the members are to see it.
+    struct Step {
+        bool authors = false;    // AddAuthors: `names`; otherwise SetField
+        bool thesisType = false; // the type was "Thesis" when the field was set
+        bool append = false;
+        std::u16string fieldName;
+        std::u16string value;
+        std::vector<std::u16string> names; // the parsed names of AddAuthors
+    };
+
+    // Gives member `index` the steps it has not had yet.
+    void CatchUp(std::size_t index);
+
     std::array<std::unique_ptr<CTitle>, 7> m_members;
+    std::array<std::u16string, 7> m_memberTypes; // each member's display name
+    std::array<std::size_t, 7> m_applied{};      // steps each member has had
+    std::array<bool, 7> m_handedOut{};           // given out by CurrentTitle since Reset
+    std::vector<Step> m_steps;                   // since the last Reset
     std::u16string m_type;
 };
 

@@ -8,6 +8,7 @@
 #include "store/CTitle.h"
 #include "styles/text/string_tools.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <fcntl.h>
@@ -52,6 +53,47 @@ bool ReadAll(int fd, std::string& bytes) {
         }
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
+}
+
+// Whether `bytes` are well-formed UTF-8 (the Unicode standard's table of well-formed byte
+// sequences: no overlong forms, no surrogates, nothing above U+10FFFF), as a strict converter
+// decides, without converting anything.
+bool IsWellFormedUtf8(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80; // the range of the second byte
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : low;   // overlong
+            high = lead == 0xED ? 0x9F : high; // surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : low;   // overlong
+            high = lead == 0xF4 ? 0x8F : high; // above U+10FFFF
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - p) < length || p[1] < low || p[1] > high) {
+            return false;
+        }
+        for (std::size_t i = 2; i < length; ++i) {
+            if (p[i] < 0x80 || p[i] > 0xBF) {
+                return false;
+            }
+        }
+        p += length;
+    }
+    return true;
 }
 
 } // namespace
@@ -106,9 +148,7 @@ bool ImportFile::Open() {
             PathError(kMsgUnableToOpenFile, m_job.filePath, SystemErrorText(readError)));
         return false;
     }
-    std::u16string probe;
-    m_encoding =
-        ToWide(m_bytes, kCodePageUtf8, probe) ? ImportEncoding::Utf8 : ImportEncoding::Windows1252;
+    m_encoding = IsWellFormedUtf8(m_bytes) ? ImportEncoding::Utf8 : ImportEncoding::Windows1252;
     if (m_encoding == ImportEncoding::Utf8 && m_bytes.starts_with("\xEF\xBB\xBF")) {
         m_position = 3;
     }
@@ -118,43 +158,47 @@ bool ImportFile::Open() {
 std::u16string ImportFile::Decode(std::string_view bytes) const {
     std::u16string text;
     if (m_encoding == ImportEncoding::Utf8) {
-        // Pieces of a valid file cut at ASCII characters are valid themselves.
-        if (ToWide(bytes, kCodePageUtf8, text)) {
-            return text;
-        }
+        // The whole file was found valid when it was opened, and pieces of a valid file cut at
+        // ASCII characters are valid themselves: they need no strict converter of their own
+        // (opening one for every line or token cost more than the rest of the reading).
         return FromUtf8(bytes);
     }
     ToWide(bytes, kCodePage1252, text);
     return text;
 }
 
-bool ImportFile::ReadByte(char& byte) {
-    if (m_position >= m_bytes.size()) {
-        return false;
-    }
-    byte = m_bytes[m_position++];
-    return true;
-}
-
 bool ImportFile::ReadLine(std::u16string& line) {
-    if (m_position >= m_bytes.size()) {
+    const std::size_t size = m_bytes.size();
+    if (m_position >= size) {
         return false;
     }
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(m_bytes.data());
     const std::size_t start = m_position;
-    std::size_t end = m_bytes.find_first_of("\r\n", start);
-    if (end == std::string::npos) {
-        end = m_bytes.size();
+    // One pass finds the line's end and whether it is all ASCII (the same in both encodings,
+    // copied unit for unit into the caller's string, whose room is reused line after line).
+    std::size_t end = start;
+    unsigned char seen = 0;
+    while (end < size && bytes[end] != '\n' && bytes[end] != '\r') {
+        seen |= bytes[end];
+        ++end;
+    }
+    if (end == size) {
         m_position = end;
-    } else if (m_bytes[end] == '\r' && end + 1 < m_bytes.size() && m_bytes[end + 1] == '\n') {
+    } else if (bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n') {
         m_position = end + 2;
     } else {
         m_position = end + 1;
     }
-    line = Decode(std::string_view(m_bytes).substr(start, end - start));
+    if (seen < 0x80) {
+        line.resize(end - start);
+        std::copy(bytes + start, bytes + end, line.begin());
+    } else {
+        line = Decode(std::string_view(m_bytes).substr(start, end - start));
+    }
     return true;
 }
 
-bool ImportFile::StopRequested() {
+bool ImportFile::StopNow() {
     if (m_job.WindowDestroyed()) {
         return true;
     }
@@ -172,7 +216,7 @@ int ImportFile::Percent() const {
     return static_cast<int>(static_cast<unsigned long long>(m_position) * 100ull / m_bytes.size());
 }
 
-void ImportFile::ShowProgress(const ImportCounts& counts) {
+void ImportFile::ShowNewProgress(const ImportCounts& counts) {
     if (m_bytes.empty()) {
         return;
     }
@@ -180,10 +224,15 @@ void ImportFile::ShowProgress(const ImportCounts& counts) {
     if (percent != m_lastPercent) {
         ShowProgressText(percent, counts.done, counts.notDone);
     }
+    const auto size = static_cast<unsigned long long>(m_bytes.size());
+    const auto shown = static_cast<unsigned long long>(percent);
+    m_samePercentFrom = static_cast<std::size_t>((shown * size + 99) / 100);
+    m_samePercentTo = static_cast<std::size_t>(((shown + 1) * size + 99) / 100);
 }
 
 void ImportFile::ShowProgressText(int percent, std::uint32_t done, std::uint32_t notDone) {
     m_lastPercent = percent;
+    m_samePercentFrom = m_samePercentTo = 0;
     m_job.host.SetStatus(
         FormatMessage(kProgressText, {FromNumber(percent), FromNumber(done), FromNumber(notDone)}));
 }

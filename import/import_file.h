@@ -36,7 +36,13 @@ public:
     std::u16string Decode(std::string_view bytes) const;
 
     // Byte reading: the next byte, or false at the end of the file.
-    bool ReadByte(char& byte);
+    bool ReadByte(char& byte) {
+        if (m_position >= m_bytes.size()) {
+            return false;
+        }
+        byte = m_bytes[m_position++];
+        return true;
+    }
     // Line reading: the next line without its line break (LF, CR LF or a lone CR), decoded;
     // false at the end of the file.
     bool ReadLine(std::u16string& line);
@@ -47,13 +53,22 @@ public:
     // Whether the run must stop before the next unit: cancellation (the status line is
     // cleared) or the dialog's window destroyed (silently). The importer then discards the
     // title under construction and returns Done.
-    bool StopRequested();
+    bool StopRequested() {
+        // Asked before every unit (a byte of the XML readers): the flags are read here, and
+        // only a raised one costs a call.
+        return (m_job.WindowDestroyed() || m_job.CancelRequested()) && StopNow();
+    }
 
     // Whole percent of the file consumed; 0 for an empty file.
     int Percent() const;
     // "%d%% complete [%lu Done, %lu Not Done]." whenever the percentage differs from the last
     // one shown; nothing for an empty file.
-    void ShowProgress(const ImportCounts& counts);
+    void ShowProgress(const ImportCounts& counts) {
+        // Within the positions that give the percentage shown last there is nothing to do.
+        if (m_position < m_samePercentFrom || m_position >= m_samePercentTo) {
+            ShowNewProgress(counts);
+        }
+    }
     // The same text, shown unconditionally.
     void ShowProgressText(int percent, std::uint32_t done, std::uint32_t notDone);
 
@@ -66,11 +81,17 @@ public:
     ImportJob& Job() { return m_job; }
 
 private:
+    bool StopNow();
+    void ShowNewProgress(const ImportCounts& counts);
+
     ImportJob& m_job;
     std::string m_bytes;
     std::size_t m_position = 0;
     ImportEncoding m_encoding = ImportEncoding::Utf8;
     int m_lastPercent = 555;
+    // The positions whose percentage is the one shown last (none at first).
+    std::size_t m_samePercentFrom = 0;
+    std::size_t m_samePercentTo = 0;
 };
 
 // Runs a file importer's parser inside the frame: opens the file and calls `parse`, which

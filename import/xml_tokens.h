@@ -34,8 +34,9 @@ private:
 
     const ImportFile& m_file;
     Handler m_handler;
-    std::string m_token; // bytes, decoded when handed over ('<' '>' '"' never sit inside a
-                         // multi-byte character of either encoding)
+    std::string m_token;      // bytes, decoded when handed over ('<' '>' '"' never sit inside a
+                              // multi-byte character of either encoding)
+    std::u16string m_decoded; // the token handed over
     bool m_isTag = false;
     bool m_collecting = false;
 };

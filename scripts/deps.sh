@@ -9,7 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   python3
-  bibutils        # med2xml, the comparison of bench_import
+  bibutils        # isi2xml, endx2xml, med2xml: the comparisons of bench_import
+  pandoc          # pandoc --citeproc: the comparison of bench_formatter
   libreoffice-writer-nogui  # soffice: the rich-text round trip of the command-line tests
 )
 

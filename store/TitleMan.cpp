@@ -36,12 +36,6 @@ long long YearNumber(std::u16string_view text) {
     return negative ? -number : number;
 }
 
-int CompareNoCase(const std::u16string& a, const std::u16string& b) {
-    const std::u16string fa = FoldCase(a);
-    const std::u16string fb = FoldCase(b);
-    return fa < fb ? -1 : (fb < fa ? 1 : 0);
-}
-
 } // namespace
 
 TitleMan::TitleMan(std::u16string_view sortKey) : m_sortKey(Trim(sortKey)) {
@@ -72,26 +66,31 @@ TitleMan::TitleMan(std::u16string_view sortKey) : m_sortKey(Trim(sortKey)) {
 
 TitleMan::~TitleMan() = default;
 
-int TitleMan::Compare(const CTitle& a, const CTitle& b) const {
+std::vector<TitleMan::SortValue> TitleMan::SortValues(const CTitle& title) const {
+    std::vector<SortValue> values;
+    values.reserve(m_pieces.size());
     for (const Piece& piece : m_pieces) {
-        auto valueOf = [&piece](const CTitle& title, bool& year) {
-            std::u16string value = title.GetField(piece.field);
-            year = piece.year;
-            if (value.empty() && !piece.fallback.empty()) {
-                value = title.GetField(piece.fallback);
-                year = piece.fallbackYear;
-            }
-            return value;
-        };
-        bool yearA = false, yearB = false;
-        std::u16string va = valueOf(a, yearA);
-        std::u16string vb = valueOf(b, yearB);
+        SortValue value;
+        std::u16string text = title.GetField(piece.field);
+        value.year = piece.year;
+        if (text.empty() && !piece.fallback.empty()) {
+            text = title.GetField(piece.fallback);
+            value.year = piece.fallbackYear;
+        }
+        value.number = value.year ? YearNumber(text) : 0;
+        value.folded = FoldCase(text);
+        values.push_back(std::move(value));
+    }
+    return values;
+}
+
+int TitleMan::CompareValues(const std::vector<SortValue>& a, const std::vector<SortValue>& b) {
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
         int result = 0;
-        if (yearA && yearB) {
-            long long na = YearNumber(va), nb = YearNumber(vb);
-            result = na < nb ? -1 : (na > nb ? 1 : 0);
+        if (a[i].year && b[i].year) {
+            result = a[i].number < b[i].number ? -1 : (a[i].number > b[i].number ? 1 : 0);
         } else {
-            result = CompareNoCase(va, vb);
+            result = a[i].folded < b[i].folded ? -1 : (b[i].folded < a[i].folded ? 1 : 0);
         }
         if (result != 0) {
             return result;
@@ -100,12 +99,20 @@ int TitleMan::Compare(const CTitle& a, const CTitle& b) const {
     return 0;
 }
 
+int TitleMan::Compare(const CTitle& a, const CTitle& b) const {
+    return CompareValues(SortValues(a), SortValues(b));
+}
+
 void TitleMan::InsertSorted(int index) {
-    const CTitle& title = *m_titles[static_cast<size_t>(index)];
+    if (m_sortValues.size() < m_titles.size()) {
+        m_sortValues.resize(m_titles.size());
+    }
+    std::vector<SortValue>& values = m_sortValues[static_cast<size_t>(index)];
+    values = SortValues(*m_titles[static_cast<size_t>(index)]);
     size_t low = 0, high = m_order.size();
     while (low < high) {
         size_t middle = low + (high - low) / 2;
-        int result = Compare(title, *m_titles[static_cast<size_t>(m_order[middle])]);
+        int result = CompareValues(values, m_sortValues[static_cast<size_t>(m_order[middle])]);
         if (result == 0) {
             low = middle; // directly before the equal entry the search meets
             break;
@@ -125,6 +132,9 @@ void TitleMan::EraseSorted(int index) {
     if (it != m_order.end()) {
         m_order.erase(it);
         m_positionsValid = false;
+    }
+    if (static_cast<size_t>(index) < m_sortValues.size()) {
+        m_sortValues[static_cast<size_t>(index)].clear();
     }
 }
 
@@ -184,6 +194,7 @@ bool TitleMan::ReplaceAt(int index, std::unique_ptr<CTitle> title) {
 void TitleMan::RemoveAll() {
     m_titles.clear();
     m_order.clear();
+    m_sortValues.clear();
     m_positions.clear();
     m_positionsValid = false;
 }

@@ -62,6 +62,15 @@ private:
         bool year = false;
         bool fallbackYear = false;
     };
+    // A title's value for one piece of the sort key, as Compare sees it: read once, when the
+    // title joins the sorted order, rather than twice in every comparison of the search.
+    struct SortValue {
+        bool year = false;     // compared as a year number when the other one is a year too
+        long long number = 0;  // the year's number
+        std::u16string folded; // the value case-folded, compared otherwise
+    };
+    std::vector<SortValue> SortValues(const CTitle& title) const;
+    static int CompareValues(const std::vector<SortValue>& a, const std::vector<SortValue>& b);
     void InsertSorted(int index);
     void EraseSorted(int index);
 
@@ -70,6 +79,8 @@ private:
     std::vector<Piece> m_pieces;
     std::vector<std::unique_ptr<CTitle>> m_titles;
     std::vector<int> m_order;
+    // The sort values of the titles in m_order, by index (sorted collections only).
+    std::vector<std::vector<SortValue>> m_sortValues;
     // Positions of the indexes in m_order, rebuilt on demand after a change.
     mutable std::vector<int> m_positions;
     mutable bool m_positionsValid = false;

@@ -146,6 +146,34 @@ TEST(ImportFrame, EncodingIsUtf8WhenValidElseWindows1252) {
     EXPECT_EQ(ansi.host.Field(0, u"Title"), "Gr\xC3\xBCn \xE2\x80\x9Cquoted\xE2\x80\x9D");
 }
 
+// Only well-formed UTF-8 makes a file UTF-8: overlong forms, surrogates, code points above
+// U+10FFFF, bytes no sequence starts with and a sequence cut short all make it windows-1252.
+TEST(ImportFrame, OnlyWellFormedUtf8IsReadAsUtf8) {
+    struct Case {
+        const char* bytes;
+        const char* read; // the line as UTF-8
+    };
+    const Case cases[] = {
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},                   // U+1F600
+        {"\xE0\xA0\x80 \xED\x9F\xBF", "\xE0\xA0\x80 \xED\x9F\xBF"}, // U+0800, U+D7FF
+        {"\xC1\xBF", "\xC3\x81\xC2\xBF"},                           // overlong
+        {"\xE0\x9F\xBF", "\xC3\xA0\xC5\xB8\xC2\xBF"},               // overlong
+        {"\xED\xB2\xA9", "\xC3\xAD\xC2\xB2\xC2\xA9"},               // a surrogate
+        {"\xF4\xBF\xBF\xBF", "\xC3\xB4\xC2\xBF\xC2\xBF\xC2\xBF"},   // above U+10FFFF
+        {"\xF5\xB1", "\xC3\xB5\xC2\xB1"},                           // no such lead byte
+        {"x\xE2\x82", "x\xC3\xA2\xE2\x80\x9A"},                     // cut short
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.read);
+        TempDir dir;
+        test::WriteFile(dir.path() / "line.txt", std::string(c.bytes) + "\n");
+        ImportRun run;
+        std::u16string line;
+        RunLines(run, dir.path() / "line.txt", [&](std::u16string& read) { line = read; });
+        EXPECT_EQ(Utf8(line), c.read);
+    }
+}
+
 TEST(ImportStore, BlankOrMissingTitlesAndRefusalsAreNotDone) {
     test::RecordingHost host;
     std::atomic<int> state{kImportWindowCreated}, cancel{0};
