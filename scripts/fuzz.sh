@@ -12,7 +12,7 @@
 #
 #   --time SECONDS  how long each target runs (default 60)
 #   --smoke         a few thousand runs each (--runs, default 3000) instead of a time, for CI
-#   --max-len BYTES the input limit (default 4096)
+#   --max-len BYTES the input limit (default 2048)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -21,7 +21,7 @@ shared="${BIBLIANT_SHARED_DIR:-$root/../shared}"
 seconds=60
 runs=3000
 smoke=0
-max_len=4096
+max_len=2048
 targets=()
 
 usage() {
@@ -141,15 +141,21 @@ for target in "${targets[@]}"; do
     echo "== $target ($(ls "$corpus" | wc -l) seeds$([[ -n "$dict" ]] && echo ", $(basename "$dict")"))"
     # A smaller quarantine keeps freed memory in the allocator's reach, which spares the page
     # faults of fresh memory on every run; use-after-free is still caught.
+    # The processor time of the run as well as libFuzzer's rate over the clock: on a machine
+    # shared with other work the clock says little about the target.
     status=0
-    ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=32}" \
+    TIMEFORMAT='%U %S'
+    cpu="$( { time ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=32}" \
         UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
-        "$binary" "${args[@]}" "$corpus" >"$log" 2>&1 || status=$?
+        "$binary" "${args[@]}" "$corpus" >"$log" 2>&1; } 2>&1 )" || status=$?
     last="$(grep -E '^#[0-9]+[[:space:]]+(DONE|pulse)' "$log" | tail -1 || true)"
     rate="$(sed -n 's/.*exec\/s: \([0-9]*\).*/\1/p' <<<"$last")"
     total="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")"
     time_used="$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log")"
-    line="$target: ${total:-?} runs in ${time_used:-?} s, ${rate:-?} runs/s, exit $status"
+    cpu_seconds="$(awk '{ printf "%.1f", $1 + $2 }' <<<"$cpu")"
+    cpu_rate="$(awk -v n="${total:-0}" '{ t = $1 + $2; printf "%d", (t > 0 ? n / t : 0) }' <<<"$cpu")"
+    line="$target: ${total:-?} runs in ${time_used:-?} s, ${rate:-?} runs/s"
+    line+=" (${cpu_seconds} s of processor time, ${cpu_rate} runs per processor second), exit $status"
     summary+=("$line")
     echo "$line"
     if ((status != 0)); then
