@@ -122,6 +122,7 @@ if (context.json) {
     json.Key("done").Value(static_cast<long long>(counts.done));
     json.Key("notDone").Value(static_cast<long long>(counts.notDone));
     json.Key("message").Value(summary);
+    json.Key("reason").Value(NothingImportedReason(counts, source->name));
     json.EndObject();
     std::fprintf(context.out, "%s\n", json.Text().c_str());
 } else {

@@ -1,22 +1,18 @@
 // Bibliant - personal reference manager.
-// Running a file importer on fuzz input: the bytes become the file (one path per process,
-// rewritten by each run), the host checks and forgets every title, and the run's result
-// must be the number of titles the host took.
+// Running a file importer on fuzz input: the importer reads the bytes in place (no file is
+// written or read), the host checks and forgets every title, and the run's result must be the
+// number of titles the host took.
 #pragma once
 
 #include "import/import_job.h"
-#include "platform/text_convert.h"
 #include "store/CTitle.h"
 #include "styles/text/string_tools.h"
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace vellox::fuzz {
@@ -51,26 +47,22 @@ public:
 inline std::uint32_t RunImporterOn(std::string_view bytes, std::u16string_view source,
                                    std::uint32_t (*importer)(ImportJob&), DiscardingHost& host,
                                    std::u16string_view formatTemplate = {}) {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("fuzz-import-" + std::to_string(getpid()));
     static int runs = 0;
     if (++runs % 1000 == 0) {
         ResetTechnicalWords(); // title case learns words; keep the list from growing forever
-    }
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     std::atomic<int> windowState{kImportWindowCreated};
     std::atomic<int> cancel{0};
     ImportJob job{host,
                   windowState,
                   cancel,
-                  FromUtf8(path.string()),
+                  u"fuzz-input",
                   std::u16string(source),
-                  std::u16string(formatTemplate)};
+                  std::u16string(formatTemplate),
+                  std::string(bytes)};
     const std::uint32_t done = importer(job);
-    if (done != host.stored) {
+    if (done != host.stored || job.counts.done != done ||
+        (done == 0 && NothingImportedReason(job.counts, source).empty())) {
         std::abort();
     }
     return done;

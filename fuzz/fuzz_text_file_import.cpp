@@ -5,6 +5,7 @@
 #include "fuzz/fuzz_import.h"
 #include "import/importers.h"
 #include "platform/messages.h"
+#include "platform/text_convert.h"
 
 using namespace vellox;
 

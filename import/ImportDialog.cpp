@@ -151,7 +151,8 @@ void CImportDialog::RunWorker(const std::u16string& path, const std::u16string& 
     m_mainThread.Send([this] { m_deferredSync.reset(); });
     SetStatus({});
     if (m_windowState.load() != kImportWindowDestroyed) {
-        Tell(count == 0 ? std::u16string(text::kNothingImported)
+        // A run that stored nothing says why on the line below the count.
+        Tell(count == 0 ? text::kNothingImported + (u"\n" + NothingImportedReason(counts, source))
                         : Message(kMsgTitlesImported) + u"\n" + FromNumber(count));
     }
     m_mainThread.Send([this, counts] {

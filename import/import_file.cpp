@@ -111,6 +111,32 @@ bool StoreImportedTitle(ImportJob& job, const CTitle* title, ImportCounts& count
     return false;
 }
 
+std::u16string NothingImportedReason(const ImportCounts& counts, std::u16string_view sourceName) {
+    if (counts.done > 0) {
+        return {};
+    }
+    switch (counts.end) {
+    case ImportEnd::NotFound:
+        return text::kReasonFileNotFound;
+    case ImportEnd::Unreadable:
+        return text::kReasonFileUnreadable;
+    case ImportEnd::WrongFormat:
+        return FormatMessage(text::kReasonNotThisSource, {sourceName});
+    case ImportEnd::Failed:
+        return text::kReasonFailed;
+    case ImportEnd::Stopped:
+        return text::kReasonStopped;
+    case ImportEnd::Unavailable:
+        return text::kReasonUnavailable;
+    case ImportEnd::Finished:
+        break;
+    }
+    if (counts.notDone > 0) {
+        return FormatMessage(text::kReasonAllRefused, {FromNumber(counts.notDone)});
+    }
+    return text::kReasonNoRecords;
+}
+
 std::u16string DatedImportFolder(std::u16string_view prefix) {
     std::u16string folder(prefix);
     folder += TimeStamp(u'-');
@@ -119,17 +145,37 @@ std::u16string DatedImportFolder(std::u16string_view prefix) {
 }
 
 bool ImportFile::Open() {
+    if (m_job.content) {
+        if (m_job.CancelRequested() || m_job.WindowDestroyed()) {
+            m_end = ImportEnd::Stopped;
+            return false;
+        }
+        m_bytes = *m_job.content;
+    } else if (!ReadFromDisk()) {
+        return false;
+    }
+    m_encoding = IsWellFormedUtf8(m_bytes) ? ImportEncoding::Utf8 : ImportEncoding::Windows1252;
+    if (m_encoding == ImportEncoding::Utf8 && m_bytes.starts_with("\xEF\xBB\xBF")) {
+        m_position = 3;
+    }
+    return true;
+}
+
+bool ImportFile::ReadFromDisk() {
     const std::filesystem::path path(ToUtf8(m_job.filePath));
     std::error_code error;
     if (m_job.filePath.empty() || !std::filesystem::exists(path, error)) {
+        m_end = ImportEnd::NotFound;
         m_job.host.Tell(FormatMessage(Message(kMsgFileNotFound), {m_job.filePath}));
         return false;
     }
     if (m_job.CancelRequested() || m_job.WindowDestroyed()) {
+        m_end = ImportEnd::Stopped;
         return false;
     }
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
+        m_end = ImportEnd::Unreadable;
         m_job.host.Tell(PathError(kMsgUnableToOpenFile, m_job.filePath, SystemErrorText(errno)));
         return false;
     }
@@ -139,19 +185,17 @@ bool ImportFile::Open() {
         errno = EISDIR;
         ok = false;
     }
-    ok = ok && ReadAll(fd, m_bytes);
+    ok = ok && ReadAll(fd, m_read);
     int readError = errno;
     ::close(fd);
     if (!ok) {
-        m_bytes.clear();
+        m_read.clear();
+        m_end = ImportEnd::Unreadable;
         m_job.host.Tell(
             PathError(kMsgUnableToOpenFile, m_job.filePath, SystemErrorText(readError)));
         return false;
     }
-    m_encoding = IsWellFormedUtf8(m_bytes) ? ImportEncoding::Utf8 : ImportEncoding::Windows1252;
-    if (m_encoding == ImportEncoding::Utf8 && m_bytes.starts_with("\xEF\xBB\xBF")) {
-        m_position = 3;
-    }
+    m_bytes = m_read;
     return true;
 }
 
@@ -200,13 +244,22 @@ bool ImportFile::ReadLine(std::u16string& line) {
 
 bool ImportFile::StopNow() {
     if (m_job.WindowDestroyed()) {
+        m_end = ImportEnd::Stopped;
         return true;
     }
     if (m_job.CancelRequested()) {
+        m_end = ImportEnd::Stopped;
         m_job.host.SetStatus({});
         return true;
     }
     return false;
+}
+
+void ImportFile::NotThisFormat(std::u16string_view text) {
+    m_end = ImportEnd::WrongFormat;
+    if (!text.empty() && !m_job.WindowDestroyed()) {
+        m_job.host.Tell(std::u16string(text));
+    }
 }
 
 int ImportFile::Percent() const {
@@ -244,6 +297,7 @@ void ImportFile::Complete() {
 }
 
 void ImportFile::Fail(std::u16string_view description) {
+    m_end = ImportEnd::Failed;
     m_job.host.SetStatus({});
     if (!m_job.WindowDestroyed()) {
         m_job.host.Tell(PathError(kMsgErrorProcessingFile, m_job.filePath, description));
@@ -256,15 +310,15 @@ RunFileImport(ImportJob& job,
     ImportFile file(job);
     ImportCounts counts;
     try {
-        if (!file.Open()) {
-            return 0;
+        if (file.Open()) {
+            parse(file, counts);
         }
-        parse(file, counts);
     } catch (const std::bad_alloc&) {
         file.Fail(Message(kMsgMemoryFault));
     } catch (const std::exception& error) {
         file.Fail(FromUtf8(error.what()));
     }
+    counts.end = file.End();
     job.counts = counts;
     return counts.done;
 }

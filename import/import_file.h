@@ -4,7 +4,9 @@
 // error message for anything that goes wrong while parsing.
 //
 // The file is read whole when it is opened, so a program that writes to it during the
-// import cannot change what is read. Its character encoding is decided once: UTF-8 when the
+// import cannot change what is read; a job that brings its bytes along (`ImportJob::content`)
+// is read from them in place, and no file is touched. The character encoding of the input is
+// decided once: UTF-8 when the
 // bytes are valid UTF-8 (exports of today are; a byte-order mark is skipped), otherwise
 // windows-1252, the code page the older exports were written in.
 #pragma once
@@ -23,12 +25,15 @@ enum class ImportEncoding { Utf8, Windows1252 };
 class ImportFile {
 public:
     explicit ImportFile(ImportJob& job) : m_job(job) {}
+    ImportFile(const ImportFile&) = delete; // the input may be a view of the object's own bytes
+    ImportFile& operator=(const ImportFile&) = delete;
 
     // Existence, cancellation and open checks. False when the run ends here; the missing or
-    // unreadable file has been told to the user (a cancelled run ends silently).
+    // unreadable file has been told to the user (a cancelled run ends silently). With the
+    // job's own bytes only the cancellation is checked.
     bool Open();
 
-    const std::string& Bytes() const { return m_bytes; }
+    std::string_view Bytes() const { return m_bytes; }
     std::size_t Size() const { return m_bytes.size(); }
     ImportEncoding Encoding() const { return m_encoding; }
     // 8-bit text of this file as UTF-16. ASCII bytes stand for themselves in both encodings,
@@ -58,6 +63,12 @@ public:
         // only a raised one costs a call.
         return (m_job.WindowDestroyed() || m_job.CancelRequested()) && StopNow();
     }
+    // The input is not an export of the job's source: tells `text` (unless it is empty or the
+    // dialog is gone) and marks the run as ended for that reason. The importer then returns
+    // Done.
+    void NotThisFormat(std::u16string_view text);
+    // How the run has ended so far (Finished until something else happened).
+    ImportEnd End() const { return m_end; }
 
     // Whole percent of the file consumed; 0 for an empty file.
     int Percent() const;
@@ -83,9 +94,13 @@ public:
 private:
     bool StopNow();
     void ShowNewProgress(const ImportCounts& counts);
+    // Opens and reads the job's file; false (told, and the end recorded) when it cannot.
+    bool ReadFromDisk();
 
     ImportJob& m_job;
-    std::string m_bytes;
+    std::string m_read;       // the file's bytes when they were read from the disk
+    std::string_view m_bytes; // the input: m_read or the job's own bytes
+    ImportEnd m_end = ImportEnd::Finished;
     std::size_t m_position = 0;
     ImportEncoding m_encoding = ImportEncoding::Utf8;
     int m_lastPercent = 555;

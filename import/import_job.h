@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace vellox {
 
@@ -38,22 +40,44 @@ enum ImportWindowState : int {
     kImportWindowDestroyed = 2,
 };
 
-// Titles stored (Done) and records refused (Not Done) in one run.
+// How a run ended, so that a run that stored nothing can say why.
+enum class ImportEnd {
+    Finished,    // the input was read to its end
+    NotFound,    // the file does not exist
+    Unreadable,  // the file could not be opened or read
+    WrongFormat, // the input does not look like an export of the chosen source
+    Failed,      // an error while processing ended the run
+    Stopped,     // cancelled, or the dialog was closed
+    Unavailable, // the source has no importer in this version
+};
+
+// Titles stored (Done) and records refused (Not Done) in one run, and how it ended.
 struct ImportCounts {
     std::uint32_t done = 0;
     std::uint32_t notDone = 0;
+    ImportEnd end = ImportEnd::Finished;
 };
+
+// One line that says why a run stored nothing: the file is missing or unreadable, it does
+// not look like an export of `sourceName`, it holds no records, or every record was refused.
+// Empty when the run stored titles.
+std::u16string NothingImportedReason(const ImportCounts& counts, std::u16string_view sourceName);
 
 // One import run as the importers see it. The flags belong to the dialog; the worker only
 // reads them (a late read delays cancellation by one record at most).
+//
+// The input is the file at `filePath`, or `content` when it is set: the bytes of an export
+// that is already in memory (an online answer, a fuzz input). The messages name `filePath`
+// in both cases, so a buffer should be given the name of the place it came from.
 struct ImportJob {
     ImportHost& host;
     const std::atomic<int>& windowState;
     const std::atomic<int>& cancel;
-    std::u16string filePath;       // '/' separated
-    std::u16string sourceName;     // one of the source names of import_sources.h
-    std::u16string formatTemplate; // the text-file importer's template
-    ImportCounts counts = {};      // the run's counts once the importer has returned
+    std::u16string filePath;                 // '/' separated
+    std::u16string sourceName;               // one of the source names of import_sources.h
+    std::u16string formatTemplate;           // the text-file importer's template
+    std::optional<std::string> content = {}; // the input's bytes; unset: read filePath
+    ImportCounts counts = {};                // the run's counts once the importer has returned
 
     bool CancelRequested() const { return cancel.load() != 0; }
     bool WindowDestroyed() const { return windowState.load() == kImportWindowDestroyed; }

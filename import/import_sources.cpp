@@ -115,6 +115,8 @@ std::uint32_t RunImporter(ImportJob& job) {
         // The PDF sources are listed, but turning PDF files into titles is not part of this
         // version yet.
         job.host.Tell(u"Importing Pdf files is not available in this version yet.");
+        job.counts = {};
+        job.counts.end = ImportEnd::Unavailable;
         return 0;
     }
     return source->importer(job);

@@ -141,6 +141,9 @@ public:
         }
     }
 
+    // Whether the file defined a workform: every ProCite export starts with its definitions.
+    bool SawDefinition() const { return !m_definitions.empty(); }
+
 private:
     void LineEnd();
     bool AngleToken(std::u16string_view token);
@@ -406,6 +409,11 @@ std::uint32_t ImportProCite(ImportJob& job) {
         }
         reader.Finish();
         file.Complete();
+        if (counts.done == 0 && file.Size() > 0 && !reader.SawDefinition()) {
+            // Nothing is told (a malformed file is not reported), but the run's end says why
+            // nothing was stored.
+            file.NotThisFormat({});
+        }
     });
 }
 

@@ -40,7 +40,7 @@ public:
             ++m_linesRead;
             m_file.ShowProgress(m_counts);
             if (m_linesRead == kFormatCheckLine && m_linesRecognised * 10 < m_linesRead) {
-                m_job.host.Tell(Message(m_format.NotThisFormatMessage()));
+                m_file.NotThisFormat(Message(m_format.NotThisFormatMessage()));
                 return;
             }
             ReadLine(line);

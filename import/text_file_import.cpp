@@ -77,7 +77,7 @@ std::uint32_t ImportTextFile(ImportJob& job) {
             builder.Reset();
             builder.SetType(kJournalArticle);
             if (!matches) {
-                job.host.Tell(text::kTextFileMismatch);
+                file.NotThisFormat(text::kTextFileMismatch);
                 return;
             }
         }

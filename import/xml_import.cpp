@@ -316,9 +316,7 @@ std::uint32_t RunXmlImport(ImportJob& job, const XmlFormat& format) {
             file.ShowProgress(counts);
             if (!goOn) {
                 reader.Discard();
-                if (!job.WindowDestroyed()) {
-                    job.host.Tell(reader.WrongApplicationText());
-                }
+                file.NotThisFormat(reader.WrongApplicationText());
                 return;
             }
         }

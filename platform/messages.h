@@ -264,6 +264,21 @@ inline constexpr char16_t kLabelEtAl[] = u" et al.";
 // Importing.
 inline constexpr char16_t kTextFileMismatch[] =
     u"This file does not appear to match the format specified";
+// Why an import stored nothing, the line shown with the final count.
+inline constexpr char16_t kReasonFileNotFound[] = u"The file could not be found.";
+inline constexpr char16_t kReasonFileUnreadable[] = u"The file could not be read.";
+inline constexpr char16_t kReasonNotThisSource[] =
+    u"The file does not look like an export of the chosen source (%s).";
+inline constexpr char16_t kReasonFailed[] =
+    u"An error ended the import before any reference was stored.";
+inline constexpr char16_t kReasonStopped[] =
+    u"The import was cancelled before any reference was stored.";
+inline constexpr char16_t kReasonUnavailable[] =
+    u"Importing from the chosen source is not available in this version.";
+inline constexpr char16_t kReasonNoRecords[] =
+    u"The file holds no records of a kind that the chosen source imports.";
+inline constexpr char16_t kReasonAllRefused[] =
+    u"None of the %lu records found could be stored (blank, or refused by the library).";
 } // namespace text
 
 // A number in decimal.

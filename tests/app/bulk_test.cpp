@@ -104,6 +104,7 @@ TEST_F(BulkTest, DeleteTakesTwoStages) {
     EXPECT_EQ(
         ui.Texts("okcancel"),
         std::vector<std::u16string>{u"Press OK to move the selected 3 titles to Deleted Items\\"});
+    ASSERT_FALSE(ui.Texts("progress").empty());
     EXPECT_EQ(ui.Texts("progress").front(), u"VELLOX - Moving Titles");
     EXPECT_EQ(dlg.LastBulkMove().done, 3);
     EXPECT_EQ(dlg.LastBulkMove().failed, 0);
@@ -198,6 +199,7 @@ TEST_F(BulkTest, MoveAsksAndMovesTheSelection) {
          {{u"One", u""}, {u"Two", u"C\\"}, {u"Three", u"C\\"}}},
     };
     for (const auto& c : cases) {
+        ASSERT_FALSE(c.questions.empty());
         SCOPED_TRACE(ToUtf8(c.questions.back()));
         ui.ClearEvents();
         dlg.Tree().SetTicked(dlg.Tree().Root(), false);
@@ -233,8 +235,9 @@ TEST_F(BulkTest, MoveIntoItsOwnFolderGivesACopyPrefix) {
     Open();
     for (const std::u16string expected : {u"/copy/1/One", u"/copy/2/One"}) {
         ui.PushAnswer(Answer::Ok);
-        ASSERT_TRUE(dlg.StartBulkMove({dlg.Tree().Children(dlg.Tree().FindFolder(u"A\\")).front()},
-                                      u"A\\"));
+        const auto inA = dlg.Tree().Children(dlg.Tree().FindFolder(u"A\\"));
+        ASSERT_FALSE(inA.empty());
+        ASSERT_TRUE(dlg.StartBulkMove({inA.front()}, u"A\\"));
         ASSERT_EQ(Records().size(), 1u);
         EXPECT_EQ(dlg.Titles().GetAt(0)->StoredText(u"Title"), expected);
         EXPECT_EQ(FilesIn(FilesRoot() / "A"), 1u);
@@ -301,6 +304,7 @@ TEST_F(BulkTest, FailuresDoNotStopTheRun) {
     ASSERT_TRUE(dlg.StartBulkDelete({NodeOf(u"Gone")}));
     EXPECT_EQ(dlg.LastBulkDelete().failed, 1);
     EXPECT_EQ(Records(), after);
+    ASSERT_GT(dlg.Log().Count(), 0u);
     EXPECT_NE(dlg.Log().Entries().back().find(Message(kMsgTitleDoesNotExist)),
               std::u16string::npos);
 }

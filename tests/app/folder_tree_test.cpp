@@ -30,6 +30,7 @@ TEST(FolderTree, CountsFollowTitlesUpTheTree) {
 
     // A folder made later still comes before the titles.
     FolderTree::NodeId later = tree.EnsureFolder(u"Reviews\\Later\\");
+    ASSERT_FALSE(tree.Children(reviews).empty());
     EXPECT_EQ(tree.Children(reviews).front(), tree.FindFolder(u"Reviews\\2001\\"));
     EXPECT_EQ(tree.Children(reviews)[1], later);
 

@@ -53,6 +53,7 @@ TEST_F(LibraryFoldersTest, CreateMakesTheNodeAndTheDirectory) {
 
     ui.PushAnswer(Answer::Ok);
     EXPECT_TRUE(dlg.CreateFolder(u"reviews\\2001\\", u"autumn"));
+    ASSERT_FALSE(ui.Texts("okcancel").empty());
     EXPECT_EQ(ui.Texts("okcancel").back(),
               u"Creating folder Autumn within Reviews\\2001\\. Please click OK to continue.");
     EXPECT_TRUE(fs::is_directory(FilesRoot() / "Reviews" / "2001" / "Autumn"));
@@ -80,6 +81,7 @@ TEST_F(LibraryFoldersTest, RenameMovesEveryRecordBelowTheFolder) {
     ui.PushText(u"..");      // refused, asked again
     ui.PushText(u"surveys");
     ASSERT_TRUE(dlg.RenameFolder(Folder(u"Reviews\\")));
+    ASSERT_FALSE(ui.Texts("prompt").empty());
     EXPECT_EQ(ui.Texts("prompt").front(), u"Please type a new name for folder Reviews");
     EXPECT_EQ(ui.Texts("message"), (std::vector<std::u16string>{kInvalidName, kInvalidName}));
     EXPECT_TRUE(fs::is_directory(FilesRoot() / "Surveys" / "2001" / "Spring"));
@@ -123,7 +125,9 @@ TEST_F(LibraryFoldersTest, RenameRefusals) {
 }
 
 TEST_F(LibraryFoldersTest, SelectionRulesOfRenameAndDelete) {
-    const FolderTree::NodeId title = dlg.Tree().Children(Folder(u"Reviews\\")).back();
+    const auto inReviews = dlg.Tree().Children(Folder(u"Reviews\\"));
+    ASSERT_FALSE(inReviews.empty());
+    const FolderTree::NodeId title = inReviews.back();
     struct Case {
         FolderTree::NodeId node;
         std::u16string message;

@@ -36,11 +36,13 @@ TEST_F(LibraryTest, CreateWritesTheLibraryFileAndOpensIt) {
     EXPECT_EQ(dlg.Prefs().recentLibraries[0], LibraryPath("my papers.library"));
     ASSERT_FALSE(titles.empty());
     EXPECT_EQ(titles.back(), u"Bibliant R503 - My Papers.Library");
+    ASSERT_GT(dlg.Log().Count(), 0u);
     EXPECT_NE(dlg.Log().Entries().back().find(u"New library created."), std::u16string::npos);
     EXPECT_TRUE(ui.Texts("message").empty()) << "shown only when the path came from the dialog";
 
     // A second create on the same path opens the existing library instead.
     ASSERT_TRUE(dlg.CreateLibrary(LibraryPath("my papers.library")));
+    ASSERT_FALSE(ui.Texts("message").empty());
     EXPECT_EQ(ui.Texts("message").back(),
               FormatMessage(u"The file %s already exists. I will not overwrite it.",
                             {LibraryPath("my papers.library")}) +

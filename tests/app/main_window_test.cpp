@@ -46,6 +46,7 @@ TEST_F(MainWindowTest, FirstStartRunsTheWizardAndSavesFirstRunZero) {
     EXPECT_EQ(ui.Texts("message"),
               std::vector<std::u16string>{u"Unable to open data file " +
                                           U16((ProgramFolder() / "COLD_KEYWORDS.dat").string())});
+    ASSERT_FALSE(ui.Texts("balloon").empty());
     EXPECT_EQ(ui.Texts("balloon").front(), u"Welcome");
     dlg.Shutdown();
     EXPECT_TRUE(dlg.IsClosed());
@@ -86,6 +87,7 @@ TEST_F(MainWindowTest, WriteLogGoesToTheLogWithABalloonOrToTheStatusLine) {
     const std::u16string& entry = dlg.Log().Entries().front();
     EXPECT_EQ(entry.substr(entry.size() - std::u16string(u" - Imported - 12 titles").size()),
               u" - Imported - 12 titles");
+    ASSERT_FALSE(ui.Texts("balloon").empty());
     EXPECT_EQ(ui.Texts("balloon").back(), u"Imported - 12 titles");
 
     dlg.WriteLog(u"Searching...", false);
@@ -106,6 +108,7 @@ TEST_F(MainWindowTest, ReportsFromWorkersReachTheLogOnTheMainThread) {
 TEST_F(MainWindowTest, BalloonsShowAtMost255Characters) {
     std::u16string text(300, u'x');
     EXPECT_TRUE(ShowStatusBalloon(text));
+    ASSERT_FALSE(ui.Texts("balloon").empty());
     EXPECT_EQ(ui.Texts("balloon").back(), std::u16string(255, u'x'));
 }
 

@@ -155,6 +155,7 @@ TEST_F(SaveTitleTest, FailureReportsGoToTheBoxOrTheLogFile) {
     EXPECT_FALSE(dlg.SaveNewTitle(again.get(), u"NUL"));
     EXPECT_TRUE(ui.Texts("message").empty());
     EXPECT_EQ(ReadAll(dir.path() / "import.log"), "earlier\n" + ToUtf8(report) + "\n");
+    ASSERT_GT(dlg.Log().Count(), 0u);
     EXPECT_EQ(dlg.Log().Entries().back().substr(dlg.Log().Entries().back().size() - taken.size()),
               taken);
     EXPECT_FALSE(fs::exists(dir.path() / "NUL"));

@@ -109,10 +109,12 @@ TEST_F(SearchTest, TitleLinksSelectTheTitleAndSetTheReturnPoint) {
     EXPECT_TRUE(search().ReportShown());
     EXPECT_FALSE(search().ResultsControlVisible());
     // WM_USER+17 from the view.
+    ASSERT_FALSE(search().Report().links.empty());
     const ReportLink& title3 = search().Report().links.back();
     ASSERT_EQ(Utf8(title3.text), "Title 3");
     EXPECT_EQ(dlg.OnReportLinkRequest(title3.start, title3.end), CVELLOXDlg::CommandResult::Done);
     EXPECT_EQ(dlg.Tree().TitleIndex(dlg.Tree().Selected()), 2);
+    ASSERT_FALSE(search().Report().links.empty());
     const ReportLink& link = search().Report().links.back();
     EXPECT_EQ(search().ReturnPoint(), std::make_pair(link.start, link.end));
     EXPECT_TRUE(search().ResultsControlVisible());

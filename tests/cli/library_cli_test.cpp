@@ -119,6 +119,7 @@ TEST(LibraryCli, AddShowAndEditTitles) {
         {{"show"}, 2, "missing UUID"},
     };
     for (const auto& step : refusals) {
+        ASSERT_FALSE(step.args.empty());
         SCOPED_TRACE(step.args[0] + " " + step.args.back());
         Outcome run = Bibliant(step.args);
         EXPECT_EQ(run.code, step.code) << run.err;

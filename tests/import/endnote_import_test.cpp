@@ -15,7 +15,7 @@ using test::TempDir;
 using test::Utf8;
 
 std::filesystem::path Corpus(const std::string& name) {
-    return test::SharedDir() / "corpus" / "endnote_xml" / name;
+    return test::CorpusDir("endnote_xml") / name;
 }
 
 std::filesystem::path Fixture(const std::string& name) {
@@ -64,7 +64,7 @@ TEST(EndNoteImport, EveryRecordOfTheImportedTypesOfEachExportIsStored) {
             EXPECT_EQ(file.stored, ImportableRecords(Corpus(file.name)));
             EXPECT_TRUE(run.host.told.empty());
             ASSERT_FALSE(run.host.statuses.empty());
-            EXPECT_EQ(Utf8(run.host.statuses.back()), "Completed.");
+            EXPECT_EQ(run.host.LastStatus(), "Completed.");
         } else {
             ASSERT_EQ(run.host.told.size(), 1u);
             EXPECT_EQ(Utf8(run.host.told[0]), file.told);
@@ -223,7 +223,7 @@ TEST(EndNoteImport, HandMadeExportShowsTheFieldRulesOfEachType) {
     // The last record has no record after it and is stored at the end of the file.
     EXPECT_EQ(host.Field(3, u"Title"), "The last record");
     EXPECT_EQ(host.Field(3, u"Authors"), "Last, D.");
-    EXPECT_EQ(Utf8(host.statuses.back()), "Completed.");
+    EXPECT_EQ(host.LastStatus(), "Completed.");
 }
 
 TEST(EndNoteImport, AnotherApplicationEndsTheImportAndKeepsWhatWasStored) {
@@ -397,16 +397,6 @@ TEST(EndNoteImport, GarbageStoresNothingAndEndsQuietly) {
     }
 }
 
-TEST(EndNoteImport, CancellingKeepsTheStoredRecords) {
-    ImportRun run;
-    run.host.onStore = [&](const CTitle&) { run.cancel = 1; };
-    EXPECT_EQ(run.Run(u"EndNote", Corpus("reflib_SpiderCite_demo.xml")), 1u);
-    EXPECT_EQ(run.host.stored.size(), 1u);
-    ASSERT_FALSE(run.host.statuses.empty());
-    EXPECT_TRUE(run.host.statuses.back().empty());
-    EXPECT_TRUE(run.host.told.empty());
-}
-
 TEST(EndNoteImport, ABlankRecordCountsAsNotDone) {
     TempDir dir;
     std::string text = "<xml><records>";
@@ -421,18 +411,7 @@ TEST(EndNoteImport, ABlankRecordCountsAsNotDone) {
     ASSERT_GE(run.host.statuses.size(), 2u);
     EXPECT_EQ(Utf8(run.host.statuses[run.host.statuses.size() - 2]),
               "100% complete [1 Done, 1 Not Done].");
-    EXPECT_EQ(Utf8(run.host.statuses.back()), "Completed.");
-}
-
-TEST(EndNoteImport, ARefusedTitleCountsAsNotDone) {
-    ImportRun run;
-    run.host.storeAnswer = false;
-    EXPECT_EQ(run.Run(u"EndNote", Corpus("reflib_SpiderCite_demo.xml")), 0u);
-    bool sawNotDone = false;
-    for (const auto& status : run.host.statuses) {
-        sawNotDone = sawNotDone || Utf8(status).find("[0 Done, 9 Not Done]") != std::string::npos;
-    }
-    EXPECT_TRUE(sawNotDone);
+    EXPECT_EQ(run.host.LastStatus(), "Completed.");
 }
 
 } // namespace

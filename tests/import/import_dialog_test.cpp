@@ -24,7 +24,7 @@ using test::U16;
 using test::Utf8;
 
 std::filesystem::path Medline(const char* name) {
-    return test::SharedDir() / "corpus" / "medline" / name;
+    return test::CorpusDir("medline") / name;
 }
 
 // The open library's titles of a library in a temporary folder; no main window.
@@ -150,7 +150,45 @@ TEST_F(ImportDialogTest, WithoutALibraryNothingIsStored) {
     CImportDialog import(ui, loop, titles);
     ASSERT_TRUE(import.Open(u"MEDLARS"));
     EXPECT_EQ(Import(import, Medline("biopython_pubmed_result2.txt")), 0u);
-    EXPECT_EQ(Messages().back(), "0 references were imported");
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back(), "0 references were imported\nNone of the 4 records found could "
+                                 "be stored (blank, or refused by the library).");
+}
+
+// The final count of a run that stored nothing has the reason on the line below it.
+TEST_F(ImportDialogTest, NothingImportedSaysWhyBelowTheCount) {
+    Open();
+    test::TempDir inputs;
+    test::WriteFile(inputs.path() / "empty.txt", "");
+    std::string notes;
+    for (int i = 0; i < 12; ++i) {
+        notes += "Notes of a meeting, line " + std::to_string(i) + "\n";
+    }
+    test::WriteFile(inputs.path() / "notes.txt", notes);
+    const struct {
+        const char* file;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"empty.txt",
+         {"0 references were imported\nThe file holds no records of a kind that the chosen "
+          "source imports."}},
+        {"notes.txt",
+         {Utf8(Message(kMsgNotMedlars)),
+          "0 references were imported\nThe file does not look like an export of the chosen "
+          "source (Medlars)."}},
+        {"none.txt",
+         {"File \"" + (inputs.path() / "none.txt").string() + "\" could not be found.",
+          "0 references were imported\nThe file could not be found."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ui.ClearEvents();
+        CImportDialog import(ui, loop, titles);
+        ASSERT_TRUE(import.Open(u"MEDLARS"));
+        EXPECT_EQ(Import(import, inputs.path() / c.file), 0u);
+        EXPECT_EQ(Messages(), c.messages);
+    }
+    EXPECT_EQ(titles.Titles().GetCount(), 0);
 }
 
 TEST_F(ImportDialogTest, CancelAsksAndStopsBetweenRecords) {
@@ -165,12 +203,15 @@ TEST_F(ImportDialogTest, CancelAsksAndStopsBetweenRecords) {
     EXPECT_EQ(import.HideCaption(), u"Cancel");
     ui.PushAnswer(Answer::Ok);
     EXPECT_FALSE(import.Hide());
+    ASSERT_FALSE(ui.Texts("okcancel").empty());
     EXPECT_EQ(ui.Texts("okcancel").back(), u"Press OK to cancel importing references.");
     import.WaitForImport();
     loop.RunPending();
     EXPECT_EQ(import.LastResult(), 0u);
     EXPECT_EQ(titles.Titles().GetCount(), 0);
-    EXPECT_EQ(Messages().back(), "0 references were imported");
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back(), "0 references were imported\nThe import was cancelled before any "
+                                 "reference was stored.");
 }
 
 TEST_F(ImportDialogTest, ClosingWhileRunningEndsWithoutMessages) {

@@ -102,7 +102,7 @@ TEST(ImportFrame, CancelBetweenRecordsKeepsWhatWasStored) {
     EXPECT_EQ(RunLines(run, dir.path() / "three.txt"), 1u);
     ASSERT_EQ(run.host.stored.size(), 1u);
     EXPECT_EQ(run.host.Field(0, u"Title"), "One");
-    EXPECT_EQ(Utf8(run.host.statuses.back()), ""); // cleared, no "Completed."
+    EXPECT_EQ(run.host.LastStatus(), ""); // cleared, no "Completed."
 }
 
 TEST(ImportFrame, ClosedDialogEndsSilently) {
@@ -112,7 +112,7 @@ TEST(ImportFrame, ClosedDialogEndsSilently) {
     run.host.onStore = [&](const CTitle&) { run.windowState = kImportWindowDestroyed; };
     EXPECT_EQ(RunLines(run, dir.path() / "two.txt"), 1u);
     EXPECT_TRUE(run.host.told.empty());
-    EXPECT_NE(Utf8(run.host.statuses.back()), "Completed.");
+    EXPECT_NE(run.host.LastStatus(), "Completed.");
 }
 
 TEST(ImportFrame, ParserErrorIsToldAndKeepsStoredTitles) {

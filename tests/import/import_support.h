@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vellox::test {
@@ -45,6 +46,12 @@ public:
         return storeAnswer;
     }
 
+    // The last status text as UTF-8, or a text that says there was none: a check on it then
+    // fails with that text rather than reading past the end of the list.
+    std::string LastStatus() const {
+        return statuses.empty() ? "(no status text was shown)" : Utf8(statuses.back());
+    }
+
     // Field of the n-th stored title, as UTF-8.
     std::string Field(std::size_t index, std::u16string_view name) const {
         return Utf8(stored.at(index)->GetField(name));
@@ -64,6 +71,7 @@ struct ImportRun {
     std::atomic<int> windowState{kImportWindowCreated};
     std::atomic<int> cancel{0};
     std::uint32_t result = 0;
+    ImportCounts counts; // of the last run
 
     std::uint32_t Run(std::u16string_view source, const std::filesystem::path& path,
                       std::u16string_view formatTemplate = {}) {
@@ -74,6 +82,22 @@ struct ImportRun {
                       std::u16string(source),
                       std::u16string(formatTemplate)};
         result = RunImporter(job);
+        counts = job.counts;
+        return result;
+    }
+
+    // The same run over `bytes` held in memory; `name` is what the messages call the input.
+    std::uint32_t RunBytes(std::u16string_view source, std::u16string_view name, std::string bytes,
+                           std::u16string_view formatTemplate = {}) {
+        ImportJob job{host,
+                      windowState,
+                      cancel,
+                      std::u16string(name),
+                      std::u16string(source),
+                      std::u16string(formatTemplate),
+                      std::move(bytes)};
+        result = RunImporter(job);
+        counts = job.counts;
         return result;
     }
 };

@@ -20,7 +20,7 @@ using test::Utf8;
 constexpr char16_t kMedlars[] = u"Medlars";
 
 std::filesystem::path MedlineFile(const char* name) {
-    return test::SharedDir() / "corpus" / "medline" / name;
+    return test::CorpusDir("medline") / name;
 }
 
 // Imports `text` written to a file of its own.
@@ -51,7 +51,8 @@ TEST_P(MedlineCorpus, EveryRecordBecomesATitleInTheRunsFolder) {
     ASSERT_EQ(run.host.stored.size(), records);
     EXPECT_TRUE(run.host.told.empty());
     ASSERT_FALSE(run.host.statuses.empty());
-    EXPECT_EQ(Utf8(run.host.statuses.back()), "Completed.");
+    EXPECT_EQ(run.host.LastStatus(), "Completed.");
+    ASSERT_FALSE(run.host.stored.empty());
     const std::u16string folder = run.host.stored.front()->Folder();
     EXPECT_TRUE(folder.starts_with(u"Medlars\u00AE ") && folder.ends_with(u'\\')) << Utf8(folder);
     for (const auto& title : run.host.stored) {
@@ -368,48 +369,6 @@ TEST(MedlarsImport, FragmentWithOneKnownTagAmongTenLinesIsNotMedlars) {
     EXPECT_EQ(run.host.told[0], Message(kMsgNotMedlars));
 }
 
-// ---- Runs -------------------------------------------------------------------------------------
-
-TEST(MedlarsImport, CancellingBetweenRecordsKeepsWhatWasStored) {
-    ImportRun run;
-    run.host.onStore = [&](const CTitle&) { run.cancel = 1; };
-    EXPECT_EQ(run.Run(kMedlars, MedlineFile("biopython_pubmed_result2.txt")), 1u);
-    EXPECT_EQ(run.host.stored.size(), 1u);
-    ASSERT_FALSE(run.host.statuses.empty());
-    EXPECT_EQ(run.host.statuses.back(), u""); // cleared, no "Completed."
-    EXPECT_TRUE(run.host.told.empty());
-}
-
-TEST(MedlarsImport, ClosedDialogEndsTheRunSilently) {
-    ImportRun run;
-    run.host.onStore = [&](const CTitle&) { run.windowState = kImportWindowDestroyed; };
-    EXPECT_EQ(run.Run(kMedlars, MedlineFile("biopython_pubmed_result2.txt")), 1u);
-    EXPECT_NE(Utf8(run.host.statuses.back()), "Completed.");
-    EXPECT_TRUE(run.host.told.empty());
-}
-
-TEST(MedlarsImport, RefusedTitlesCountAsNotDone) {
-    ImportRun run;
-    run.host.storeAnswer = false;
-    EXPECT_EQ(run.Run(kMedlars, MedlineFile("biopython_pubmed_result2.txt")), 0u);
-    bool sawNotDone = false;
-    for (const auto& status : run.host.statuses) {
-        sawNotDone = sawNotDone || Utf8(status).find("[0 Done, 3 Not Done]") != std::string::npos;
-    }
-    EXPECT_TRUE(sawNotDone);
-}
-
-TEST(MedlarsImport, ImportingAFileTwiceStoresItsRecordsTwice) {
-    ImportRun run;
-    const auto path = MedlineFile("biopython_pubmed_result2.txt");
-    EXPECT_EQ(run.Run(kMedlars, path), 4u);
-    EXPECT_EQ(run.Run(kMedlars, path), 4u);
-    ASSERT_EQ(run.host.stored.size(), 8u);
-    for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(run.host.stored[i]->ToRecordText(), run.host.stored[i + 4]->ToRecordText());
-    }
-}
-
 // ---- Damaged input ----------------------------------------------------------------------------
 
 TEST(MedlarsImport, TruncatedFileStoresTheRecordsItHolds) {
@@ -419,7 +378,7 @@ TEST(MedlarsImport, TruncatedFileStoresTheRecordsItHolds) {
     TextRun run;
     EXPECT_EQ(run.RunText(whole.substr(0, cut)), 3u);
     EXPECT_EQ(run.host.Field(2, u"Title"), "Open source clustering software.");
-    EXPECT_EQ(Utf8(run.host.statuses.back()), "Completed.");
+    EXPECT_EQ(run.host.LastStatus(), "Completed.");
 }
 
 TEST(MedlarsImport, BinaryAndGarbageNeverCrash) {

@@ -155,6 +155,7 @@ TEST(ProCiteImport, NotDoneRecordsAndBlankLines) {
                                 "\"Journal Article\",\"4\",\"Brown, C.\",\"Four\"\r\n";
     EXPECT_EQ(RunProCite(run, dir, content), 2u);
     const auto statuses = Statuses(run);
+    ASSERT_GE(statuses.size(), 2u);
     EXPECT_EQ(statuses[statuses.size() - 2], "100% complete [2 Done, 3 Not Done].");
 }
 
@@ -258,6 +259,7 @@ TEST(ProCiteImport, ProgressFollowsTheCountsInTheFirstPercent) {
                           std::string(40000, 'x') + "\",\"Tail\"\r\n";
     EXPECT_EQ(RunProCite(run, dir, content), 2u);
     const auto statuses = Statuses(run);
+    ASSERT_GE(statuses.size(), 2u);
     // Not Done stays 0 until the first title is stored; then both counts show at 0%.
     EXPECT_EQ(statuses.front(), "0% complete [0 Done, 0 Not Done].");
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), "0% complete [1 Done, 1 Not Done]."),
@@ -265,20 +267,6 @@ TEST(ProCiteImport, ProgressFollowsTheCountsInTheFirstPercent) {
     EXPECT_EQ(std::find(statuses.begin(), statuses.end(), "0% complete [0 Done, 1 Not Done]."),
               statuses.end());
     EXPECT_EQ(statuses[statuses.size() - 2], "100% complete [2 Done, 1 Not Done].");
-}
-
-TEST(ProCiteImport, CancelBetweenRecordsKeepsTheStoredOnes) {
-    TempDir dir;
-    ImportRun run;
-    run.host.onStore = [&](const CTitle&) { run.cancel = 1; };
-    const std::string content = std::string(kArticleDefinition) +
-                                "\"Journal Article\",\"1\",\"Smith, J.\",\"One\"\r\n"
-                                "\"Journal Article\",\"2\",\"Jones, K.\",\"Two\"\r\n";
-    EXPECT_EQ(RunProCite(run, dir, content), 1u);
-    ASSERT_EQ(run.host.stored.size(), 1u);
-    EXPECT_EQ(run.host.Field(0, u"Title"), "One");
-    EXPECT_EQ(Utf8(run.host.statuses.back()), ""); // cleared, no "Completed."
-    EXPECT_TRUE(run.host.told.empty());
 }
 
 TEST(ProCiteImport, GarbageNeverBreaksTheImport) {

@@ -22,7 +22,7 @@ TEST(ReferenceManagerImport, EachTypeTakesItsOwnFields) {
     ImportRun run;
     EXPECT_EQ(run.Run(u"Reference Manager", Fixture("refman_basic.xml")), 4u);
     EXPECT_TRUE(run.host.told.empty());
-    EXPECT_EQ(Utf8(run.host.statuses.back()), "Completed.");
+    EXPECT_EQ(run.host.LastStatus(), "Completed.");
     ASSERT_EQ(run.host.stored.size(), 4u);
     const auto& host = run.host;
 
@@ -114,8 +114,8 @@ TEST(ReferenceManagerImport, AnotherApplicationEndsTheImport) {
 
     // An EndNote export is not one of Reference Manager's.
     ImportRun endNote;
-    EXPECT_EQ(endNote.Run(u"Reference Manager", test::SharedDir() / "corpus" / "endnote_xml" /
-                                                    "reflib_SpiderCite_demo.xml"),
+    EXPECT_EQ(endNote.Run(u"Reference Manager",
+                          test::CorpusDir("endnote_xml") / "reflib_SpiderCite_demo.xml"),
               0u);
     ASSERT_EQ(endNote.host.told.size(), 1u);
     EXPECT_EQ(Utf8(endNote.host.told[0]),

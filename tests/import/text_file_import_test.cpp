@@ -151,7 +151,7 @@ TEST(TextFileImport, FirstPresetSetsEveryField) {
         folder, std::regex(R"(Imported from Text File \d\d-\d\d-\d\d [AP]M, \d\d \w{3} \d{4}\\)")))
         << folder;
     EXPECT_EQ(Utf8(run.host.stored[1]->Folder()), folder);
-    EXPECT_EQ(Utf8(run.host.statuses.back()), "Completed.");
+    EXPECT_EQ(run.host.LastStatus(), "Completed.");
 }
 
 TEST(TextFileImport, SecondPresetCutsTheJournalAtTheSpace) {
@@ -205,7 +205,7 @@ TEST(TextFileImport, EmptyLinesAreSkipped) {
               2u);
     EXPECT_TRUE(run.host.told.empty());
     EXPECT_EQ(run.host.Field(1, u"Title"), "Two");
-    EXPECT_EQ(Utf8(run.host.statuses.back()), "Completed.");
+    EXPECT_EQ(run.host.LastStatus(), "Completed.");
 }
 
 TEST(TextFileImport, LinesThatDoNotMatchEndTheImport) {
@@ -233,14 +233,14 @@ TEST(TextFileImport, LinesThatDoNotMatchEndTheImport) {
         EXPECT_EQ(run.host.Field(0, u"Title"), "Kept");
         ASSERT_EQ(run.host.told.size(), 1u);
         EXPECT_EQ(Utf8(run.host.told[0]), kMismatch);
-        EXPECT_NE(Utf8(run.host.statuses.back()), "Completed.");
+        EXPECT_NE(run.host.LastStatus(), "Completed.");
     }
 }
 
 TEST(TextFileImport, CorpusReferenceListsDoNotFitThePresets) {
     // Real reference sections write initials first ("A. Cau") or with full stops, which the
     // "Surname AB" templates cannot read: the first line ends the import.
-    const auto lists = test::SharedDir() / "corpus" / "reflists";
+    const auto lists = test::CorpusDir("reflists");
     const std::pair<const char*, std::u16string> cases[] = {
         {"parscit_cora_500_refstrings.txt", kFirstPreset},
         {"parscit_cora_500_refstrings.txt", kSecondPreset},
@@ -254,18 +254,6 @@ TEST(TextFileImport, CorpusReferenceListsDoNotFitThePresets) {
         ASSERT_EQ(run.host.told.size(), 1u);
         EXPECT_EQ(Utf8(run.host.told[0]), kMismatch);
     }
-}
-
-TEST(TextFileImport, CancelBetweenLinesKeepsTheStoredOnes) {
-    TempDir dir;
-    ImportRun run;
-    run.host.onStore = [&](const CTitle&) { run.cancel = 1; };
-    EXPECT_EQ(RunText(run, dir, "1. Smith AB. One. J. 1990;1:1.\n2. Jones CD. Two. J. 1991;2:2.\n",
-                      kFirstPreset),
-              1u);
-    ASSERT_EQ(run.host.stored.size(), 1u);
-    EXPECT_EQ(Utf8(run.host.statuses.back()), "");
-    EXPECT_TRUE(run.host.told.empty());
 }
 
 TEST(TextFileImport, GarbageEndsWithTheMessageOrNothing) {

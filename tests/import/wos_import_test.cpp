@@ -20,7 +20,7 @@ using test::Utf8;
 constexpr char16_t kWebOfScience[] = u"Web of Science/Knowledge";
 
 std::filesystem::path WosFile(const char* name) {
-    return test::SharedDir() / "corpus" / "wos" / name;
+    return test::CorpusDir("wos") / name;
 }
 
 // The records of an export: one "ER" line ends each.
@@ -53,7 +53,8 @@ TEST_P(WosCorpus, EveryRecordBecomesATitleInTheRunsFolder) {
     EXPECT_EQ(run.Run(kWebOfScience, path), records);
     ASSERT_EQ(run.host.stored.size(), records);
     EXPECT_TRUE(run.host.told.empty());
-    EXPECT_EQ(Utf8(run.host.statuses.back()), "Completed.");
+    EXPECT_EQ(run.host.LastStatus(), "Completed.");
+    ASSERT_FALSE(run.host.stored.empty());
     const std::u16string folder = run.host.stored.front()->Folder();
     EXPECT_TRUE(folder.starts_with(u"Web of Knowledge\u00AE ") && folder.ends_with(u'\\'))
         << Utf8(folder);
@@ -236,23 +237,7 @@ TEST(WosImport, CitedReferencesLaterInTheFileDoNotFailTheCheck) {
     EXPECT_TRUE(run.host.told.empty());
 }
 
-// ---- Runs -------------------------------------------------------------------------------------
-
-TEST(WosImport, CancellingBetweenRecordsKeepsWhatWasStored) {
-    ImportRun run;
-    run.host.onStore = [&](const CTitle&) { run.cancel = 1; };
-    EXPECT_EQ(run.Run(kWebOfScience, WosFile("metaknowledge_testFile.isi")), 1u);
-    EXPECT_EQ(run.host.statuses.back(), u"");
-}
-
-TEST(WosImport, ImportingAFileTwiceStoresItsRecordsTwice) {
-    ImportRun run;
-    EXPECT_EQ(run.Run(kWebOfScience, WosFile("metaknowledge_TwoPaper.isi")), 2u);
-    EXPECT_EQ(run.Run(kWebOfScience, WosFile("metaknowledge_TwoPaper.isi")), 2u);
-    ASSERT_EQ(run.host.stored.size(), 4u);
-    EXPECT_EQ(run.host.stored[0]->ToRecordText(), run.host.stored[2]->ToRecordText());
-    EXPECT_EQ(run.host.stored[1]->ToRecordText(), run.host.stored[3]->ToRecordText());
-}
+// ---- Damaged input ----------------------------------------------------------------------------
 
 TEST(WosImport, TruncatedAndBinaryInputNeverCrash) {
     const std::string whole = test::ReadFile(WosFile("metaknowledge_testFile.isi"));

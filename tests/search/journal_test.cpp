@@ -456,6 +456,7 @@ TEST(ShippedData, ColdKeywordsAreSortedWithoutRegardToCase) {
             words.back() += c;
         }
     }
+    ASSERT_FALSE(words.empty());
     ASSERT_TRUE(words.back().empty()); // every word ends with a line feed
     words.pop_back();
     EXPECT_EQ(words.size(), 174u);

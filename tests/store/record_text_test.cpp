@@ -98,6 +98,7 @@ TEST_F(RecordTextTest, RoundTripForEveryKind) {
             ASSERT_TRUE(original->SetStoredText(name, AwkwardValue(name)));
         }
         // The last field stays empty, so one line is "<BR>".
+        ASSERT_FALSE(names.empty());
         original->SetStoredText(names.back(), u"");
 
         const std::u16string text = original->ToRecordText();

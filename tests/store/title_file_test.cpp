@@ -215,6 +215,7 @@ TEST(TitleFile, DamagedFilesAreRefusedWhole) {
             lines.push_back(line);
         }
     }
+    ASSERT_FALSE(lines.empty());
     ASSERT_EQ(lines.back(), u"117");
     auto writeLines = [&](const fs::path& path, std::vector<std::u16string> content) {
         CEfileWriter writer(0);

@@ -664,6 +664,7 @@ TEST_F(DefaultStyleTest, CandidatesLieInTheUserFolderThenTheProgramFolder) {
     StyleContext other(m_loop, m_ui);
     const std::u16string user = UserName();
     if (!user.empty()) {
+        ASSERT_FALSE(other.DefaultStyleSaveCandidates().empty());
         EXPECT_EQ(other.DefaultStyleSaveCandidates().front(),
                   UserDataFolder() / Utf8(EscapeFieldText(user) + u".style"));
     }

@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -47,6 +50,26 @@ IsolatedEnvironment::~IsolatedEnvironment() {
 std::filesystem::path SharedDir() {
     const char* dir = std::getenv("BIBLIANT_SHARED_DIR");
     return dir ? std::filesystem::path(dir) : std::filesystem::path(VELLOX_SHARED_DIR);
+}
+
+std::filesystem::path CorpusDir(std::string_view folder) {
+    static std::map<std::string, bool, std::less<>> present;
+    const std::filesystem::path dir = SharedDir() / "corpus" / folder;
+    auto found = present.find(folder);
+    if (found == present.end()) {
+        std::error_code error;
+        found =
+            present.emplace(std::string(folder), std::filesystem::is_directory(dir, error)).first;
+        if (!found->second) {
+            std::cerr << "The shared sample folder " << dir
+                      << " is missing; the tests that read it fail. Put the shared files beside "
+                         "the clone or point BIBLIANT_SHARED_DIR at them.\n";
+        }
+    }
+    if (!found->second) {
+        ADD_FAILURE() << "The shared sample folder " << dir << " is missing.";
+    }
+    return dir;
 }
 
 std::filesystem::path SourceDir() {

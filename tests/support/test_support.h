@@ -38,6 +38,10 @@ private:
 
 // The shared sample files beside the clone (BIBLIANT_SHARED_DIR overrides).
 std::filesystem::path SharedDir();
+// A folder of the shared sample files, "<SharedDir>/corpus/<folder>". Whether it is there is
+// checked once per folder; when it is missing, every test that asks for it fails with a
+// message that names the missing folder (and the run says so once on standard error).
+std::filesystem::path CorpusDir(std::string_view folder);
 // The project's source folder.
 std::filesystem::path SourceDir();
 
