@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
@@ -78,7 +79,7 @@ QString PromptDialog::Text() const {
     return m_edit->text();
 }
 
-LibraryFolderDialog::LibraryFolderDialog(const QString& title,
+LibraryFolderDialog::LibraryFolderDialog(const QString& title, const QString& libraryName,
                                          const std::vector<std::u16string>& folders,
                                          const QString& initial, QWidget* parent)
     : QDialog(parent) {
@@ -93,7 +94,8 @@ LibraryFolderDialog::LibraryFolderDialog(const QString& title,
     m_path = new QLineEdit(this);
     m_path->setObjectName(QStringLiteral("path"));
     // Every folder path is a chain of names; the parents are made as they are met.
-    auto* root = new QTreeWidgetItem(m_tree, {QStringLiteral("\\")});
+    auto* root =
+        new QTreeWidgetItem(m_tree, {libraryName.isEmpty() ? QStringLiteral("\\") : libraryName});
     root->setData(0, Qt::UserRole, QString());
     for (const std::u16string& folder : folders) {
         QTreeWidgetItem* parentItem = root;
@@ -157,7 +159,8 @@ QString LibraryFolderDialog::Folder() const {
     return folder;
 }
 
-RangeDialog::RangeDialog(const RangeChoice& choice, QWidget* parent) : QDialog(parent) {
+RangeDialog::RangeDialog(const RangeChoice& choice, Check check, QWidget* parent)
+    : QDialog(parent), m_check(std::move(check)) {
     setWindowTitle(ToQString(text::kProductName));
     setObjectName(QStringLiteral("RangeDialog"));
     auto* message = MessageLabel(MessageHtml(choice.message), this);
@@ -191,12 +194,21 @@ RangeDialog::RangeDialog(const RangeChoice& choice, QWidget* parent) : QDialog(p
     (choice.lockFirst ? m_to : m_from)->selectAll();
 }
 
-bool RangeDialog::Values(long long& from, long long& to) const {
-    bool fromOk = false;
-    bool toOk = false;
-    from = m_from->text().toLongLong(&fromOk);
-    to = m_to->text().toLongLong(&toOk);
-    return fromOk && toOk;
+void RangeDialog::accept() {
+    QString error;
+    int field = 0;
+    if (m_check && !m_check(m_from->text(), m_to->text(), error, field)) {
+        QMessageBox box(QMessageBox::Warning, ToQString(text::kProductName), error.toHtmlEscaped(),
+                        QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("MessageBox"));
+        box.exec();
+        QLineEdit* wrong = field == 1 ? m_to : m_from;
+        activateWindow();
+        wrong->setFocus();
+        wrong->selectAll();
+        return;
+    }
+    QDialog::accept();
 }
 
 LoginDialog::LoginDialog(const LoginChoice& choice, QWidget* parent) : QDialog(parent) {
@@ -258,6 +270,8 @@ RecordFormDialog::RecordFormDialog(const EditorForm& form, QWidget* parent) : QD
     scroll->setWidget(fields);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes from field to field, not to the area
+    scroll->setAccessibleName(windowTitle());
     const int rows = std::min<int>(static_cast<int>(form.fields.size()), 14);
     scroll->setMinimumHeight(fields->sizeHint().height() * rows /
                              std::max<int>(1, static_cast<int>(form.fields.size())));

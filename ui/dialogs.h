@@ -7,6 +7,7 @@
 #include "platform/ui.h"
 
 #include <QDialog>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,10 @@ private:
 class LibraryFolderDialog : public QDialog {
     Q_OBJECT
 public:
-    LibraryFolderDialog(const QString& title, const std::vector<std::u16string>& folders,
-                        const QString& initial, QWidget* parent);
+    // `libraryName` labels the main library folder at the top of the tree.
+    LibraryFolderDialog(const QString& title, const QString& libraryName,
+                        const std::vector<std::u16string>& folders, const QString& initial,
+                        QWidget* parent);
     // "Name\Sub\" as typed or picked; empty for the main library folder.
     QString Folder() const;
 
@@ -44,15 +47,19 @@ private:
     QLineEdit* m_path;
 };
 
-// The result-range chooser: "From:" and "to:" under "Get results", numbered from 1.
+// The result-range chooser: "From:" and "to:" under "Get results", numbered from 1. OK asks
+// `check` about the typed texts; a refusal shows its message, puts the focus in the field
+// named (0 From, 1 to) and keeps the dialog open.
 class RangeDialog : public QDialog {
     Q_OBJECT
 public:
-    RangeDialog(const RangeChoice& choice, QWidget* parent);
-    // The typed numbers; false when one is not a number.
-    bool Values(long long& from, long long& to) const;
+    using Check =
+        std::function<bool(const QString& from, const QString& to, QString& error, int& field)>;
+    RangeDialog(const RangeChoice& choice, Check check, QWidget* parent);
+    void accept() override;
 
 private:
+    Check m_check;
     QLineEdit* m_from;
     QLineEdit* m_to;
 };

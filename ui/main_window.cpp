@@ -15,9 +15,40 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QStatusBar>
+#include <QTimer>
 #include <cstdio>
 
 namespace vellox::ui {
+namespace {
+
+// Ends the program's loop once the main window has been closed (a close that the window
+// refuses leaves it shown and the loop running).
+class CloseWatch : public QObject {
+public:
+    CloseWatch(QWidget* window, QEventLoop* loop)
+        : QObject(window), m_window(window), m_loop(loop) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_window && event->type() == QEvent::Close) {
+            QTimer::singleShot(0, this, [this] {
+                if (!m_window->isVisible()) {
+                    m_loop->quit();
+                }
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    QEventLoop* m_loop;
+};
+
+} // namespace
+
 std::unique_ptr<QMainWindow> BuildMainWindow(MainWindowParts& parts) {
     auto window = std::make_unique<QMainWindow>();
     window->setObjectName(QStringLiteral("MainWindow"));
@@ -56,9 +87,9 @@ void RunProgram(const std::u16string& commandLine) {
         std::unique_ptr<QMainWindow> window = BuildMainWindow(parts);
         ui.SetParentWindow(window.get());
         tray.SetMainWindow(window.get());
-        // The program runs until its last window (the main window) has closed.
+        // The program runs until the main window has closed.
         QEventLoop loop;
-        QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &loop, &QEventLoop::quit);
+        new CloseWatch(window.get(), &loop);
         window->showMaximized();
         loop.exec();
         tray.SetMainWindow(nullptr);

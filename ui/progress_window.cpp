@@ -77,8 +77,12 @@ WaitWindow::WaitWindow(const QString& text, QWidget* parent) : QDialog(parent) {
     setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint);
     auto* label = new QLabel(text, this);
     label->setObjectName(QStringLiteral("text"));
-    label->setWordWrap(true);
-    label->setMinimumWidth(fontMetrics().horizontalAdvance(text) / 2 + 20);
+    // One line for the usual text; a longer one wraps at about 60 characters.
+    const int wrapWidth = fontMetrics().averageCharWidth() * 60;
+    if (fontMetrics().horizontalAdvance(text) > wrapWidth) {
+        label->setWordWrap(true);
+        label->setMinimumWidth(wrapWidth);
+    }
     label->setAccessibleName(text);
     auto* bar = new QProgressBar(this);
     bar->setRange(0, 0);

@@ -2,6 +2,7 @@
 // The user-interaction port over Qt Widgets.
 #include "ui/qt_ui.h"
 
+#include "app/ImportDialog.h"
 #include "platform/messages.h"
 #include "ui/dialogs.h"
 #include "ui/progress_window.h"
@@ -152,6 +153,9 @@ std::vector<std::u16string> QtUi::ChooseFiles(const FileChoice& choice) {
         QFileDialog dialog(Parent(), ToQString(choice.title));
         dialog.setObjectName(QStringLiteral("FileDialog"));
         dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        // Room for the names, sizes and dates of a folder of libraries or export files.
+        const int unit = dialog.fontMetrics().averageCharWidth();
+        dialog.resize(unit * 110, dialog.fontMetrics().lineSpacing() * 28);
         dialog.setAcceptMode(choice.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(choice.save       ? QFileDialog::AnyFile
                            : choice.multiple ? QFileDialog::ExistingFiles
@@ -184,11 +188,12 @@ std::vector<std::u16string> QtUi::ChooseFiles(const FileChoice& choice) {
 std::optional<std::u16string> QtUi::ChooseFolder(const std::u16string& title,
                                                  const std::u16string& initial) {
     return OnGui([&]() -> std::optional<std::u16string> {
-        std::vector<std::u16string> folders;
+        LibraryFolders library;
         if (m_libraryFolders) {
-            folders = m_libraryFolders();
+            library = m_libraryFolders();
         }
-        LibraryFolderDialog dialog(ToQString(title), folders, ToQString(initial), Parent());
+        LibraryFolderDialog dialog(ToQString(title), ToQString(library.libraryName),
+                                   library.folders, ToQString(initial), Parent());
         if (dialog.exec() != QDialog::Accepted) {
             return std::nullopt;
         }
@@ -268,16 +273,26 @@ void QtUi::EndWait() {
 
 bool QtUi::ChooseRange(RangeChoice& choice) {
     return OnGui([&] {
-        RangeDialog dialog(choice, Parent());
+        // The range rules of the chooser itself, so that a refused value is corrected in place.
+        long long first = choice.first;
+        long long last = choice.last;
+        CGetImportRangeDlg rules(choice.message, first, last, choice.largest, choice.lockFirst);
+        auto check = [&rules](const QString& from, const QString& to, QString& error, int& field) {
+            std::u16string refusal;
+            CGetImportRangeDlg::Field focus = CGetImportRangeDlg::kFrom;
+            if (rules.OnOk(FromQString(from), FromQString(to), refusal, focus)) {
+                return true;
+            }
+            error = ToQString(refusal);
+            field = focus == CGetImportRangeDlg::kTo ? 1 : 0;
+            return false;
+        };
+        RangeDialog dialog(choice, check, Parent());
         if (dialog.exec() != QDialog::Accepted) {
             return false;
         }
-        long long from = 0;
-        long long to = 0;
-        dialog.Values(from, to);
-        // Empty or unreadable fields become 0, which the range rules refuse with their message.
-        choice.first = from - 1;
-        choice.last = to - 1;
+        choice.first = first;
+        choice.last = last;
         return true;
     });
 }

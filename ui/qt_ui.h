@@ -27,8 +27,13 @@ public:
     void SetParentWindow(QWidget* window) { m_parent = window; }
     // The tray that shows balloons, or none.
     void SetTray(TrayOwner* tray) { m_tray = tray; }
-    // The library's folders in its own form ("Name\Sub\"), offered by the folder chooser.
-    void SetLibraryFolders(std::function<std::vector<std::u16string>()> folders) {
+    // The open library's name and its folders in its own form ("Name\Sub\"), offered by the
+    // folder chooser.
+    struct LibraryFolders {
+        std::u16string libraryName;
+        std::vector<std::u16string> folders;
+    };
+    void SetLibraryFolders(std::function<LibraryFolders()> folders) {
         m_libraryFolders = std::move(folders);
     }
     // Where a balloon goes when no tray could show it (the status line and the log).
@@ -68,7 +73,7 @@ private:
 
     QPointer<QWidget> m_parent;
     TrayOwner* m_tray = nullptr;
-    std::function<std::vector<std::u16string>()> m_libraryFolders;
+    std::function<LibraryFolders()> m_libraryFolders;
     std::function<void(const std::u16string&)> m_balloonFallback;
     std::unique_ptr<ProgressWindow> m_progress;
     std::unique_ptr<WaitWindow> m_wait;
