@@ -5,6 +5,7 @@
 #include "platform/notify.h"
 #include "qt_test_support.h"
 #include "support/test_support.h"
+#include "ui/app_icon.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -20,6 +21,20 @@ class ProgramTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void theIconIsDrawnFromItsSvg() {
+        const QPixmap pixmap = ui::AppIcon().pixmap(128, 128);
+        QVERIFY(!pixmap.isNull());
+        QCOMPARE(pixmap.size(), QSize(128, 128));
+        // Opaque in the middle, transparent in the rounded corner.
+        const QImage image = pixmap.toImage();
+        QCOMPARE(qAlpha(image.pixel(64, 100)), 255);
+        QCOMPARE(qAlpha(image.pixel(1, 1)), 0);
+        QLabel shown;
+        shown.setPixmap(pixmap);
+        shown.resize(128, 128);
+        test::Screenshot(&shown, QStringLiteral("icon"));
+    }
+
     void runsTheMainWindowUntilItCloses() {
         test::IsolatedEnvironment environment;
         test::TempDir runtime;
