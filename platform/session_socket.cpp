@@ -143,6 +143,30 @@ SessionRequestReader::State SessionRequestReader::Add(const uint8_t* data, size_
     return m_state = State::Complete;
 }
 
+SessionRequestReader::State ReadSessionRequest(int socketFd, SessionRequestReader& reader) {
+    using State = SessionRequestReader::State;
+    State state = State::NeedMore;
+    uint8_t buffer[4096];
+    while (true) {
+        ssize_t got = recv(socketFd, buffer, sizeof buffer, 0);
+        if (got > 0) {
+            state = reader.Add(buffer, static_cast<size_t>(got));
+            if (state == State::Invalid) {
+                return state;
+            }
+            continue;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return state;
+        }
+        // The peer has closed its side, or the connection failed.
+        return state == State::Complete ? state : State::Invalid;
+    }
+}
+
 std::optional<uint32_t> PeerUserId(int socketFd) {
     ucred credentials{};
     socklen_t size = sizeof credentials;

@@ -51,6 +51,11 @@ private:
     State m_state = State::NeedMore;
 };
 
+// Reads what a non-blocking connection has for `reader`: Complete once the whole request is
+// in (the peer may then wait for the answer), NeedMore while more is on its way, Invalid for
+// a broken request or a peer that went away before finishing it.
+SessionRequestReader::State ReadSessionRequest(int socketFd, SessionRequestReader& reader);
+
 // The user id of the process at the other end of a connected Unix socket; nullopt when the
 // system cannot tell.
 std::optional<uint32_t> PeerUserId(int socketFd);

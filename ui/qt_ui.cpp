@@ -310,7 +310,8 @@ bool QtUi::AskLogin(LoginChoice& choice) {
 
 bool QtUi::ShowBalloon(const std::u16string& text) {
     const std::u16string shown = BalloonText(text);
-    if (m_tray && m_tray->ShowBalloon(shown)) {
+    // The tray icon belongs to the GUI thread, whichever thread asks.
+    if (m_tray && OnGui([&] { return m_tray->ShowBalloon(shown); })) {
         return true;
     }
     if (!shown.empty() && m_balloonFallback) {

@@ -14,7 +14,6 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace vellox::ui {
@@ -152,26 +151,9 @@ void TrayOwner::ReadConnection(int fd) {
     if (it == m_connections.end()) {
         return;
     }
-    uint8_t buffer[4096];
-    SessionRequestReader::State state = SessionRequestReader::State::NeedMore;
-    while (true) {
-        ssize_t got = recv(fd, buffer, sizeof buffer, 0);
-        if (got > 0) {
-            state = it->second->reader.Add(buffer, static_cast<size_t>(got));
-            if (state == SessionRequestReader::State::Invalid) {
-                break;
-            }
-            continue;
-        }
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (state != SessionRequestReader::State::Complete) {
-                return; // more is on its way
-            }
-        }
-        break; // the end of the request, or an error
+    const SessionRequestReader::State state = ReadSessionRequest(fd, it->second->reader);
+    if (state == SessionRequestReader::State::NeedMore) {
+        return; // more is on its way
     }
     if (state == SessionRequestReader::State::Complete) {
         // Nothing more is read from this peer while the request is served.

@@ -172,7 +172,8 @@ TEST(SessionServer, RefusesAPeerOfAnotherUser) {
         uint8_t answer[4];
         pollfd in{fd, POLLIN, 0};
         poll(&in, 1, 5000);
-        _exit(recv(fd, answer, sizeof answer, 0) == 0 ? 0 : 4); // closed without an answer
+        // Closed without an answer: an end of file, or a reset when the request was unread.
+        _exit(recv(fd, answer, sizeof answer, 0) <= 0 ? 0 : 4);
     }
     ASSERT_GT(child, 0);
     int accepted = -1;

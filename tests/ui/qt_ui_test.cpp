@@ -469,6 +469,22 @@ private slots:
             Press(dialog, Qt::Key_Escape);
         });
         ui.ChooseRange(range);
+        WhenModal([](QWidget* dialog) {
+            CheckDialog(dialog);
+            Screenshot(dialog, QStringLiteral("library_folder_large_font"));
+            Press(dialog, Qt::Key_Escape);
+        });
+        ui.ChooseFolder(u"Where would you like to store Smith 1995?", u"");
+        WhenModal([](QWidget* dialog) {
+            CheckDialog(dialog);
+            Screenshot(dialog, QStringLiteral("question_large_font"));
+            Press(dialog, Qt::Key_Escape);
+        });
+        ui.AskYesNoCancel(u"Remove Smith 1995?");
+        ui.BeginWait(Message(kMsgWaitForBackground));
+        CheckDialog(ui.Wait());
+        Screenshot(ui.Wait(), QStringLiteral("wait_large_font"));
+        ui.EndWait();
         ui.BeginProgress(u"Moving Titles");
         ui.SetProgress(u"Moving 12 of 345\nShahtalebi MA et. al.", -1);
         CheckDialog(ui.Progress());
