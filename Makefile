@@ -1,10 +1,12 @@
 # The two set-up commands: `make run` and `make test`. Both install what is
-# missing, configure and build; `make bench` builds and runs the benchmarks.
+# missing, configure and build; `make bench` builds and runs the benchmarks;
+# `make install` installs the programs and their data under PREFIX.
 BUILD_DIR ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure build run test bench fuzz clean format
+.PHONY: all deps configure build run test bench fuzz clean format install
 
 all: build
 
@@ -17,8 +19,16 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The window program when there is a display; otherwise how to use bibliant.
 run: build
-	@bash scripts/demo.sh $(BUILD_DIR)/cli/bibliant
+	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+	  $(BUILD_DIR)/bin/r_vellox; \
+	else \
+	  bash scripts/demo.sh $(BUILD_DIR)/cli/bibliant; \
+	fi
+
+install: build
+	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

@@ -15,8 +15,14 @@
 #include <dlfcn.h>
 #include <locale.h>
 #include <pwd.h>
+#include <spawn.h>
 #include <sys/random.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+
+extern char** environ; // the process environment, handed to the host program
 
 namespace vellox {
 namespace {
@@ -85,6 +91,30 @@ fs::path ProgramFolder() {
 #else
     return OwnBinaryFolder();
 #endif
+}
+
+fs::path HostProgramPath() {
+    return (OwnBinaryFolder() / ".." / "bin" / "r_vellox").lexically_normal();
+}
+
+bool StartHostProgram(std::u16string& error) {
+    const fs::path program = HostProgramPath();
+    std::string path = program.string();
+    char* arguments[] = {path.data(), nullptr};
+    pid_t child = 0;
+    const int result = posix_spawn(&child, path.c_str(), nullptr, nullptr, arguments, environ);
+    if (result != 0) {
+        error = std::u16string(text::kHostStartError) + FromUtf8(path) + u"\n" +
+                SystemErrorText(result);
+        return false;
+    }
+    // The new process goes on by itself; a thread reaps it when it ends so that it does not
+    // stay behind as a zombie while this process runs.
+    try {
+        std::thread([child] { waitpid(child, nullptr, 0); }).detach();
+    } catch (const std::system_error&) {
+    }
+    return true;
 }
 
 fs::path ConfigFolder() {

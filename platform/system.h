@@ -28,6 +28,13 @@ std::u16string NewUuid();
 // The local time as "%I:%M:%S %p, %d %b %Y" (C locale) with every ":" replaced by `separator`.
 std::u16string TimeStamp(char16_t separator = u':');
 
+// The host program r_vellox: in the bin folder beside the folder of the binary that holds this
+// code (lib/ or bin/ of an installation or of the build tree).
+std::filesystem::path HostProgramPath();
+// Starts a new process of the host program with no arguments. On failure `error` says "Unable
+// to run the host Vellox application", the program path and the system's reason.
+bool StartHostProgram(std::u16string& error);
+
 // Text of the last system error (errno).
 std::u16string SystemErrorText(int errorNumber);
 

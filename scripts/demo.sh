@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# A short demonstration of bibliant in a temporary folder (until the window program exists).
+# A short demonstration of bibliant in a temporary folder: what `make run` shows when there is
+# no display for the window program.
 set -euo pipefail
 bibliant=${1:-build/cli/bibliant}
+echo "No display (\$DISPLAY, \$WAYLAND_DISPLAY) for the window program r_vellox; this is how to"
+echo "use the command-line front end bibliant."
+echo
 demo=$(mktemp -d)
 trap 'rm -rf "$demo"' EXIT
 export BIBLIANT_CONFIG_DIR="$demo/config" BIBLIANT_USER_DIR="$demo/user"

@@ -12,6 +12,9 @@ packages=(
   bibutils        # isi2xml, endx2xml, med2xml: the comparisons of bench_import
   pandoc          # pandoc --citeproc: the comparison of bench_formatter
   libreoffice-writer-nogui  # soffice: the rich-text round trip of the command-line tests
+  qt6-base-dev qt6-pdf-dev  # the window program (Qt 6 Widgets; QtPdf for the viewer panes)
+  libqt6svg6                # the SVG icon of the window and the tray
+  fonts-dejavu-core         # a known font for the screenshots of the offscreen tests
 )
 
 missing=()

@@ -1,0 +1,25 @@
+// Bibliant - personal reference manager.
+// Helpers of the Qt view tests: acting on the next modal dialog, screenshots, and the checks
+// every dialog must pass (nothing clipped, every control named for assistive technology).
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace vellox::test {
+
+// Runs `act` with the next modal dialog once it is shown (polled on the event loop).
+void WhenModal(std::function<void(QWidget* dialog)> act);
+// The keyboard focus widget of `dialog`, or the dialog.
+QWidget* FocusOf(QWidget* dialog);
+// Writes `widget` as build/screenshots/<name>.png.
+void Screenshot(QWidget* widget, const QString& name);
+// Fails the current test when a label or button of `dialog` is narrower than its text needs,
+// or a control that takes the focus has no accessible name.
+void CheckDialog(QWidget* dialog);
+// The default test font (DejaVu Sans, 10 points) and a large one for the scaling checks.
+void UseDefaultFont();
+void UseLargeFont();
+
+} // namespace vellox::test
