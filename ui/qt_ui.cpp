@@ -2,7 +2,7 @@
 // The user-interaction port over Qt Widgets.
 #include "ui/qt_ui.h"
 
-#include "app/ImportDialog.h"
+#include "import/ImportDialog.h"
 #include "platform/messages.h"
 #include "ui/dialogs.h"
 #include "ui/progress_window.h"

@@ -1,7 +1,7 @@
 // Bibliant - personal reference manager.
 // The Qt dialogs of the user-interaction port, driven from the keyboard on the offscreen
 // platform: each dialog's main path and its cancel, what it shows, and a screenshot.
-#include "app/ImportDialog.h"
+#include "import/ImportDialog.h"
 #include "platform/messages.h"
 #include "platform/worker.h"
 #include "qt_test_support.h"
