@@ -8,6 +8,7 @@ packages=(
   libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  clang-format clang-tidy  # make format-check, make tidy
   python3
   bibutils        # med2xml, the comparison of bench_import
 )
