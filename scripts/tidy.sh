@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs clang-tidy (checks in .clang-tidy) over the C++ files changed since the merge base
-# with origin/main (or, failing that, since HEAD~1); TIDY_ALL=1 checks every file.
+# with origin/main (on main itself, or without it, the last commit's); TIDY_ALL=1 checks every file.
 # A changed header brings in the source file of the same name. Usage: scripts/tidy.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +13,10 @@ fi
 if [ "${TIDY_ALL:-0}" = 1 ]; then
     candidates=$(git ls-files '*.cpp')
 else
-    base=$(git merge-base HEAD origin/main 2>/dev/null || git rev-parse --verify -q HEAD~1 || true)
+    base=$(git merge-base HEAD origin/main 2>/dev/null || true)
+    if [ -z "$base" ] || [ "$base" = "$(git rev-parse HEAD)" ]; then
+        base=$(git rev-parse --verify -q HEAD~1 || true) # on main itself: the last commit
+    fi
     if [ -z "$base" ]; then
         candidates=$(git ls-files '*.cpp')
     else
