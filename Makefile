@@ -56,8 +56,9 @@ test-asan: deps
 	@cmake --build build-asan -j $(JOBS)
 	@cd build-asan && ctest --output-on-failure -j $(JOBS)
 
-# The suites with worker threads under ThreadSanitizer, in build-tsan.
-TSAN_SUITES = test_platform test_app test_import test_store
+# The suites with worker threads (and the title-case word table shared between threads)
+# under ThreadSanitizer, in build-tsan.
+TSAN_SUITES = test_platform test_app test_import test_title test_container test_text
 test-tsan: deps
 	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLOX_SANITIZE=thread \
 		-DVELLOX_BENCH=OFF >/dev/null
