@@ -240,7 +240,7 @@ bool NormalisePages(std::u16string_view text, std::u16string& pages) {
     for (std::size_t k = 1; k < parts.size(); ++k) {
         std::u16string part = parts[k];
         if (part.size() < previous.size()) {
-            part = previous.substr(0, previous.size() - part.size()) + part;
+            part.insert(0, previous, 0, previous.size() - part.size());
         }
         result += u'-';
         result += part;
