@@ -53,8 +53,9 @@ int IconOf(const CTitle& title) {
 // 5000 ms wait can never put its titles into the next library.
 class CVELLOXDlg::Loader : public LibraryLoaderTarget {
 public:
-    Loader(CVELLOXDlg& dlg, unsigned generation)
-        : m_dlg(dlg), m_alive(dlg.m_alive), m_generation(generation),
+    // `alive` is taken from the window on the main thread, before the loader starts.
+    Loader(CVELLOXDlg& dlg, std::weak_ptr<bool> alive, unsigned generation)
+        : m_dlg(dlg), m_alive(std::move(alive)), m_generation(generation),
           m_stopped(std::make_shared<std::atomic<bool>>(false)) {}
 
     // Posted, not sent: a blocking round trip at each folder would make the loader wait for
@@ -212,10 +213,11 @@ bool CVELLOXDlg::StartLoader() {
     const fs::path root = m_filesRoot;
     // The hot terms of a whole library are counted unsorted and sorted once at the end.
     m_hotTerms.BeginBulk();
-    bool started = m_loader->Start("LibLoader", [this, generation, root](WorkerSlot& slot) {
-        Loader target(*this, generation);
+    // The window's liveness token is read here: the destructor resets it on this thread.
+    const std::weak_ptr<bool> alive = m_alive;
+    bool started = m_loader->Start("LibLoader", [this, generation, root, alive](WorkerSlot& slot) {
+        Loader target(*this, alive, generation);
         LoadLibraryFolder(root, slot, target);
-        std::weak_ptr<bool> alive = m_alive;
         m_mainThread.Post([this, alive, generation] {
             if (!alive.expired() && m_generation == generation) {
                 m_hotTerms.EndBulk();
