@@ -1,12 +1,15 @@
 # The two set-up commands: `make run` and `make test`. Both install what is
 # missing, configure and build; `make bench` builds and runs the benchmarks;
 # `make install` installs the programs and their data under PREFIX.
+# Checks run by .ci/run: `make format-check`, `make tidy`, `make test-asan`,
+# `make test-tsan`, `make fuzz` and `make fuzz-smoke`.
 BUILD_DIR ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build run test bench fuzz clean format install
+.PHONY: all deps configure build run test bench fuzz fuzz-smoke clean format format-check tidy \
+	test-asan test-tsan install
 
 all: build
 
@@ -41,8 +44,36 @@ fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVELLOX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 
+# A few thousand runs of every fuzz target over its seeds (after `make fuzz`).
+fuzz-smoke:
+	@bash scripts/fuzz.sh --smoke
+
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
+format-check: deps
+	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+
+# clang-tidy (.clang-tidy) over the files changed since the merge base with origin/main
+# (or HEAD~1); TIDY_ALL=1 checks every file. Needs the compile commands of $(BUILD_DIR).
+tidy: configure
+	@bash scripts/tidy.sh $(BUILD_DIR)
+
+# Every suite under AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan.
+test-asan: deps
+	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLOX_SANITIZE=address \
+		-DVELLOX_BENCH=OFF >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	@cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+# The suites with worker threads (and the title-case word table shared between threads)
+# under ThreadSanitizer, in build-tsan.
+TSAN_SUITES = test_platform test_app test_import test_title test_container test_text
+test-tsan: deps
+	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLOX_SANITIZE=thread \
+		-DVELLOX_BENCH=OFF >/dev/null
+	@cmake --build build-tsan -j $(JOBS) --target $(TSAN_SUITES)
+	@bash scripts/run_suites.sh build-tsan $(TSAN_SUITES)
+
 clean:
-	@rm -rf $(BUILD_DIR) build-fuzz
+	@rm -rf $(BUILD_DIR) build-fuzz build-asan build-tsan

@@ -36,12 +36,12 @@ CVELLOXDlg::CVELLOXDlg(Cvellox_libApp& app, Ui& ui, MainThread& mainThread,
       m_search(std::make_unique<SearchResults>(*this, app, ui)) {
     // Reports from code below the application layer land in this window's log, on the main
     // thread whichever thread they come from.
-    SetLogSink([this](std::u16string_view text) {
+    // Workers log too: the liveness token is taken now, never read by them from the window.
+    SetLogSink([this, alive = std::weak_ptr<bool>(m_alive)](std::u16string_view text) {
         std::u16string copy(text);
         if (m_mainThread.IsMainThread()) {
             WriteLog(copy, true);
         } else {
-            std::weak_ptr<bool> alive = m_alive;
             m_mainThread.Post([this, alive, copy] {
                 if (alive.lock()) {
                     WriteLog(copy, true);

@@ -284,7 +284,7 @@ bool CVELLOXDlg::OnKey(const KeyPress& press, bool windowActive, bool inTree) {
 
 std::u16string CVELLOXDlg::TitleLabel(const CTitle& record) {
     const auto& authors = record.Authors();
-    const std::u16string title = record.GetField(field::kTitle);
+    std::u16string title = record.GetField(field::kTitle);
     if (authors.empty()) {
         return title;
     }

@@ -41,7 +41,7 @@ std::u16string CVELLOXDlg::ViewCopyExtension(const CTitle& record) {
     if (dot == std::u16string::npos) {
         return kDefaultExtension;
     }
-    const std::u16string extension = Trim(std::u16string_view(pdf).substr(dot));
+    std::u16string extension = Trim(std::u16string_view(pdf).substr(dot));
     // The Pdf field comes from the record: an "extension" that names another folder
     // ("C:\a.b\c") or holds control characters must not shape a path.
     if (extension.size() < 2) {

@@ -274,6 +274,7 @@ bool OnPath(const std::string& program) {
 // Runs a program with an argument vector (no shell), its output discarded; true on exit 0.
 bool Run(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const std::string& a : arguments) {
         argv.push_back(const_cast<char*>(a.c_str()));
     }

@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
     BuildLibrary(root / "Bench.library.files", count, MakeTemplates(root / "scratch"));
     std::printf("built %ld titles in %.2f s\n", count, Seconds(Clock::now() - built));
 
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(size_t{64} * 1024);
     const std::string files = (root / "Bench.library.files").string();
     RawRead(files, buffer); // the same warm cache for both measurements
     Processor rawCpu = ProcessorSeconds();

@@ -79,7 +79,7 @@ void Fill(TitleMan& titles, int count) {
                          std::u16string(kSurnames[random.Next(std::size(kSurnames))]) + u", J.; " +
                              kSurnames[random.Next(std::size(kSurnames))] + u", A. B.",
                          error);
-        record->SetField(u"Year", FromNumber(static_cast<long long>(1980 + random.Next(40))),
+        record->SetField(u"Year", FromNumber(1980 + static_cast<long long>(random.Next(40))),
                          error);
         record->SetField(u"Journal", kJournals[random.Next(std::size(kJournals))], error);
         record->SetField(u"Abstract", Sentence(random, 40), error);

@@ -64,7 +64,7 @@ void PrintJson(Context& context, WindowSession& session) {
             entry.pop_back();
         }
         json.BeginObject();
-        json.Key("number").Value(static_cast<long long>(index + 1));
+        json.Key("number").Value(static_cast<long long>(index) + 1);
         json.Key("uuid").Value(title ? title->Uuid() : std::u16string());
         json.Key("occurrences").Value(static_cast<long long>(report.occurrences[i]));
         json.Key("entry").Value(entry);

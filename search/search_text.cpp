@@ -118,8 +118,8 @@ long SearchWord::Count(const CTitle& title, TitleFieldTexts* texts) const {
     TitleFieldTexts own(title, names);
     TitleFieldTexts& all = texts ? *texts : own;
     long count = 0;
-    for (const std::u16string& text : all.All()) {
-        count += CountFolded(text, folded);
+    for (const std::u16string& fieldText : all.All()) {
+        count += CountFolded(fieldText, folded);
     }
     return count;
 }

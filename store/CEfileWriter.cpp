@@ -18,8 +18,8 @@
 namespace vellox {
 namespace {
 
-constexpr size_t kBufferSize = 64 * 1024;
-constexpr size_t kFirstBufferSize = 4 * 1024;
+constexpr size_t kBufferSize = size_t{64} * 1024;
+constexpr size_t kFirstBufferSize = size_t{4} * 1024;
 
 void PutLittleEndian(unsigned char* out, uint32_t value, size_t bytes) {
     for (size_t i = 0; i < bytes; ++i) {

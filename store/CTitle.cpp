@@ -415,7 +415,7 @@ std::u16string CTitle::GetDisplayText(int maxTitleLength) const {
 }
 
 std::u16string CTitle::GetShortDescription() const {
-    const std::u16string title = Trim(m_title);
+    std::u16string title = Trim(m_title);
     if (m_authors.empty()) {
         return title;
     }

@@ -33,8 +33,10 @@ std::u16string CouldNotSave(const CTitle& record, const std::u16string& error) {
 // 5000 ms wait can never put its titles into the next library.
 class LibraryTitles::Loader : public LibraryLoaderTarget {
 public:
-    Loader(LibraryTitles& titles, unsigned generation)
-        : m_titles(titles), m_alive(titles.m_alive), m_generation(generation),
+    // `alive` is taken from the object on the main thread, before the loader starts: the
+    // destructor resets the token there, so the worker never reads it from the object.
+    Loader(LibraryTitles& titles, std::weak_ptr<bool> alive, unsigned generation)
+        : m_titles(titles), m_alive(std::move(alive)), m_generation(generation),
           m_stopped(std::make_shared<std::atomic<bool>>(false)) {}
 
     // Posted, not sent: a blocking round trip at each folder would make the loader wait for
@@ -130,16 +132,17 @@ bool LibraryTitles::StartLoading() {
     if (m_observer) {
         m_observer->LoadingStateChanged(false);
     }
-    const bool started = m_loader->Start("LibLoader", [this, generation, root](WorkerSlot& slot) {
-        Loader target(*this, generation);
-        LoadLibraryFolder(root, slot, target);
-        std::weak_ptr<bool> alive = m_alive;
-        m_mainThread.Post([this, alive, generation] {
-            if (!alive.expired() && m_generation == generation && m_observer) {
-                m_observer->LoadingStateChanged(true);
-            }
+    std::weak_ptr<bool> alive = m_alive;
+    const bool started =
+        m_loader->Start("LibLoader", [this, alive, generation, root](WorkerSlot& slot) {
+            Loader target(*this, alive, generation);
+            LoadLibraryFolder(root, slot, target);
+            m_mainThread.Post([this, alive, generation] {
+                if (!alive.expired() && m_generation == generation && m_observer) {
+                    m_observer->LoadingStateChanged(true);
+                }
+            });
         });
-    });
     if (!started && m_observer) {
         m_observer->LoadingStateChanged(true);
     }

@@ -30,7 +30,7 @@ void (*replaceTitleStageHook)(int stage) = nullptr;
 namespace {
 
 constexpr char16_t kCopyPrefix[] = u"/copy/";
-constexpr size_t kCopyBlock = 64 * 1024;
+constexpr size_t kCopyBlock = size_t{64} * 1024;
 
 void Stage(int stage) {
     if (detail::replaceTitleStageHook) {

@@ -335,7 +335,7 @@ std::u16string NormaliseRange(std::u16string_view text) {
         std::u16string part = parts[k];
         const bool oneWord = std::all_of(part.begin(), part.end(), IsWordChar);
         if (oneWord && part.size() < previous.size()) {
-            part = previous.substr(0, previous.size() - part.size()) + part;
+            part.insert(0, previous, 0, previous.size() - part.size());
         }
         result += u'-';
         result += part;

@@ -229,7 +229,7 @@ std::vector<std::u16string> SplitAny(std::u16string_view text, std::u16string_vi
 // ---- Years, numbers, truncation -----------------------------------------------------------
 
 std::u16string ExtractYear(std::u16string_view text) {
-    const std::u16string trimmed = Trim(text);
+    std::u16string trimmed = Trim(text);
     if (trimmed.size() <= 4) {
         return trimmed;
     }

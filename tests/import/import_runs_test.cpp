@@ -171,7 +171,7 @@ TEST_P(ImportRuns, ARunThatStoresNothingSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySource, ImportRuns, ::testing::ValuesIn(kSources),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& source) { return std::string(source.param.label); });
 
 TEST(ImportRunsReason, ProcessingErrorsAndUnreadableFilesAreNamed) {
     ImportCounts counts;

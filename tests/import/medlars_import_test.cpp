@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CorpusFile{"jabref_MedlinePlainImporterTestMultipleEntries.txt", 5},
                       CorpusFile{"jabref_NbibImporterTest.nbib", 0},
                       CorpusFile{"metaknowledge_medline_test.medline", 0}),
-    [](const auto& info) {
-        std::string name = info.param.name;
+    [](const auto& paramInfo) {
+        std::string name = paramInfo.param.name;
         name = name.substr(0, name.find('.'));
         for (char& c : name) {
             if (!std::isalnum(static_cast<unsigned char>(c))) {

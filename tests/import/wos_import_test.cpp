@@ -70,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "jabref_IsiImporterTestInspec.isi", "jabref_IsiImporterTestMedline.isi",
                       "jabref_IsiImporterTestWOS.isi", "metaknowledge_TwoPaper.isi",
                       "metaknowledge_badFile.isi", "metaknowledge_testFile.isi"),
-    [](const auto& info) {
-        std::string name = info.param;
+    [](const auto& paramInfo) {
+        std::string name = paramInfo.param;
         name = name.substr(0, name.find('.'));
         return name;
     });
