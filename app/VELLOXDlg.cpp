@@ -99,6 +99,7 @@ void CVELLOXDlg::WriteLog(std::u16string_view text, bool toLog) {
 bool CVELLOXDlg::LoadPreferences() {
     ConfigStore store;
     bool loaded = vellox::LoadPreferences(m_preferences, store);
+    RestoreLastKind(m_preferences.lastTypeAdded);
     if (!store.LastError().empty()) {
         WriteLog(store.LastError(), true);
     }
@@ -107,6 +108,7 @@ bool CVELLOXDlg::LoadPreferences() {
 
 bool CVELLOXDlg::SavePreferences() {
     m_preferences.libraryPath = m_libraryOpen ? m_preferences.libraryPath : std::u16string();
+    m_preferences.lastTypeAdded = static_cast<uint32_t>(m_lastKind);
     ConfigStore store;
     std::u16string error;
     if (!vellox::SavePreferences(m_preferences, store, error)) {
@@ -126,8 +128,7 @@ void CVELLOXDlg::OnInitDialog() {
     if (m_preferences.firstRun != 0 || m_preferences.libraryPath.empty()) {
         RunStartupWizard();
     } else if (!OpenLibrary(m_preferences.libraryPath)) {
-        WriteLog(FormatMessage(text::kLibraryNotLoaded, {MakeTitleCase(m_preferences.libraryPath)}),
-                 true);
+        WriteLog(FormatMessage(text::kLibraryNotLoaded, {m_preferences.libraryPath}), true);
     }
     m_preferences.firstRun = 0;
     ShowStatusBalloon(u"");
@@ -155,7 +156,7 @@ std::u16string CVELLOXDlg::WindowTitle() const {
         title += u" - " + m_styleName;
     }
     if (m_libraryOpen) {
-        title += u" - " + MakeTitleCase(LibraryFileName(m_preferences.libraryPath));
+        title += u" - " + LibraryFileName(m_preferences.libraryPath);
     }
     return title;
 }

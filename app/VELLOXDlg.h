@@ -132,7 +132,7 @@ public:
     // True until the loader has finished (or was stopped).
     bool IsLoading() const;
     // The Start menu's "Recently Used Libraries": one item per entry in use, command number
-    // 32815 + i and ShortDisplayPath of the entry in title case. Empty: the submenu is greyed.
+    // 32815 + i and ShortDisplayPath of the entry as it is. Empty: the submenu is greyed.
     struct RecentItem {
         int command;
         std::u16string text;
@@ -182,6 +182,8 @@ public:
     // The Edit command on a tree node (a folder node is renamed instead).
     void EditTitle(NodeId node);
     int LastKindAdded() const { return m_lastKind; }
+    // The kind New adds, from the preferences; a number that is no kind keeps the current one.
+    void RestoreLastKind(uint32_t kindNumber);
 
     // ---- Bulk delete and move (app/bulk_titles.cpp) -----------------------------------------
 

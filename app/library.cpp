@@ -47,8 +47,9 @@ int IconOf(const CTitle& title) {
 
 } // namespace
 
+// Paths are shown as they are: the file system tells letters of different case apart.
 std::u16string CVELLOXDlg::DisplayPath(const std::u16string& path) const {
-    return MakeTitleCase(path);
+    return path;
 }
 
 bool CVELLOXDlg::IsLoading() const {
@@ -102,7 +103,7 @@ std::vector<CVELLOXDlg::RecentItem> CVELLOXDlg::RecentLibraryItems() const {
         const std::u16string& entry = m_preferences.recentLibraries[i];
         if (!entry.empty()) {
             items.push_back(
-                {cmd::kRecentFirst + static_cast<int>(i), ShortDisplayPath(MakeTitleCase(entry))});
+                {cmd::kRecentFirst + static_cast<int>(i), ShortDisplayPath(DisplayPath(entry))});
         }
     }
     return items;

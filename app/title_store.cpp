@@ -12,6 +12,8 @@
 #include "styles/formatter.h"
 #include "styles/text/string_tools.h"
 
+#include <algorithm>
+
 namespace vellox {
 namespace {
 
@@ -81,8 +83,10 @@ bool CVELLOXDlg::SaveNewTitle(CTitle* record, const std::u16string& logPath) {
     return stored;
 }
 
-// The editor form on `record`; false when cancelled. A field the record refuses is shown and
-// the form opens again with the values typed.
+// The editor form on `record`; false when cancelled. Only the fields the user changed are
+// applied: a field that fills in others (Journal, Publisher, Edition) must not be undone by the
+// unchanged blank fields after it. A field the record refuses is shown and the form opens
+// again with the values typed.
 bool CVELLOXDlg::EditRecordForm(CTitle& record, const std::u16string& caption) {
     EditorForm form;
     form.caption = caption;
@@ -91,15 +95,20 @@ bool CVELLOXDlg::EditRecordForm(CTitle& record, const std::u16string& caption) {
     for (const std::u16string& name : record.GetFieldNames(false)) {
         form.fields.emplace_back(name, record.GetField(name));
     }
+    const std::vector<std::pair<std::u16string, std::u16string>> shown = form.fields;
     for (;;) {
         if (!m_ui.EditRecord(form)) {
             return false;
         }
         std::u16string refusal;
         for (const auto& [name, value] : form.fields) {
+            auto before = std::find_if(shown.begin(), shown.end(),
+                                       [&name](const auto& field) { return field.first == name; });
+            if (before != shown.end() && before->second == value) {
+                continue;
+            }
             std::u16string error;
-            if (value != record.GetField(name) && !record.SetField(name, value, error) &&
-                refusal.empty()) {
+            if (!record.SetField(name, value, error) && refusal.empty()) {
                 refusal = error.empty() ? name : error;
             }
         }
@@ -108,6 +117,15 @@ bool CVELLOXDlg::EditRecordForm(CTitle& record, const std::u16string& caption) {
             return true;
         }
         m_ui.ShowMessage(refusal, MessageKind::Warning);
+    }
+}
+
+void CVELLOXDlg::RestoreLastKind(uint32_t kindNumber) {
+    for (const KindNumber& kind : kKindNumbers) {
+        if (static_cast<uint32_t>(kind.command) == kindNumber) {
+            m_lastKind = kind.command;
+            return;
+        }
     }
 }
 

@@ -39,6 +39,8 @@ Session::Session(Context& context) : m_context(context), m_ui(context.assumeYes,
     if (!store.LastError().empty()) {
         LogLine(store.LastError(), true);
     }
+    // Entries are formatted in the default style, as the application object loads it at start.
+    m_app.Styles().LoadDefaultStyle();
     m_titles.SetObserver(this);
     // Reports from code below the application layer land in the session's log.
     SetLogSink([this](std::u16string_view text) {

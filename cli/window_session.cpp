@@ -15,6 +15,9 @@ namespace vellox::cli {
 
 WindowSession::WindowSession(Context& context)
     : m_context(context), m_ui(context.assumeYes, context.verbose) {
+    // Previews and questions show entries formatted in the default style, as the application
+    // object loads it at start.
+    m_app.Styles().LoadDefaultStyle();
     m_dlg.LoadPreferences();
 }
 

@@ -463,7 +463,7 @@ TEST_F(CommandsTest, TheViewHearsOfTheLibraryAndIsAskedForItsParts) {
     EXPECT_EQ(std::vector<std::string>(view.calls.begin(), view.calls.begin() + 4),
               (std::vector<std::string>{"LibraryCleared", "PreviewChanged", "WindowTitleChanged",
                                         "MenusChanged"}));
-    EXPECT_EQ(view.titles.back(), u"Bibliant R503 - Bib.Library");
+    EXPECT_EQ(view.titles.back(), u"Bibliant R503 - Bib.library");
 
     // A new title selects its node and marks the preview.
     view.calls.clear();

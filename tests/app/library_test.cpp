@@ -35,7 +35,7 @@ TEST_F(LibraryTest, CreateWritesTheLibraryFileAndOpensIt) {
     EXPECT_TRUE(dlg.IsLibraryOpen());
     EXPECT_EQ(dlg.Prefs().recentLibraries[0], LibraryPath("my papers.library"));
     ASSERT_FALSE(titles.empty());
-    EXPECT_EQ(titles.back(), u"Bibliant R503 - My Papers.Library");
+    EXPECT_EQ(titles.back(), u"Bibliant R503 - my papers.library");
     ASSERT_GT(dlg.Log().Count(), 0u);
     EXPECT_NE(dlg.Log().Entries().back().find(u"New library created."), std::u16string::npos);
     EXPECT_TRUE(ui.Texts("message").empty()) << "shown only when the path came from the dialog";
@@ -115,7 +115,7 @@ TEST_F(LibraryTest, TheEleventhLibraryPushesEntryNineOut) {
     auto items = dlg.RecentLibraryItems();
     ASSERT_EQ(items.size(), 10u);
     EXPECT_EQ(items[9].command, 32824);
-    EXPECT_EQ(items[0].text, MakeTitleCase(paths[10]));
+    EXPECT_EQ(items[0].text, paths[10]); // as it is: the file system tells case apart
 }
 
 TEST_F(LibraryTest, LoaderSkipsTempAndSortsFoldersFirstThenByAuthors) {
@@ -195,7 +195,7 @@ TEST_F(LibraryTest, StatisticsCountDeletedItemsApart) {
     ASSERT_TRUE(dlg.OpenLibrary(LibraryPath()));
     WaitLoaded();
     dlg.ShowLibraryStatistics();
-    const std::u16string expected = MakeTitleCase(LibraryPath()) + u"\n8 items (+2 deleted)";
+    const std::u16string expected = LibraryPath() + u"\n8 items (+2 deleted)";
     EXPECT_EQ(ui.Texts("message"), std::vector<std::u16string>{expected});
     EXPECT_EQ(dlg.Status().Text(), CleanLogText(expected));
     EXPECT_EQ(dlg.Tree().DeletedCount(), 2);

@@ -74,8 +74,9 @@ TEST_F(MainWindowTest, LaterStartOpensTheLastLibraryAndLogsAFailure) {
                             {MakeTitleCase(u"/home/ann/my papers.library")}));
     EXPECT_FALSE(dlg.IsLibraryOpen());
     ASSERT_EQ(dlg.Log().Count(), 1u);
-    std::u16string expected = FormatMessage(u"The library %s could not be loaded.",
-                                            {MakeTitleCase(u"/home/ann/my papers.library")});
+    // The log names the path as it is: the file system tells case apart.
+    std::u16string expected =
+        FormatMessage(u"The library %s could not be loaded.", {u"/home/ann/my papers.library"});
     EXPECT_NE(dlg.Log().Entries().front().find(u" - " + expected), std::u16string::npos);
     EXPECT_EQ(dlg.CommandLine(), u"--cmd");
 }
@@ -120,9 +121,39 @@ TEST_F(MainWindowTest, WindowTitleNamesStyleAndLibrary) {
     EXPECT_EQ(dlg.WindowTitle(), u"Bibliant R503");
     dlg.SetChosenStyleName(u"APA");
     EXPECT_EQ(dlg.WindowTitle(), u"Bibliant R503 - APA");
-    dlg.SetLibraryOpen(true, u"/home/ann/cardiology.library");
-    EXPECT_EQ(dlg.WindowTitle(), u"Bibliant R503 - APA - " + MakeTitleCase(u"cardiology.library"));
+    dlg.SetLibraryOpen(true, u"/home/ann/cardiology ECG.library");
+    EXPECT_EQ(dlg.WindowTitle(), u"Bibliant R503 - APA - cardiology ECG.library");
     EXPECT_EQ(titles.size(), 2u);
+}
+
+// The kind New adds survives a restart through "LAST_TYPE_ADDED"; a number that is no kind
+// keeps Journal Article.
+TEST_F(MainWindowTest, LastKindAddedIsKeptInThePreferences) {
+    const struct {
+        const char16_t* stored;
+        int loaded;
+    } cases[] = {
+        {u"32830", 32830}, {u"32885", 32885}, {u"0", 32828}, {u"12345", 32828}, {u"abc", 32828},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.stored));
+        ASSERT_TRUE(WriteConfigValue(u"", u"LAST_TYPE_ADDED", c.stored));
+        CVELLOXDlg dlg(app, ui, loop, u"");
+        dlg.LoadPreferences();
+        EXPECT_EQ(dlg.LastKindAdded(), c.loaded);
+    }
+    {
+        CVELLOXDlg dlg(app, ui, loop, u"");
+        dlg.LoadPreferences();
+        dlg.AddNewTitle(32829); // no library is open: the kind is remembered all the same
+        dlg.Shutdown();
+    }
+    std::u16string value;
+    ASSERT_TRUE(ReadConfigValue(u"", u"LAST_TYPE_ADDED", value));
+    EXPECT_EQ(value, u"32829");
+    CVELLOXDlg restarted(app, ui, loop, u"");
+    restarted.LoadPreferences();
+    EXPECT_EQ(restarted.LastKindAdded(), 32829);
 }
 
 TEST_F(MainWindowTest, ShutdownCancelsWorkersAndWaitsForThem) {

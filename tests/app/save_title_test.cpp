@@ -369,6 +369,66 @@ TEST_F(SaveTitleTest, AddNewTitleConfirmsAndAsksForTheFolder) {
     EXPECT_FALSE(ui.HasUnscripted());
 }
 
+// The form applies the fields the user changed only: a line that fills in other fields (the
+// journal citation, the imprint, the catalogue edition statement) is not undone by the blank
+// fields the user left alone.
+TEST_F(SaveTitleTest, FieldsFilledInByAnotherFieldSurviveTheForm) {
+    Open();
+    const struct {
+        int kind;
+        std::u16string field, value;
+        std::vector<std::pair<std::u16string, std::u16string>> expected;
+    } cases[] = {
+        {32828,
+         u"Journal",
+         u"Br J Surg 1995; 82(3): 345-51",
+         {{u"Year", u"1995"}, {u"Volume", u"82"}, {u"Issue", u"3"}, {u"Pages", u"345-351"}}},
+        {32829,
+         u"Publisher",
+         u"New York: Springer-Verlag, 1998",
+         {{u"City", u"New York"}, {u"Year", u"1998"}}},
+        {32829, u"Edition", u"2nd ed., xii, 345 p. ; 24 cm", {{u"Page Count", u"345"}}},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.field));
+        const std::u16string title = u"Case " + FromUtf8(std::to_string(++number));
+        ui.PushEditor([&c, title](EditorForm& form) {
+            SetFormField(form, u"Title", title);
+            SetFormField(form, c.field, c.value);
+            return true;
+        });
+        ui.PushAnswer(Answer::Ok);
+        ui.PushText(u"Reviews");
+        dlg.AddNewTitle(c.kind);
+        const CTitle* record = dlg.TitleOfNode(dlg.Tree().Selected());
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(record->GetField(u"Title"), title);
+        for (const auto& [name, value] : c.expected) {
+            EXPECT_EQ(record->GetField(name), value) << Utf8(name);
+        }
+    }
+    // An edit that changes the notes only keeps the filled-in fields too; a field the user
+    // empties is emptied.
+    const FolderTree::NodeId first = Store(u"Case 4");
+    ui.PushEditor([](EditorForm& form) {
+        SetFormField(form, u"Journal", u"Br J Surg 1995; 82(3): 345-51");
+        return true;
+    });
+    dlg.EditTitle(first);
+    ui.PushEditor([](EditorForm& form) {
+        SetFormField(form, u"Notes", u"read again");
+        SetFormField(form, u"Issue", u"");
+        return true;
+    });
+    dlg.EditTitle(first);
+    const CTitle& edited = *dlg.TitleOfNode(first);
+    EXPECT_EQ(edited.GetField(u"Volume"), u"82");
+    EXPECT_EQ(edited.GetField(u"Pages"), u"345-351");
+    EXPECT_EQ(edited.GetField(u"Issue"), u"");
+    EXPECT_FALSE(ui.HasUnscripted());
+}
+
 int g_killStage = 0;
 void KillAtStage(int stage) {
     if (stage == g_killStage) {

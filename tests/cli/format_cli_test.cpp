@@ -107,6 +107,19 @@ TEST_F(FormatCli, CitesTitles) {
     EXPECT_EQ(rtf.out.rfind("{\\rtf1", 0), 0u) << rtf.out;
 }
 
+// The main window's preview and the question before a title leaves "Deleted Items" show the
+// entry formatted in the default style (APA, from the program folder).
+TEST_F(FormatCli, PreviewAndDeleteQuestionShowTheFormattedEntry) {
+    const std::string entry = "Smith, J., & Jones, A. B. (2001). Deep sea fishes. Nature.";
+    Outcome preview = Run({"show", smith, "--preview"});
+    EXPECT_EQ(preview.code, 0) << preview.err;
+    EXPECT_NE(preview.out.find(entry), std::string::npos) << preview.out;
+    ASSERT_EQ(Run({"--yes", "delete", smith}).code, 0);
+    Outcome question = Run({"delete", smith});
+    EXPECT_EQ(question.code, 1);
+    EXPECT_NE(question.err.find(entry), std::string::npos) << question.err;
+}
+
 TEST_F(FormatCli, ListsHotTerms) {
     Outcome text = Run({"hot-terms"});
     EXPECT_EQ(text.code, 0) << text.err;
