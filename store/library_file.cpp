@@ -297,12 +297,12 @@ std::u16string LibraryRefusal(const std::u16string& path) {
     case LibraryCheck::Ok:
         break;
     case LibraryCheck::NotFound:
-        return FormatMessage(Message(kMsgFileNotFound), {MakeTitleCase(path)});
+        return FormatMessage(Message(kMsgFileNotFound), {path});
     case LibraryCheck::NotOpened:
         return Message(kMsgLibraryNotOpened) + u"\n" + readerError;
     case LibraryCheck::NotALibrary:
         return Message(kMsgLibraryNotOpened) + u"\n" +
-               FormatMessage(Message(kMsgLibraryTampered), {ShortDisplayPath(MakeTitleCase(path))});
+               FormatMessage(Message(kMsgLibraryTampered), {ShortDisplayPath(path)});
     }
     return {};
 }

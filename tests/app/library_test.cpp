@@ -76,11 +76,11 @@ TEST_F(LibraryTest, RefusedFilesLeaveTheRecentListAndKeepTheOpenLibrary) {
         std::u16string expected;
     } cases[] = {
         {"Title.library", u"Library could not be opened.\nThe .library file " +
-                              ShortDisplayPath(MakeTitleCase(LibraryPath("Title.library"))) +
+                              ShortDisplayPath(LibraryPath("Title.library")) +
                               u" seems to have been tampered with or is not a Bibliant library."},
         {"Garbage.library", u"Library could not be opened.\n"},
         {"Missing.library",
-         u"File \"" + MakeTitleCase(LibraryPath("Missing.library")) + u"\" could not be found."},
+         u"File \"" + LibraryPath("Missing.library") + u"\" could not be found."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -70,8 +70,7 @@ TEST_F(MainWindowTest, LaterStartOpensTheLastLibraryAndLogsAFailure) {
     // The library does not exist: OpenLibrary refuses it with message 127.
     ASSERT_FALSE(ui.Texts("message").empty());
     EXPECT_EQ(ui.Texts("message").back(),
-              FormatMessage(u"File \"%s\" could not be found.",
-                            {MakeTitleCase(u"/home/ann/my papers.library")}));
+              FormatMessage(u"File \"%s\" could not be found.", {u"/home/ann/my papers.library"}));
     EXPECT_FALSE(dlg.IsLibraryOpen());
     ASSERT_EQ(dlg.Log().Count(), 1u);
     // The log names the path as it is: the file system tells case apart.
