@@ -6,6 +6,9 @@
 BUILD_DIR ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The sanitizer and fuzz builds: optimised lightly, with line tables only, which is enough for
+# their reports and compiles much faster than full debug information.
+CHECK_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo '-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG'
 PREFIX ?= /usr/local
 
 .PHONY: all deps configure build run test bench fuzz fuzz-smoke clean format format-check tidy \
@@ -41,7 +44,7 @@ bench: build
 	@bash scripts/bench.sh $(BUILD_DIR)
 
 fuzz: deps
-	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVELLOX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVELLOX_FUZZ=ON $(CHECK_FLAGS) >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 
 # A few thousand runs of every fuzz target over its seeds (after `make fuzz`).
@@ -61,7 +64,7 @@ tidy: configure
 
 # Every suite under AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan.
 test-asan: deps
-	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLOX_SANITIZE=address \
+	@cmake -S . -B build-asan -G Ninja $(CHECK_FLAGS) -DVELLOX_SANITIZE=address \
 		-DVELLOX_BENCH=OFF >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	@cd build-asan && ctest --output-on-failure -j $(JOBS)
@@ -70,7 +73,7 @@ test-asan: deps
 # under ThreadSanitizer, in build-tsan.
 TSAN_SUITES = test_platform test_app test_import test_title test_container test_text
 test-tsan: deps
-	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLOX_SANITIZE=thread \
+	@cmake -S . -B build-tsan -G Ninja $(CHECK_FLAGS) -DVELLOX_SANITIZE=thread \
 		-DVELLOX_BENCH=OFF >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target $(TSAN_SUITES)
 	@bash scripts/run_suites.sh build-tsan $(TSAN_SUITES)
