@@ -12,6 +12,7 @@
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vellox::test {
@@ -96,6 +97,17 @@ std::string ReadFile(const std::filesystem::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+mode_t ModeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+ScopedUmask::ScopedUmask(mode_t mask) : m_old(umask(mask)) {}
+ScopedUmask::~ScopedUmask() {
+    umask(m_old);
 }
 
 } // namespace vellox::test
