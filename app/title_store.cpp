@@ -101,9 +101,11 @@ bool CVELLOXDlg::EditRecordForm(CTitle& record, const std::u16string& caption) {
             return false;
         }
         std::u16string refusal;
-        for (const auto& [name, value] : form.fields) {
+        for (const auto& field : form.fields) {
+            const std::u16string& name = field.first;
+            const std::u16string& value = field.second;
             auto before = std::find_if(shown.begin(), shown.end(),
-                                       [&name](const auto& field) { return field.first == name; });
+                                       [&name](const auto& seen) { return seen.first == name; });
             if (before != shown.end() && before->second == value) {
                 continue;
             }
