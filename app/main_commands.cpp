@@ -187,7 +187,10 @@ CVELLOXDlg::CommandResult CVELLOXDlg::OnCommand(int command) {
         if (!RequireOpenLibrary(true)) {
             return CommandResult::Done;
         }
-        return notAvailable();
+        if (!m_view || !m_view->RunFolderDialog()) {
+            return notAvailable();
+        }
+        break;
     case kRenameFolder:
         RenameFolder(selected);
         break;

@@ -76,6 +76,9 @@ public:
     }
     // The start-up wizard: false lets the window run its own (CVELLOXDlg::StartupWizard).
     virtual bool RunStartupWizard() { return false; }
+    // The folder dialog (a new folder's name and place); it calls CreateFolder itself. False:
+    // the view has none.
+    virtual bool RunFolderDialog() { return false; }
 };
 
 } // namespace vellox

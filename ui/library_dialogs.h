@@ -1,0 +1,48 @@
+// Bibliant - personal reference manager.
+// The dialogs of the open library that the main window opens: the import dialog, the style
+// chooser, the local search dialog, the folder dialog and the start-up wizard. Each runs modal
+// over the main window and works through the window's logic (CVELLOXDlg).
+#pragma once
+
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace vellox {
+class CSearchDlg;
+class CVELLOXDlg;
+class Cvellox_libApp;
+} // namespace vellox
+
+namespace vellox::ui {
+
+class QtMainThread;
+class QtUi;
+
+// What the dialogs of the open library work with.
+struct LibraryDialogContext {
+    CVELLOXDlg& dlg;
+    Cvellox_libApp& app;
+    QtUi& ui;
+    QtMainThread& mainThread;
+    QWidget* parent = nullptr;
+};
+
+// The import dialog (import/ImportDialog.h) opened with the command's mode word; runs until
+// the user closes it. False when it could not be shown.
+bool RunImportDialog(LibraryDialogContext& context, const std::u16string& modeWord);
+// The style chooser: `chosen` is the index of the style the user confirmed, nullopt when the
+// chooser was closed without one. False when it could not be shown.
+bool RunStyleChooser(LibraryDialogContext& context, std::optional<int>& chosen);
+// The local search dialog filled from `dialog`: the query the user confirmed, nullopt when
+// cancelled.
+std::optional<std::u16string> RunSearchDialog(LibraryDialogContext& context, CSearchDlg& dialog);
+// The folder dialog: a new folder's name and its place in the library. False when it could not
+// be shown.
+bool RunFolderDialog(LibraryDialogContext& context);
+// The start-up wizard's windows. False when it could not be shown (the window then asks its
+// questions through the Ui port).
+bool RunStartupWizard(LibraryDialogContext& context);
+
+} // namespace vellox::ui
