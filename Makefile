@@ -43,13 +43,14 @@ bench: build
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	@bash scripts/bench.sh $(BUILD_DIR)
 
+# The fuzz targets, built in the sanitizer build (see test-asan).
 fuzz: deps
-	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVELLOX_FUZZ=ON $(CHECK_FLAGS) >/dev/null
-	@cmake --build build-fuzz -j $(JOBS)
+	@$(ASAN_CONFIGURE)
+	@cmake --build build-asan -j $(JOBS) --target fuzzers
 
 # A few thousand runs of every fuzz target over its seeds (after `make fuzz`).
 fuzz-smoke:
-	@bash scripts/fuzz.sh --smoke
+	@FUZZ_BUILD_DIR=build-asan bash scripts/fuzz.sh --smoke --jobs $(JOBS)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
@@ -62,10 +63,12 @@ format-check: deps
 tidy: configure
 	@bash scripts/tidy.sh $(BUILD_DIR)
 
-# Every suite under AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan.
+# Every suite under AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan: one clang
+# build, instrumented for libFuzzer's coverage too, that also holds the fuzz targets.
+ASAN_CONFIGURE = CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja $(CHECK_FLAGS) \
+	-DVELLOX_FUZZ=ON -DVELLOX_BENCH=OFF >/dev/null
 test-asan: deps
-	@cmake -S . -B build-asan -G Ninja $(CHECK_FLAGS) -DVELLOX_SANITIZE=address \
-		-DVELLOX_BENCH=OFF >/dev/null
+	@$(ASAN_CONFIGURE)
 	@cmake --build build-asan -j $(JOBS)
 	@cd build-asan && ctest --output-on-failure -j $(JOBS)
 
@@ -79,4 +82,4 @@ test-tsan: deps
 	@bash scripts/run_suites.sh build-tsan $(TSAN_SUITES)
 
 clean:
-	@rm -rf $(BUILD_DIR) build-fuzz build-asan build-tsan
+	@rm -rf $(BUILD_DIR) build-asan build-tsan

@@ -525,6 +525,7 @@ PeerRun RunPeer(const std::string& program, const fs::path& input, const fs::pat
     PeerRun run;
     std::vector<std::string> arguments{program, input.string()};
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& a : arguments) {
         argv.push_back(a.data());
     }

@@ -154,10 +154,10 @@ private:
 
 } // namespace
 
-ConfigStore::ConfigStore(std::u16string hive) : ConfigStore(hive, ConfigFolder()) {}
+ConfigStore::ConfigStore(std::u16string hive) : ConfigStore(std::move(hive), ConfigFolder()) {}
 
-ConfigStore::ConfigStore(std::u16string hive, fs::path folder)
-    : m_hive(std::move(hive)), m_path(std::move(folder) / (ToUtf8(m_hive) + ".conf")) {}
+ConfigStore::ConfigStore(std::u16string hive, const fs::path& folder)
+    : m_hive(std::move(hive)), m_path(folder / (ToUtf8(m_hive) + ".conf")) {}
 
 ConfigStore::Hive ConfigStore::Parse(std::string_view fileText, std::u16string& error) {
     Hive hive;

@@ -21,7 +21,7 @@ class ConfigStore {
 public:
     // `hive` names the file: "HKCU" for the user's settings, "HKCR" for class registrations.
     explicit ConfigStore(std::u16string hive = u"HKCU");
-    ConfigStore(std::u16string hive, std::filesystem::path folder);
+    ConfigStore(std::u16string hive, const std::filesystem::path& folder);
 
     // Key and value names are matched without regard to case.
     std::optional<std::u16string> ReadString(std::u16string_view key, std::u16string_view name);

@@ -1,27 +1,29 @@
 #!/usr/bin/env bash
-# Runs the libFuzzer targets of build-fuzz/ (made by `make fuzz`; this script builds nothing).
+# Runs the libFuzzer targets of build-asan/ (made by `make fuzz`; this script builds nothing).
 #
 #   scripts/fuzz.sh [--smoke] [--time SECONDS] [--runs N] [--jobs N] [TARGET...]
 #
 # Each target runs with its dictionary (fuzz/*.dict) on a scratch corpus of its own under
-# build-fuzz/fuzz-corpus/TARGET, seeded from the sample exports of other tools (../shared/corpus)
+# build-asan/fuzz-corpus/TARGET, seeded from the sample exports of other tools (../shared/corpus)
 # and the test fixtures (tests/*/data). Seeds longer than the input limit are cut at line ends,
 # so that the fuzzer works on record-sized inputs rather than whole exports. Crashes, leaks,
-# time-outs and undefined behaviour are saved under build-fuzz/fuzz-artifacts/TARGET and make
-# the script exit non-zero. Without TARGET every target of build-fuzz/fuzz runs.
+# time-outs and undefined behaviour are saved under build-asan/fuzz-artifacts/TARGET and make
+# the script exit non-zero. Without TARGET every target of build-asan/fuzz runs.
 #
 #   --time SECONDS  how long each target runs (default 60)
 #   --smoke         a few thousand runs each (--runs, default 3000) instead of a time, for CI
 #   --max-len BYTES the input limit (default 2048)
+#   --jobs N        how many targets run at the same time (default 1)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
+build="${FUZZ_BUILD_DIR:-$root/build-asan}"
 shared="${BIBLIANT_SHARED_DIR:-$root/../shared}"
 seconds=60
 runs=3000
 smoke=0
 max_len=2048
+jobs=1
 targets=()
 
 usage() {
@@ -34,6 +36,7 @@ while (($#)); do
     --time) seconds="$2"; shift ;;
     --runs) runs="$2"; shift ;;
     --max-len) max_len="$2"; shift ;;
+    --jobs) jobs="$2"; shift ;;
     -h | --help) usage; exit 0 ;;
     -*) echo "fuzz.sh: unknown option $1" >&2; usage >&2; exit 2 ;;
     *) targets+=("$1") ;;
@@ -115,22 +118,21 @@ prepare_corpus() {
     chmod -R u+w "$dir"
 }
 
-failed=()
-summary=()
-for target in "${targets[@]}"; do
-    binary="$build/fuzz/$target"
-    if [[ ! -x "$binary" ]]; then
-        echo "fuzz.sh: $binary is missing; build it with 'make fuzz'" >&2
-        failed+=("$target (missing)")
-        continue
-    fi
-    corpus="$build/fuzz-corpus/$target"
-    artifacts="$build/fuzz-artifacts/$target"
-    log="$build/fuzz-logs/$target.log"
-    prepare_corpus "$target" "$corpus"
+# Runs one target; its report goes to $build/fuzz-logs/TARGET.report (the summary line first,
+# then what failed) and its exit status is the run's.
+run_target() {
+    local target="$1" binary="$build/fuzz/$1" corpus="$build/fuzz-corpus/$1"
+    local artifacts="$build/fuzz-artifacts/$1" log="$build/fuzz-logs/$1.log"
+    local report="$build/fuzz-logs/$1.report"
     mkdir -p "$artifacts" "$(dirname "$log")"
-    args=(-max_len="$max_len" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1
+    if [[ ! -x "$binary" ]]; then
+        echo "$target: missing; build it with 'make fuzz'" >"$report"
+        return 1
+    fi
+    prepare_corpus "$target" "$corpus"
+    local args=(-max_len="$max_len" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1
         -artifact_prefix="$artifacts/")
+    local dict
     dict="$(dictionary "$target")"
     [[ -n "$dict" ]] && args+=(-dict="$dict")
     if ((smoke)); then
@@ -143,7 +145,7 @@ for target in "${targets[@]}"; do
     # faults of fresh memory on every run; use-after-free is still caught.
     # The processor time of the run as well as libFuzzer's rate over the clock: on a machine
     # shared with other work the clock says little about the target.
-    status=0
+    local status=0 cpu last rate total time_used cpu_seconds cpu_rate line
     TIMEFORMAT='%U %S'
     cpu="$( { time ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=32}" \
         UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
@@ -156,13 +158,41 @@ for target in "${targets[@]}"; do
     cpu_rate="$(awk -v n="${total:-0}" '{ t = $1 + $2; printf "%d", (t > 0 ? n / t : 0) }' <<<"$cpu")"
     line="$target: ${total:-?} runs in ${time_used:-?} s, ${rate:-?} runs/s"
     line+=" (${cpu_seconds} s of processor time, ${cpu_rate} runs per processor second), exit $status"
-    summary+=("$line")
+    {
+        echo "$line"
+        if ((status != 0)); then
+            grep -E 'ERROR: |runtime error:|SUMMARY:|Test unit written' "$log" | head -8 || true
+            echo "   full log: $log"
+        fi
+    } >"$report"
     echo "$line"
+    return "$status"
+}
+
+# The targets run side by side, at most `jobs` at a time.
+failed=()
+summary=()
+declare -A pids=()
+finish_one() { # waits for one target to end and takes in its report
+    local pid status=0 target
+    wait -n -p pid "${!pids[@]}" || status=$?
+    target="${pids[$pid]}"
+    unset "pids[$pid]"
+    summary+=("$(head -1 "$build/fuzz-logs/$target.report")")
     if ((status != 0)); then
         failed+=("$target")
-        grep -E 'ERROR: |runtime error:|SUMMARY:|Test unit written' "$log" | head -8 >&2 || true
-        echo "   full log: $log" >&2
+        tail -n +2 "$build/fuzz-logs/$target.report" >&2
     fi
+}
+for target in "${targets[@]}"; do
+    while ((${#pids[@]} >= jobs)); do
+        finish_one
+    done
+    run_target "$target" &
+    pids[$!]="$target"
+done
+while ((${#pids[@]})); do
+    finish_one
 done
 
 echo

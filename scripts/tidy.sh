@@ -31,7 +31,7 @@ else
     fi
 fi
 
-# Only files the build compiles (the fuzz targets are built by clang in build-fuzz only).
+# Only files the build compiles (the fuzz targets are built by clang in build-asan only).
 files=()
 for f in $candidates; do
     if grep -q "\"file\": \"$PWD/$f\"" "$build/compile_commands.json"; then

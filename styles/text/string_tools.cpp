@@ -84,6 +84,11 @@ int ReplaceInto(std::u16string& text, std::u16string_view haystack, std::u16stri
 // ---- Character classes ---------------------------------------------------------------------
 
 bool detail::IsNameLetterBeyondAscii(char16_t c) {
+    // The extra letters all lie at or below the trade mark sign; most text beyond it is
+    // answered by the alphabetic test alone.
+    if (c > u'\u2122') {
+        return u_isalpha(c);
+    }
     return u_isalpha(c) || kExtraNameLetters.find(c) != std::u16string_view::npos;
 }
 
