@@ -109,10 +109,7 @@ void HotTermsView::setModel(QAbstractItemModel* model) {
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(0, QHeaderView::Stretch);
     header()->setSectionResizeMode(1, QHeaderView::Fixed);
-    const QFontMetrics metrics(font());
-    header()->resizeSection(1, std::max(metrics.horizontalAdvance(tr("Titles")),
-                                        metrics.horizontalAdvance(QStringLiteral("000000"))) +
-                                   2 * metrics.averageCharWidth());
+    SizeCountColumn();
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         const QModelIndex current = currentIndex();
         m_keptTerm = current.isValid() ? current.siblingAtColumn(0).data().toString() : QString();
@@ -129,6 +126,23 @@ void HotTermsView::setModel(QAbstractItemModel* model) {
         }
         verticalScrollBar()->setValue(m_keptScroll);
     });
+}
+
+void HotTermsView::SizeCountColumn() {
+    if (!model()) {
+        return;
+    }
+    const QFontMetrics metrics(font());
+    header()->resizeSection(1, std::max(metrics.horizontalAdvance(tr("Titles")),
+                                        metrics.horizontalAdvance(QStringLiteral("000000"))) +
+                                   2 * metrics.averageCharWidth());
+}
+
+void HotTermsView::changeEvent(QEvent* event) {
+    QTreeView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        SizeCountColumn();
+    }
 }
 
 void HotTermsView::mouseDoubleClickEvent(QMouseEvent* event) {

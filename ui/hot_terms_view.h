@@ -57,8 +57,11 @@ signals:
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void SizeCountColumn();
+
     // The highlighted entry and the scroll position kept over a model reset.
     QString m_keptTerm;
     int m_keptScroll = 0;

@@ -14,6 +14,7 @@
 #include "ui/viewer_panes.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -25,6 +26,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <system_error>
 
 namespace vellox::ui {
@@ -131,6 +133,7 @@ LibraryPanes::LibraryPanes(CVELLOXDlg& dlg, QtMainThread& mainThread, QWidget* p
                                                     modifiers.testFlag(Qt::ControlModifier),
                                                     modifiers.testFlag(Qt::ShiftModifier));
             });
+    ReportChanged(); // a report made before the panes
     PreviewChanged();
 }
 
@@ -140,6 +143,27 @@ LibraryPanes::~LibraryPanes() {
     search.chooseTermAction = nullptr;
     search.openWebAddress = nullptr;
     search.showTip = nullptr;
+}
+
+void LibraryPanes::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_sized) {
+        m_sized = true;
+        SizeHotTerms();
+    }
+}
+
+void LibraryPanes::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange && m_sized) {
+        SizeHotTerms();
+    }
+}
+
+void LibraryPanes::SizeHotTerms() {
+    const int total = m_split->width();
+    const int list = std::min(total / 2, std::max(200, fontMetrics().averageCharWidth() * 30));
+    m_split->setSizes({total - list, list});
 }
 
 // ---- The preview ----------------------------------------------------------------------------

@@ -70,7 +70,13 @@ public:
     // Whether the report (rather than the preview) is the page on show.
     bool ReportOnShow() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    // Gives the hot-terms list room for about thirty characters of the current font.
+    void SizeHotTerms();
     void ReportChanged();
     void ShowReportAgain();
     void ShowPreviewPage();
@@ -87,6 +93,7 @@ private:
     HotTermsView* m_hotTerms;
     HotTermModel* m_hotTermModel;
     bool m_previewPending = false;
+    bool m_sized = false;
     // The node whose preview is on show: choosing another node puts the preview in the
     // report's place.
     int m_previewNode = -1;

@@ -381,6 +381,30 @@ private slots:
         QTRY_VERIFY(report->toPlainText().contains(QStringLiteral("Mice[ti] OR Lancet")));
     }
 
+    void enterWithShiftSearchesWithoutTheTerm() {
+        Fixture f;
+        f.PutArticle(u"", u"Heart failure in mice", u"Br J Surg");
+        f.PutArticle(u"", u"Stroke risk in the elderly", u"Lancet");
+        f.Open();
+        f.panes.show();
+        HotTermsView* list = f.panes.HotTerms();
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(f.RowOf(QStringLiteral("Mice")), 0));
+        QTest::keyClick(list, Qt::Key_Return, Qt::ShiftModifier);
+        const QString shown = f.panes.Report()->toPlainText();
+        QVERIFY2(shown.contains(QStringLiteral("containing not Mice\n1 title matches")),
+                 qPrintable(shown));
+        QVERIFY(shown.contains(QStringLiteral("Stroke Risk in the Elderly")));
+        QVERIFY(!shown.contains(QStringLiteral("Heart Failure")));
+
+        // At a large font nothing is cut.
+        test::UseLargeFont();
+        f.panes.setFont(QApplication::font());
+        test::CheckDialog(&f.panes);
+        Screenshot(&f.panes, QStringLiteral("panes_report_large_font"));
+        test::UseDefaultFont();
+    }
+
     void hotTermsFollowAnImportInBatches() {
         Fixture f;
         f.PutArticle(u"", u"Heart failure in mice", u"Br J Surg");
@@ -483,6 +507,13 @@ private slots:
         Fixture f;
         f.PutArticle(u"", u"Survey data", u"", u"data");
         f.Open();
+        // A web address of the report goes to the desktop's browser.
+        f.dlg.Search().openWebAddress(u"www.example.org/a b");
+        QCOMPARE(f.launched.size(), 1u);
+        QCOMPARE(f.launched[0], (QStringList{QStringLiteral("xdg-open"),
+                                             QStringLiteral("http://www.example.org/a%20b")}));
+        f.launched.clear();
+
         // A missing file is refused without starting anything.
         QVERIFY(!f.panes.OpenWithDefaultProgram(f.dir.path() / "missing.pdf"));
         QVERIFY(f.launched.empty());
