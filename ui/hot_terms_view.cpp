@@ -4,15 +4,17 @@
 
 #include "ui/qt_text.h"
 
-#include <QHeaderView>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace vellox::ui {
 
 HotTermModel::HotTermModel(HotTermList& list, QObject* parent)
-    : QAbstractTableModel(parent), m_list(list), m_rows(static_cast<int>(list.Size())) {
+    : QAbstractListModel(parent), m_list(list), m_rows(static_cast<int>(list.Size())) {
     m_batch.setSingleShot(true);
     m_batch.setInterval(kBatchMilliseconds);
     connect(&m_batch, &QTimer::timeout, this, &HotTermModel::Flush);
@@ -28,10 +30,6 @@ int HotTermModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_rows;
 }
 
-int HotTermModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : 2;
-}
-
 QVariant HotTermModel::data(const QModelIndex& index, int role) const {
     // Until gathered changes are shown the views may ask for rows the list no longer has.
     if (!index.isValid() || index.row() >= static_cast<int>(m_list.Size())) {
@@ -40,28 +38,22 @@ QVariant HotTermModel::data(const QModelIndex& index, int role) const {
     const HotTerm& term = m_list.At(static_cast<std::size_t>(index.row()));
     switch (role) {
     case Qt::DisplayRole:
-        return index.column() == 0 ? ToQString(term.text)
-                                   : QVariant(static_cast<qulonglong>(term.count));
-    case Qt::TextAlignmentRole:
-        return index.column() == 0 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
-                                   : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return ToQString(term.text);
+    case Qt::AccessibleTextRole:
+        return QStringLiteral("%1 (%2)").arg(ToQString(term.text)).arg(term.count);
+    case kCountRole:
+        return static_cast<qulonglong>(term.count);
     default:
         return {};
     }
-}
-
-QVariant HotTermModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
-        return {};
-    }
-    return section == 0 ? tr("Hot terms") : tr("Titles");
 }
 
 void HotTermModel::OnChange(HotTermList::Change change, std::size_t row) {
     switch (change) {
     case HotTermList::Change::Counted:
         if (!m_pending && static_cast<int>(row) < m_rows) {
-            emit dataChanged(index(static_cast<int>(row), 1), index(static_cast<int>(row), 1));
+            const QModelIndex changed = index(static_cast<int>(row));
+            emit dataChanged(changed, changed, {kCountRole, Qt::AccessibleTextRole});
         }
         return;
     case HotTermList::Change::Cleared:
@@ -86,17 +78,42 @@ void HotTermModel::Flush() {
     endResetModel();
 }
 
-HotTermsView::HotTermsView(QWidget* parent) : QTreeView(parent) {
+void HotTermDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QString term = item.text;
+    const QString count = index.data(HotTermModel::kCountRole).toString();
+    QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+    // The background, selection and focus as the style draws them; then the term, cut where
+    // it would reach its count, and the count at the right.
+    item.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+    const int margin = item.fontMetrics.averageCharWidth() / 2 + 1;
+    const QRect text = item.rect.adjusted(margin, 0, -margin, 0);
+    const int countWidth = item.fontMetrics.horizontalAdvance(count);
+    const QPalette::ColorRole role =
+        item.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text;
+    const bool enabled = item.state & QStyle::State_Enabled;
+    style->drawItemText(
+        painter, text, Qt::AlignLeft | Qt::AlignVCenter, item.palette, enabled,
+        item.fontMetrics.elidedText(term, Qt::ElideRight, text.width() - countWidth - 2 * margin),
+        role);
+    style->drawItemText(painter, text, Qt::AlignRight | Qt::AlignVCenter, item.palette, enabled,
+                        count, role);
+}
+
+HotTermsView::HotTermsView(QWidget* parent) : QListView(parent) {
     setObjectName(QStringLiteral("HotTerms"));
     setAccessibleName(tr("Hot terms"));
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
+    // One item size and a batched layout: a large list costs no single long pause.
+    setUniformItemSizes(true);
+    setLayoutMode(QListView::Batched);
+    setBatchSize(2000);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(this, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+    setItemDelegate(new HotTermDelegate(this));
+    connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) {
             emit TermClicked(index.row());
         }
@@ -104,45 +121,30 @@ HotTermsView::HotTermsView(QWidget* parent) : QTreeView(parent) {
 }
 
 void HotTermsView::setModel(QAbstractItemModel* model) {
-    QTreeView::setModel(model);
-    // Sizing the count column to its contents would measure every row of a large list.
-    header()->setStretchLastSection(false);
-    header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    header()->setSectionResizeMode(1, QHeaderView::Fixed);
-    SizeCountColumn();
+    QListView::setModel(model);
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         const QModelIndex current = currentIndex();
-        m_keptTerm = current.isValid() ? current.siblingAtColumn(0).data().toString() : QString();
+        m_keptTerm = current.isValid() ? current.data().toString() : QString();
+        m_keptRow = current.row();
         m_keptScroll = verticalScrollBar()->value();
     });
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        // The entry moved by the rows inserted or removed before it: it is looked for near
+        // its old row only, so that a reset of a large list stays cheap.
         if (!m_keptTerm.isEmpty()) {
-            const QModelIndexList found =
-                this->model()->match(this->model()->index(0, 0), Qt::DisplayRole, m_keptTerm, 1,
-                                     Qt::MatchFixedString | Qt::MatchCaseSensitive);
-            if (!found.isEmpty()) {
-                setCurrentIndex(found.first());
+            const int rows = this->model()->rowCount();
+            const int from = std::max(0, m_keptRow - kKeptEntrySearch);
+            const int to = std::min(rows, m_keptRow + kKeptEntrySearch);
+            for (int row = from; row < to; ++row) {
+                const QModelIndex candidate = this->model()->index(row, 0);
+                if (candidate.data().toString() == m_keptTerm) {
+                    setCurrentIndex(candidate);
+                    break;
+                }
             }
         }
         verticalScrollBar()->setValue(m_keptScroll);
     });
-}
-
-void HotTermsView::SizeCountColumn() {
-    if (!model()) {
-        return;
-    }
-    const QFontMetrics metrics(font());
-    header()->resizeSection(1, std::max(metrics.horizontalAdvance(tr("Titles")),
-                                        metrics.horizontalAdvance(QStringLiteral("000000"))) +
-                                   2 * metrics.averageCharWidth());
-}
-
-void HotTermsView::changeEvent(QEvent* event) {
-    QTreeView::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
-        SizeCountColumn();
-    }
 }
 
 void HotTermsView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -152,7 +154,7 @@ void HotTermsView::mouseDoubleClickEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    QTreeView::mouseDoubleClickEvent(event);
+    QListView::mouseDoubleClickEvent(event);
 }
 
 void HotTermsView::keyPressEvent(QKeyEvent* event) {
@@ -162,7 +164,7 @@ void HotTermsView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    QTreeView::keyPressEvent(event);
+    QListView::keyPressEvent(event);
 }
 
 } // namespace vellox::ui

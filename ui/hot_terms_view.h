@@ -2,28 +2,32 @@
 // The hot-terms list: every term of the open library with the number of titles that give it,
 // in the list's own order. The model mirrors HotTermList through its change handler; changes
 // that move rows are gathered and shown together a moment later, so an import that adds
-// thousands of titles redraws the list a few times a second, not once per term.
+// thousands of titles redraws the list a few times a second, not once per term. The view is
+// a list with items of one size, laid out in batches, so a list of a whole library's terms
+// never holds up the event loop.
 #pragma once
 
 #include "search/hot_terms.h"
 
-#include <QAbstractTableModel>
+#include <QAbstractListModel>
+#include <QListView>
+#include <QStyledItemDelegate>
 #include <QTimer>
-#include <QTreeView>
 
 namespace vellox::ui {
 
-class HotTermModel : public QAbstractTableModel {
+class HotTermModel : public QAbstractListModel {
     Q_OBJECT
 public:
+    // The number of titles that give the term (an unsigned integer).
+    static constexpr int kCountRole = Qt::UserRole + 1;
+
     // Sets the list's change handler; the list must outlive the model.
     explicit HotTermModel(HotTermList& list, QObject* parent = nullptr);
     ~HotTermModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     // Shows the gathered changes now.
     void Flush();
@@ -41,7 +45,16 @@ private:
     QTimer m_batch;
 };
 
-class HotTermsView : public QTreeView {
+// Draws an entry as its term and, at the right, its count.
+class HotTermDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+};
+
+class HotTermsView : public QListView {
     Q_OBJECT
 public:
     explicit HotTermsView(QWidget* parent = nullptr);
@@ -57,13 +70,12 @@ signals:
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
-    void SizeCountColumn();
-
     // The highlighted entry and the scroll position kept over a model reset.
+    static constexpr int kKeptEntrySearch = 5000;
     QString m_keptTerm;
+    int m_keptRow = -1;
     int m_keptScroll = 0;
 };
 

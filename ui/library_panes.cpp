@@ -79,8 +79,16 @@ LibraryPanes::LibraryPanes(CVELLOXDlg& dlg, QtMainThread& mainThread, QWidget* p
     m_viewer->hide(); // until a pane holds a file
 
     m_hotTerms->setModel(m_hotTermModel);
+    auto* hotTermsArea = new QWidget;
+    auto* hotTermsLayout = new QVBoxLayout(hotTermsArea);
+    hotTermsLayout->setContentsMargins(0, 0, 0, 0);
+    hotTermsLayout->setSpacing(2);
+    auto* hotTermsCaption = new QLabel(tr("Hot terms"));
+    hotTermsCaption->setBuddy(m_hotTerms);
+    hotTermsLayout->addWidget(hotTermsCaption);
+    hotTermsLayout->addWidget(m_hotTerms, 1);
     m_split->addWidget(documents);
-    m_split->addWidget(m_hotTerms);
+    m_split->addWidget(hotTermsArea);
     m_split->setStretchFactor(0, 4);
     m_split->setStretchFactor(1, 1);
     m_split->setChildrenCollapsible(false);
@@ -118,6 +126,13 @@ LibraryPanes::LibraryPanes(CVELLOXDlg& dlg, QtMainThread& mainThread, QWidget* p
         box.exec();
     };
     m_viewer->openExternal = [this](const QUrl& address) {
+        // Pages come from outside (feeds): only web and mail addresses leave the program, never
+        // an address that would start some other registered handler.
+        static const QStringList kSchemes{QStringLiteral("http"), QStringLiteral("https"),
+                                          QStringLiteral("mailto")};
+        if (!kSchemes.contains(address.scheme().toLower())) {
+            return;
+        }
         m_launcher(QString::fromLatin1(kDefaultProgramLauncher),
                    {address.toString(QUrl::FullyEncoded)});
     };

@@ -275,8 +275,8 @@ private slots:
         const int mice = f.RowOf(QStringLiteral("Mice"));
         QVERIFY(mice >= 0);
         QCOMPARE(f.panes.HotTermsModel()
-                     ->index(f.RowOf(QStringLiteral("Smith (author)")), 1)
-                     .data()
+                     ->index(f.RowOf(QStringLiteral("Smith (author)")), 0)
+                     .data(HotTermModel::kCountRole)
                      .toInt(),
                  2);
         f.panes.show();
@@ -497,6 +497,18 @@ private slots:
         QCOMPARE(viewer->tabText(pane), QStringLiteral("inbox.html"));
         f.panes.show();
         Screenshot(&f.panes, QStringLiteral("panes_html"));
+
+        // Its links: another local page opens in the pane, web addresses go to the browser,
+        // an address of any other kind goes nowhere.
+        std::ofstream(f.dir.path() / "second.html") << "<html><body>Second page</body></html>";
+        QTextBrowser* browser = viewer->Pane(pane)->Browser();
+        emit browser->anchorClicked(QUrl(QStringLiteral("second.html")));
+        QVERIFY(browser->toPlainText().contains(QStringLiteral("Second page")));
+        emit browser->anchorClicked(QUrl(QStringLiteral("https://example.org/feed?a=1")));
+        emit browser->anchorClicked(QUrl(QStringLiteral("steam://run/1")));
+        QCOMPARE(f.launched,
+                 (std::vector<QStringList>{{QStringLiteral("xdg-open"),
+                                            QStringLiteral("https://example.org/feed?a=1")}}));
 
         // A missing page is not shown.
         QVERIFY(!f.panes.ShowHtmlFile(FromUtf8((f.dir.path() / "missing.html").string())));
