@@ -47,6 +47,7 @@ LibraryPanes::LibraryPanes(CVELLOXDlg& dlg, QtMainThread& mainThread, QWidget* p
       m_resultsControl(new QToolButton), m_textPages(new QStackedWidget),
       m_preview(new PreviewPane), m_report(new SearchReportView), m_viewer(new ViewerPanes),
       m_hotTerms(new HotTermsView), m_hotTermModel(new HotTermModel(dlg.HotTerms(), this)),
+      m_previewTimer(new QTimer(this)),
       m_launcher([](const QString& program, const QStringList& arguments) {
           return QProcess::startDetached(program, arguments);
       }) {
@@ -148,6 +149,8 @@ LibraryPanes::LibraryPanes(CVELLOXDlg& dlg, QtMainThread& mainThread, QWidget* p
                                                     modifiers.testFlag(Qt::ControlModifier),
                                                     modifiers.testFlag(Qt::ShiftModifier));
             });
+    m_previewTimer->setSingleShot(true);
+    connect(m_previewTimer, &QTimer::timeout, this, &LibraryPanes::RefreshPreview);
     ReportChanged(); // a report made before the panes
     PreviewChanged();
 }
@@ -184,11 +187,15 @@ void LibraryPanes::SizeHotTerms() {
 // ---- The preview ----------------------------------------------------------------------------
 
 void LibraryPanes::PreviewChanged() {
-    if (m_previewPending) {
-        return;
-    }
     m_previewPending = true;
-    QTimer::singleShot(0, this, &LibraryPanes::RefreshPreview);
+    // A new selection is shown once the events queued now are handled; changes behind the
+    // same node (an import saves title after title) at most a few times a second.
+    const bool newNode = m_dlg.Tree().Selected() != m_previewNode;
+    if (newNode) {
+        m_previewTimer->start(0);
+    } else if (!m_previewTimer->isActive()) {
+        m_previewTimer->start(kPreviewPauseMs);
+    }
 }
 
 void LibraryPanes::RefreshPreview() {
@@ -196,6 +203,7 @@ void LibraryPanes::RefreshPreview() {
         return;
     }
     m_previewPending = false;
+    m_previewTimer->stop();
     m_preview->ShowPreview(m_dlg.CurrentPreview());
     const int selected = m_dlg.Tree().Selected();
     if (selected != m_previewNode) {

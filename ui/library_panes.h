@@ -13,6 +13,7 @@
 
 class QSplitter;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 
 namespace vellox {
@@ -37,8 +38,9 @@ public:
     ~LibraryPanes() override;
 
     // The record or folder behind the preview, or the selection, may have changed. The
-    // preview is built again once the events queued now have been handled, so a run of
-    // changes builds it once.
+    // preview of a newly selected node is built once the events queued now have been handled;
+    // changes behind the node on show are gathered for kPreviewPauseMs, so a run of changes
+    // builds it once.
     void PreviewChanged();
     // A library was opened or closed: the preview, the hot terms and the report are emptied.
     void LibraryCleared();
@@ -53,6 +55,7 @@ public:
 
     // Builds a preview change that is still waiting now.
     void RefreshPreview();
+    static constexpr int kPreviewPauseMs = 100;
 
     // Starts a program detached from this one with an argument vector (never a shell). The
     // default runs QProcess::startDetached; tests put a recorder here.
@@ -92,6 +95,7 @@ private:
     ViewerPanes* m_viewer;
     HotTermsView* m_hotTerms;
     HotTermModel* m_hotTermModel;
+    QTimer* m_previewTimer;
     bool m_previewPending = false;
     bool m_sized = false;
     // The node whose preview is on show: choosing another node puts the preview in the

@@ -429,6 +429,13 @@ private slots:
         QCOMPARE(resets, 1);
         QCOMPARE(model->rowCount(), static_cast<int>(f.dlg.HotTerms().Size()));
         QVERIFY(f.RowOf(QStringLiteral("Python")) >= 0);
+        // The preview follows the last title stored.
+        const CTitle* last = f.dlg.TitleOfNode(f.dlg.Tree().Selected());
+        QVERIFY(last);
+        QTRY_VERIFY(f.panes.Preview()->toPlainText().contains(ToQString(last->Uuid())));
+        const CVELLOXDlg::Preview& core = f.dlg.CurrentPreview();
+        QVERIFY(f.panes.Preview()->toPlainText().endsWith(
+            ToQString(std::u16string_view(core.text).substr(core.entryLength))));
 
         // Closing the library empties the list at once.
         QVERIFY(f.dlg.OpenLibrary(u""));
