@@ -17,6 +17,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -242,6 +243,9 @@ public:
     struct Preview {
         std::u16string entryRtf;
         std::u16string text;
+        // The length of the entry's plain text at the start of `text` (the part entryRtf
+        // shows), so a view can draw the entry from entryRtf and the rest from `text`.
+        std::size_t entryLength = 0;
         std::uint32_t background = 0xC0C0C0;
         std::u16string warning;
     };
@@ -344,6 +348,9 @@ private:
     // Rebuilds the selected node's preview and tells the view.
     void PreviewChanged();
     std::u16string DisplayPath(const std::u16string& path) const;
+    // Tells the view that viewer pane `pane` comes forward; "Not implemented yet." on the
+    // status line when the view has no viewer.
+    void ShowViewerPane(int pane);
 
     Cvellox_libApp& m_app;
     Ui& m_ui;

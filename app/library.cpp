@@ -381,6 +381,7 @@ void CVELLOXDlg::LoadingStateChanged(bool ended) {
     // The hot terms of a whole library are counted unsorted and sorted once at the end.
     if (ended) {
         m_hotTerms.EndBulk();
+        PreviewChanged(); // the loader highlights the first title it finds
     } else {
         m_hotTerms.BeginBulk();
     }

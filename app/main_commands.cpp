@@ -346,6 +346,7 @@ CVELLOXDlg::Preview CVELLOXDlg::PreviewOf(NodeId node) {
                         &preview.warning);
     std::u16string& out = preview.text;
     out = entry;
+    preview.entryLength = entry.size();
     auto folderText = [](const std::u16string& folder) {
         return folder.empty() ? std::u16string(text::kMainLibraryFolderName) : folder;
     };

@@ -35,6 +35,13 @@ public:
         (void)path;
         return false;
     }
+    // The document viewer's pane `pane` (0 to DocumentViewer::kPaneCount - 1) comes forward,
+    // showing the file the viewer model gives it now (DocumentViewer::PaneAt): a new file is
+    // opened, the file it already shows is kept as it is.
+    virtual bool ShowDocument(int pane) {
+        (void)pane;
+        return false;
+    }
     // Marks a feed checked or received.
     virtual bool MarkFeed(int feedIndex, bool received) {
         (void)feedIndex;

@@ -224,7 +224,11 @@ void SearchResults::OnHotTermClick(size_t row) {
     m_dlg.WriteLog(text::kHotTermHint, false);
     if (!m_tipShown) {
         m_tipShown = true;
-        m_ui.ShowMessage(text::kHotTermTip, MessageKind::Information);
+        if (showTip) {
+            showTip(text::kTipCaption, text::kHotTermTip);
+        } else {
+            m_ui.ShowMessage(text::kHotTermTip, MessageKind::Information);
+        }
     }
 }
 

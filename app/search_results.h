@@ -81,6 +81,8 @@ public:
     // Offers a link text to the help system; true when it was a help topic.
     std::function<bool(const std::u16string& topic)> openHelpTopic;
     std::function<void(const std::u16string& address)> openWebAddress;
+    // Shows a tip box with its caption ("Bibliant Tip"). Unset, the tip is a message box.
+    std::function<void(const std::u16string& caption, const std::u16string& text)> showTip;
     // The search dialog; returns the query on OK. Unset, the query is asked for with a
     // prompt.
     std::function<std::optional<std::u16string>(CSearchDlg& dialog)> showSearchDialog;

@@ -96,6 +96,7 @@ void CVELLOXDlg::SelectNode(NodeId node) {
 bool CVELLOXDlg::ShowLibraryFile(const CTitle& record, const fs::path& file) {
     if (int pane = m_viewer.FindLibraryFile(file); pane >= 0) {
         m_viewer.BringForward(pane);
+        ShowViewerPane(pane);
         return true;
     }
     const fs::path temp = m_store.FilesRoot() / ToUtf8(kTempFolder);
@@ -111,8 +112,16 @@ bool CVELLOXDlg::ShowLibraryFile(const CTitle& record, const fs::path& file) {
         WriteLog(SystemErrorText(ec.value()), false);
         return false;
     }
-    m_viewer.Show(m_viewer.ChoosePane(), copy, file);
+    const int pane = m_viewer.ChoosePane();
+    m_viewer.Show(pane, copy, file);
+    ShowViewerPane(pane);
     return true;
+}
+
+void CVELLOXDlg::ShowViewerPane(int pane) {
+    if (!m_view || !m_view->ShowDocument(pane)) {
+        WriteLog(text::kNotImplementedYet, false);
+    }
 }
 
 } // namespace vellox

@@ -559,6 +559,8 @@ TEST_F(ViewerTest, ShowsACopyAfterThePauseAndReusesItsPane) {
     const FolderTree::NodeId two = NodeOf(u"Two", u"");
     const auto pdf = GivePdf(one, "first");
     GivePdf(two, "second");
+    std::vector<int> panesShown;
+    view.showDocument = [&](int pane) { panesShown.push_back(pane); };
 
     // Moving on within the pause shows nothing.
     dlg.SelectNode(one);
@@ -585,6 +587,20 @@ TEST_F(ViewerTest, ShowsACopyAfterThePauseAndReusesItsPane) {
     ASSERT_TRUE(
         loop.RunUntil([&] { return dlg.Viewer().Current() == 0; }, std::chrono::seconds(5)));
     EXPECT_EQ(TempFiles(), 2u);
+    // The view was told each time which pane comes forward.
+    EXPECT_EQ(panesShown, (std::vector<int>{0, 1, 0}));
+}
+
+TEST_F(ViewerTest, AViewWithoutViewerSaysSo) {
+    PutTitle(u"", u"One");
+    Open();
+    const FolderTree::NodeId one = NodeOf(u"One", u"");
+    GivePdf(one, "first");
+    dlg.SelectNode(one);
+    ASSERT_TRUE(loop.RunUntil([&] { return !dlg.Viewer().PaneAt(0).shown.empty(); },
+                              std::chrono::seconds(5)));
+    EXPECT_EQ(view.Count("ShowDocument"), 1);
+    EXPECT_EQ(dlg.Status().Text(), text::kNotImplementedYet);
 }
 
 TEST_F(ViewerTest, ResearchDataOpensAtOnce) {

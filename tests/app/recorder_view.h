@@ -30,6 +30,7 @@ public:
 
     // Answers of the test.
     std::function<void(const std::u16string&)> showHtmlFile;
+    std::function<void(int)> showDocument;
     std::function<void(int, bool)> markFeed;
     std::function<void(const std::u16string&)> openImportDialog;
     std::function<void(const std::u16string&, bool, bool)> openLiteratureSearch;
@@ -56,6 +57,10 @@ public:
     bool ShowHtmlFile(const std::u16string& path) override {
         calls.push_back("ShowHtmlFile");
         return Run(showHtmlFile, path);
+    }
+    bool ShowDocument(int pane) override {
+        calls.push_back("ShowDocument");
+        return Run(showDocument, pane);
     }
     bool MarkFeed(int feedIndex, bool received) override {
         calls.push_back("MarkFeed");
