@@ -235,6 +235,34 @@ EditorFormDialog::EditorFormDialog(const EditorForm& form, ColourChooser chooseC
         }
     }
 
+    // Fields that share a row stand one under another when the row would be wider than the
+    // screen at the current font, so the form never scrolls sideways.
+    const QScreen* screenShown = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screenShown ? screenShown->availableGeometry().width() : 1024;
+    const QFontMetrics metrics = fontMetrics();
+    int labelColumn = 0;
+    for (const Row& row : rows) {
+        labelColumn = std::max(labelColumn, metrics.horizontalAdvance(ToQString(row[0]) + u':'));
+    }
+    std::vector<Row> fitted;
+    for (const Row& row : rows) {
+        int width = labelColumn + unit * 6; // margins and spacing
+        for (size_t i = 0; i < row.size(); ++i) {
+            width += std::max(NarrowWidth(row[i]), 12) * unit + unit * 2;
+            if (i > 0) {
+                width += metrics.horizontalAdvance(ToQString(row[i]) + u':');
+            }
+        }
+        if (row.size() > 1 && width > screenWidth * 9 / 10) {
+            for (std::u16string_view name : row) {
+                fitted.push_back({name});
+            }
+        } else {
+            fitted.push_back(row);
+        }
+    }
+    rows = std::move(fitted);
+
     int gridRow = 0;
     for (const Row& row : rows) {
         auto* line = new QHBoxLayout;
@@ -325,8 +353,6 @@ EditorFormDialog::EditorFormDialog(const EditorForm& form, ColourChooser chooseC
     // right-hand side goes below, so the form only ever scrolls down.
     const int leftWidth = unit * 62;
     const int rightWidth = unit * 48;
-    const QScreen* screenShown = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    const int screenWidth = screenShown ? screenShown->availableGeometry().width() : 1024;
     const bool sideBySide = leftWidth + rightWidth + unit * 8 <= screenWidth * 19 / 20;
     auto* columns =
         new QBoxLayout(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, content);

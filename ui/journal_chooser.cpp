@@ -7,12 +7,14 @@
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <new>
@@ -161,8 +163,12 @@ JournalChooserDialog::JournalChooserDialog(const JournalSource& source, Offer of
     m_list->header()->setStretchLastSection(true);
     m_list->header()->setSectionsMovable(false);
     const int unit = fontMetrics().averageCharWidth();
-    m_list->header()->resizeSection(kTitleColumn, unit * 60);
-    m_list->setMinimumSize(unit * 90, fontMetrics().lineSpacing() * 18);
+    // Room for long titles, but never wider or taller than the screen.
+    const QScreen* shown = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect screen = shown ? shown->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int width = std::min(unit * 90, screen.width() * 4 / 5);
+    m_list->header()->resizeSection(kTitleColumn, width * 2 / 3);
+    m_list->setMinimumSize(width, std::min(fontMetrics().lineSpacing() * 18, screen.height() / 2));
 
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("count"));

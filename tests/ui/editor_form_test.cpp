@@ -373,6 +373,48 @@ private slots:
         }
     }
 
+    void pdfButtonPicksTheFile() {
+        test::TempDir dir;
+        test::WriteFile(dir.path() / "paper one.pdf", "%PDF-1.4");
+        std::unique_ptr<CTitle> record = FilledRecord(u"book");
+        std::u16string error;
+        QVERIFY(record->SetField(u"Pdf", test::U16((dir.path() / "old.pdf").string()), error));
+        EditorForm form = FormOf(*record);
+        QtUi ui;
+        WhenDialog(QStringLiteral("EditorForm"), [&](QWidget* dialog) {
+            WhenDialog(QStringLiteral("FileDialog"), [](QWidget* files) {
+                // The chooser opens in the folder of the file named so far.
+                auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                name->clear();
+                QTest::keyClicks(name, QStringLiteral("paper one.pdf"));
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+            dialog->findChild<QPushButton*>(QStringLiteral("browsePdf"))->click();
+            Press(dialog, Qt::Key_Return);
+        });
+        QVERIFY(ui.EditRecord(form));
+        QCOMPARE(FieldOf(form, u"Pdf"), test::U16((dir.path() / "paper one.pdf").string()));
+    }
+
+    void choosersGrowWithALargeFont() {
+        test::UseLargeFont();
+        const ListJournals journals = SampleJournals();
+        JournalChooserDialog chooser(journals, JournalChooserDialog::Offer::Journals, nullptr);
+        chooser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+        CheckDialog(&chooser);
+        Screenshot(&chooser, QStringLiteral("journal_chooser_large_font"));
+        chooser.close();
+        QtUi ui;
+        std::array<uint32_t, 16> custom{};
+        WhenDialog(QStringLiteral("ColourDialog"), [](QWidget* dialog) {
+            CheckDialog(dialog);
+            Screenshot(dialog, QStringLiteral("colour_chooser_large_font"));
+            Press(dialog, Qt::Key_Escape);
+        });
+        QVERIFY(!ui.ChooseColour(0xC0C0C0, custom));
+    }
+
     void chooserFillsInBatchesAndFiltersAsTyped() {
         ListJournals journals = SampleJournals();
         journals.loaded = 900;
@@ -436,7 +478,6 @@ private slots:
                 QTRY_VERIFY(!static_cast<JournalChooserDialog*>(chooser)->Filling());
                 QTest::keyClicks(FocusOf(chooser), QStringLiteral("lanc"));
                 CheckDialog(chooser);
-                Screenshot(chooser, QStringLiteral("journal_chooser"));
                 Press(chooser, Qt::Key_Return);
             });
             editor->JournalButton()->setFocus();
@@ -575,6 +616,10 @@ private slots:
                 journals->SetTickInterval(0);
                 QTRY_VERIFY_WITH_TIMEOUT(!journals->Filling(), 30000);
                 QVERIFY(journals->Model()->rowCount() > 30000);
+                QTest::keyClicks(FocusOf(chooser), QStringLiteral("surg"));
+                CheckDialog(chooser);
+                Screenshot(chooser, QStringLiteral("journal_chooser"));
+                chooser->findChild<QLineEdit*>(QStringLiteral("find"))->clear();
                 QTest::keyClicks(FocusOf(chooser), QStringLiteral("Br J Surg"));
                 QVERIFY(journals->ShownCount() >= 1);
                 Press(chooser, Qt::Key_Return);
