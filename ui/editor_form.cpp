@@ -3,6 +3,7 @@
 #include "ui/editor_form.h"
 
 #include "store/field_table.h"
+#include "styles/rtf.h"
 #include "ui/colour_dialog.h"
 #include "ui/journal_chooser.h"
 #include "ui/qt_text.h"
@@ -124,13 +125,19 @@ int VisibleLines(std::u16string_view name, bool withAbstract) {
     return withAbstract ? 5 : 10; // notes
 }
 
-// The plain notes of a record end with the line break that storing them adds; the form shows
-// them without it, so that saving them again does not add another.
+// The notes of a record end with the line break that storing them adds; the form shows them
+// without it, so that saving them again does not add another.
+// Rich-text notes are shown as the text they print; they stay rich text unless the user
+// edits them, and then they are stored as the plain text typed.
 QString ShownText(const std::u16string& name, const std::u16string& value, bool line) {
     QString text = ToQString(value);
-    if (SameName(name, field::kNotes) && !text.contains(QStringLiteral("\\rtf")) &&
-        text.endsWith(u'\n')) {
-        text.chop(1);
+    if (SameName(name, field::kNotes)) {
+        if (text.contains(QStringLiteral("\\rtf"))) {
+            text = ToQString(RtfToPlainText(value));
+        }
+        while (text.endsWith(u'\n') || text.endsWith(u'\r')) {
+            text.chop(1);
+        }
     }
     if (line) {
         // A one-line field that was appended to can hold line breaks; the line shows spaces.

@@ -305,6 +305,33 @@ private slots:
         QCOMPARE(record->GetField(u"Notes"), std::u16string(u"read again, twice\n"));
     }
 
+    void richNotesShowAsTextAndStayRichUnlessEdited() {
+        std::unique_ptr<CTitle> record = CreateTitleByKeyword(u"data");
+        std::u16string error;
+        record->SetField(u"Title", u"Trial data", error);
+        record->SetField(u"Notes", u"{\\rtf1\\ansi Read {\\b twice}.\\par }", error);
+        const std::u16string rich = record->GetField(u"Notes");
+        EditorForm form = FormOf(*record);
+        QtUi ui;
+        WhenDialog(QStringLiteral("EditorForm"), [](QWidget* dialog) {
+            QCOMPARE(FormDialog(dialog)->FieldText(u"Notes"), QStringLiteral("Read twice."));
+            Press(dialog, Qt::Key_Return);
+        });
+        QVERIFY(ui.EditRecord(form));
+        QCOMPARE(FieldOf(form, u"Notes"), rich);
+
+        WhenDialog(QStringLiteral("EditorForm"), [](QWidget* dialog) {
+            QWidget* notes = FormDialog(dialog)->FieldWidget(u"Notes");
+            notes->setFocus();
+            QTest::keyClick(notes, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(notes, QStringLiteral(" Then file."));
+            FormDialog(dialog)->FieldWidget(u"Title")->setFocus();
+            Press(dialog, Qt::Key_Return);
+        });
+        QVERIFY(ui.EditRecord(form));
+        QCOMPARE(FieldOf(form, u"Notes"), std::u16string(u"Read twice. Then file."));
+    }
+
     void cancelLeavesTheForm() {
         std::unique_ptr<CTitle> record = FilledRecord(u"book");
         const EditorForm before = FormOf(*record);
