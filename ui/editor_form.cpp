@@ -161,27 +161,32 @@ QIcon ColourSwatch(const QColor& colour, int size) {
 
 std::vector<QString> WithMnemonics(const std::vector<QString>& texts, QString taken) {
     taken = taken.toLower();
-    std::vector<QString> marked;
-    marked.reserve(texts.size());
-    for (const QString& text : texts) {
-        qsizetype chosen = -1;
-        for (int pass = 0; pass < 2 && chosen < 0; ++pass) {
-            for (qsizetype i = 0; i < text.size(); ++i) {
+    // Every text first gets a free letter that starts one of its words; only then do the texts
+    // still without one take any free letter, so a short label is not left without a letter
+    // because a long one took its initial from the middle of a word.
+    std::vector<qsizetype> chosen(texts.size(), -1);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t t = 0; t < texts.size(); ++t) {
+            const QString& text = texts[t];
+            for (qsizetype i = 0; i < text.size() && chosen[t] < 0; ++i) {
                 const QChar c = text[i];
                 const bool wordStart = i == 0 || !text[i - 1].isLetterOrNumber();
                 if (c.isLetter() && (pass == 1 || wordStart) && !taken.contains(c.toLower())) {
-                    chosen = i;
-                    break;
+                    chosen[t] = i;
+                    taken += c.toLower();
                 }
             }
         }
+    }
+    std::vector<QString> marked;
+    marked.reserve(texts.size());
+    for (size_t t = 0; t < texts.size(); ++t) {
         QString out;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (i == chosen) {
+        for (qsizetype i = 0; i < texts[t].size(); ++i) {
+            if (i == chosen[t]) {
                 out += u'&';
-                taken += text[i].toLower();
             }
-            out += text[i] == u'&' ? QStringLiteral("&&") : QString(text[i]);
+            out += texts[t][i] == u'&' ? QStringLiteral("&&") : QString(texts[t][i]);
         }
         marked.push_back(out);
     }

@@ -82,8 +82,9 @@ private:
 };
 
 // Chooses a mnemonic for each text, unique among them and the `taken` letters: the first free
-// letter that starts a word, else the first free letter. Returns the texts with "&" before the
-// chosen letter (and "&&" for a literal "&"); a text without a free letter gets none.
+// letter that starts a word (for every text in turn), else the first free letter. Returns the texts
+// with "&" before the chosen letter (and "&&" for a literal "&"); a text without a free letter gets
+// none.
 std::vector<QString> WithMnemonics(const std::vector<QString>& texts, QString taken);
 
 } // namespace vellox::ui

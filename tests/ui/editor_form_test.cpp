@@ -184,6 +184,12 @@ private slots:
         QCOMPARE(marked[3], QStringLiteral("Jo&urnal:"));     // j taken, o reserved
         QCOMPARE(marked[4], QStringLiteral("To&m && Jerry")); // t, j taken, o reserved
         QCOMPARE(marked[5], QStringLiteral("ttt"));           // no free letter
+        // Word initials go round first: the later "Notes:" keeps its N.
+        const std::vector<QString> later =
+            WithMnemonics({QStringLiteral("Correspondence Address:"), QStringLiteral("Notes:")},
+                          QStringLiteral("coa"));
+        QCOMPARE(later[0], QStringLiteral("Co&rrespondence Address:"));
+        QCOMPARE(later[1], QStringLiteral("&Notes:"));
     }
 
     void eachKindOpensWithItsFields_data() {
