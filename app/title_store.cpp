@@ -8,6 +8,7 @@
 #include "platform/messages.h"
 #include "platform/system.h"
 #include "platform/ui.h"
+#include "search/Journal.h"
 #include "store/CTitle.h"
 #include "styles/formatter.h"
 #include "styles/text/string_tools.h"
@@ -50,6 +51,34 @@ std::u16string NormalisedFolder(std::u16string folder) {
     return folder;
 }
 
+// The application's journal list as the editor forms read it.
+class LoadedJournals : public JournalSource {
+public:
+    LoadedJournals(const CJournalMan& journals, const JournalListLoader* loader)
+        : m_journals(journals), m_loader(loader) {}
+
+    int Count() const override { return m_journals.Count(); }
+
+    bool Entry(int index, JournalChoice& entry) const override {
+        const CJournal* journal = m_journals.Entry(index);
+        if (!journal) {
+            return false;
+        }
+        entry.title = journal->Title();
+        // What an article's Journal field is completed with when it is set (the lookup).
+        entry.name = journal->OtherName().empty() ? journal->Title() : journal->OtherName();
+        entry.abbreviation = journal->Abbreviation();
+        entry.issn = journal->Issn();
+        return true;
+    }
+
+    bool Loading() const override { return m_loader && !m_loader->Finished(); }
+
+private:
+    const CJournalMan& m_journals;
+    const JournalListLoader* m_loader;
+};
+
 } // namespace
 
 bool CVELLOXDlg::RequireOpenLibrary(bool showMessage) {
@@ -88,10 +117,21 @@ bool CVELLOXDlg::SaveNewTitle(CTitle* record, const std::u16string& logPath) {
 // unchanged blank fields after it. A field the record refuses is shown and the form opens
 // again with the values typed.
 bool CVELLOXDlg::EditRecordForm(CTitle& record, const std::u16string& caption) {
+    const LoadedJournals journals(m_app.Journals(), m_app.JournalLoader());
     EditorForm form;
     form.caption = caption;
     form.kindName = record.GetTypeName();
+    form.kindKeyword = record.GetTypeKeyword();
     form.colour = record.Colour();
+    form.journals = &journals;
+    // The application's chooser keeps the custom colours in the colours file.
+    form.chooseColour = [this](uint32_t initial) -> std::optional<uint32_t> {
+        uint32_t colour = initial;
+        if (!m_app.ChooseColour(colour)) {
+            return std::nullopt;
+        }
+        return colour;
+    };
     for (const std::u16string& name : record.GetFieldNames(false)) {
         form.fields.emplace_back(name, record.GetField(name));
     }

@@ -20,6 +20,8 @@ const std::map<int, std::u16string>& Table() {
         {136, u"Could not save the user preferences."},
         {152, u"There was an error creating a Windows font."},
         {156, u"There was an error while loading the journal list file."},
+        {147, u"There is insufficient memory available to the list to display all the journal "
+              u"names."},
         {157, u"There was an error creating a Windows thread."},
         {173, u"Please wait while background processes complete."},
         {137, u"Library could not be opened."},

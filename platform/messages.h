@@ -23,6 +23,7 @@ enum MessageNumber : int {
     kMsgCouldNotSavePreferences = 136,
     kMsgFontError = 152,
     kMsgJournalListError = 156,
+    kMsgJournalChooserFull = 147,
     kMsgThreadError = 157,
     kMsgWaitForBackground = 173,
     // The library and its folders.

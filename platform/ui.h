@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,12 +27,39 @@ struct FileChoice {
     std::u16string initialPath;      // folder or file shown first
 };
 
+// One journal of the journal list as an editor form offers it.
+struct JournalChoice {
+    std::u16string title;        // the full title, as the chooser lists it
+    std::u16string name;         // what the form's journal field receives
+    std::u16string abbreviation; // abbreviated title
+    std::u16string issn;
+};
+
+// The journal list as an editor form reads it; it may still be loading while the form is open.
+class JournalSource {
+public:
+    virtual ~JournalSource() = default;
+    // Entries loaded so far, in file order.
+    virtual int Count() const = 0;
+    // Entry `index`; false outside the list.
+    virtual bool Entry(int index, JournalChoice& entry) const = 0;
+    // True while more entries may still arrive.
+    virtual bool Loading() const = 0;
+};
+
 // An editor form: the kind of record and its fields by display name, edited in place.
 struct EditorForm {
     std::u16string caption;  // "New", "Edit"
     std::u16string kindName; // display name of the record kind
+    std::u16string
+        kindKeyword; // "article", "book", "thesis", "title", "confpro", "traport", "data"
     std::vector<std::pair<std::u16string, std::u16string>> fields;
     uint32_t colour = 0xC0C0C0; // red in the low byte
+    // The journal list the form's journal chooser offers; none when there is none.
+    const JournalSource* journals = nullptr;
+    // The colour chooser of the record's colour, which keeps the custom colours; nullopt when
+    // cancelled. Empty when the form should use the Ui's own chooser.
+    std::function<std::optional<uint32_t>(uint32_t initial)> chooseColour;
 };
 
 // The result-range chooser: 0-based first and last indexes of the results to take.

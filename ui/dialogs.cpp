@@ -15,7 +15,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QScrollArea>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -251,43 +250,6 @@ void LoginDialog::Fill(LoginChoice& choice) const {
     choice.user = FromQString(m_user->text());
     choice.password = FromQString(m_password->text());
     choice.group = FromQString(m_group->text());
-}
-
-RecordFormDialog::RecordFormDialog(const EditorForm& form, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(ToQString(form.caption) + QStringLiteral(" - ") + ToQString(form.kindName));
-    setObjectName(QStringLiteral("RecordFormDialog"));
-    auto* fields = new QWidget(this);
-    auto* grid = new QFormLayout(fields);
-    grid->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
-    for (const auto& [name, value] : form.fields) {
-        auto* edit = new QLineEdit(ToQString(value), fields);
-        edit->setObjectName(ToQString(name));
-        edit->setMinimumWidth(TextWidth(this));
-        grid->addRow(BuddyLabel(ToQString(name) + u':', edit, fields), edit);
-        m_edits.push_back(edit);
-    }
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidget(fields);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes from field to field, not to the area
-    scroll->setAccessibleName(windowTitle());
-    const int rows = std::min<int>(static_cast<int>(form.fields.size()), 14);
-    scroll->setMinimumHeight(fields->sizeHint().height() * rows /
-                             std::max<int>(1, static_cast<int>(form.fields.size())));
-    scroll->setMinimumWidth(fields->sizeHint().width() + 24);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(scroll, 1);
-    layout->addWidget(OkCancelButtons(this));
-    if (!m_edits.empty()) {
-        m_edits.front()->setFocus();
-    }
-}
-
-void RecordFormDialog::Fill(EditorForm& form) const {
-    for (size_t i = 0; i < m_edits.size() && i < form.fields.size(); ++i) {
-        form.fields[i].second = FromQString(m_edits[i]->text());
-    }
 }
 
 } // namespace vellox::ui

@@ -77,17 +77,6 @@ private:
     QLineEdit* m_group;
 };
 
-// A record's fields as a form of labelled lines.
-class RecordFormDialog : public QDialog {
-    Q_OBJECT
-public:
-    RecordFormDialog(const EditorForm& form, QWidget* parent);
-    void Fill(EditorForm& form) const;
-
-private:
-    std::vector<QLineEdit*> m_edits;
-};
-
 // OK and Cancel with OK as the default button.
 QDialogButtonBox* OkCancelButtons(QDialog* dialog);
 

@@ -4,13 +4,14 @@
 
 #include "import/ImportDialog.h"
 #include "platform/messages.h"
+#include "ui/colour_dialog.h"
 #include "ui/dialogs.h"
+#include "ui/editor_form.h"
 #include "ui/progress_window.h"
 #include "ui/qt_text.h"
 #include "ui/tray_owner.h"
 
 #include <QApplication>
-#include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -49,14 +50,6 @@ QMessageBox::Icon IconOf(MessageKind kind) {
         return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
-}
-
-QColor ToQColor(uint32_t colour) {
-    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
-
-uint32_t FromQColor(const QColor& colour) {
-    return ToCoreColour(colour.red(), colour.green(), colour.blue());
 }
 
 } // namespace
@@ -203,7 +196,11 @@ std::optional<std::u16string> QtUi::ChooseFolder(const std::u16string& title,
 
 bool QtUi::EditRecord(EditorForm& form) {
     return OnGui([&] {
-        RecordFormDialog dialog(form, Parent());
+        // Without a chooser of the core's, the record's colour is chosen with this port's own
+        // custom colours.
+        EditorFormDialog dialog(
+            form, [this](uint32_t initial) { return ChooseColour(initial, m_customColours); },
+            Parent());
         if (dialog.exec() != QDialog::Accepted) {
             return false;
         }
@@ -215,21 +212,7 @@ bool QtUi::EditRecord(EditorForm& form) {
 std::optional<uint32_t> QtUi::ChooseColour(uint32_t initial,
                                            std::array<uint32_t, 16>& customColours) {
     return OnGui([&]() -> std::optional<uint32_t> {
-        for (int i = 0; i < 16; ++i) {
-            QColorDialog::setCustomColor(i, ToQColor(customColours[static_cast<size_t>(i)]));
-        }
-        QColorDialog dialog(ToQColor(initial), Parent());
-        dialog.setObjectName(QStringLiteral("ColourDialog"));
-        dialog.setOption(QColorDialog::DontUseNativeDialog, true);
-        const bool accepted = dialog.exec() == QDialog::Accepted;
-        // The custom colours may have changed whatever the answer.
-        for (int i = 0; i < 16; ++i) {
-            customColours[static_cast<size_t>(i)] = FromQColor(QColorDialog::customColor(i));
-        }
-        if (!accepted) {
-            return std::nullopt;
-        }
-        return FromQColor(dialog.selectedColor());
+        return RunColourDialog(initial, customColours, Parent());
     });
 }
 

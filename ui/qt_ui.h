@@ -1,8 +1,8 @@
 // Bibliant - personal reference manager.
 // The user-interaction port drawn with Qt Widgets: message boxes, questions, prompts, file and
-// library-folder choosers, the colour chooser, a record form, the progress and wait windows,
-// the result-range chooser and the login box. Every method may be called from any thread: the
-// dialogs run on the GUI thread.
+// library-folder choosers, the colour chooser, the title editor forms, the progress and wait
+// windows, the result-range chooser and the login box. Every method may be called from any thread:
+// the dialogs run on the GUI thread.
 #pragma once
 
 #include "platform/ui.h"
@@ -77,6 +77,12 @@ private:
     std::function<void(const std::u16string&)> m_balloonFallback;
     std::unique_ptr<ProgressWindow> m_progress;
     std::unique_ptr<WaitWindow> m_wait;
+    // The custom colours of editor forms that bring no colour chooser of their own.
+    std::array<uint32_t, 16> m_customColours = [] {
+        std::array<uint32_t, 16> colours{};
+        colours.fill(0xFFFFFF);
+        return colours;
+    }();
 };
 
 // The filter of a file chooser in Qt's form: "Description|*.a;*.b|..." pairs become

@@ -484,5 +484,41 @@ TEST_F(SaveTitleTest, KilledReplacementLosesNoTitle) {
     }
 }
 
+// The form carries what the views need: the kind's keyword, the journal list (its entries as
+// the Journal field would be completed from them) and the application's colour chooser, whose
+// choice becomes the record's colour and the colours file's last colour.
+TEST_F(SaveTitleTest, TheFormCarriesTheKindTheJournalsAndTheColourChooser) {
+    Open();
+    ASSERT_TRUE(
+        app.Journals().Add(u"", u"Lancet (London, England)", u"Lancet", u"0140-6736", u"Lancet"));
+    const FolderTree::NodeId node = Store(u"Alpha");
+    ui.PushEditor([](EditorForm& form) {
+        EXPECT_EQ(form.kindKeyword, u"article");
+        EXPECT_EQ(form.kindName, u"Journal Article");
+        if (!form.journals || !form.chooseColour) {
+            ADD_FAILURE() << "no journal list or colour chooser";
+            return false;
+        }
+        EXPECT_EQ(form.journals->Count(), 1);
+        EXPECT_FALSE(form.journals->Loading()) << "no loader runs";
+        JournalChoice entry;
+        EXPECT_TRUE(form.journals->Entry(0, entry));
+        EXPECT_EQ(entry.title, u"Lancet (London, England)");
+        EXPECT_EQ(entry.name, u"Lancet");
+        EXPECT_EQ(entry.abbreviation, u"Lancet");
+        EXPECT_EQ(entry.issn, u"0140-6736");
+        EXPECT_FALSE(form.journals->Entry(1, entry));
+        const std::optional<uint32_t> colour = form.chooseColour(form.colour);
+        EXPECT_EQ(colour, std::optional<uint32_t>(0x336699u));
+        form.colour = colour.value_or(form.colour);
+        return true;
+    });
+    ui.PushColour(0x336699u); // the form's colour button, while the form is open
+    dlg.EditTitle(node);
+    EXPECT_EQ(dlg.TitleOfNode(node)->Colour(), 0x336699u);
+    EXPECT_EQ(app.Colours().last, 0x336699u);
+    EXPECT_FALSE(ui.HasUnscripted());
+}
+
 } // namespace
 } // namespace vellox::test

@@ -233,7 +233,7 @@ private slots:
         form.kindName = u"Journal Article";
         form.fields = {{u"Title", u"heart failure"}, {u"Authors", u"Smith JA"}, {u"Year", u"1995"}};
         WhenModal([](QWidget* dialog) {
-            QCOMPARE(dialog->windowTitle(), QStringLiteral("Edit - Journal Article"));
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Edit"));
             CheckDialog(dialog);
             Screenshot(dialog, QStringLiteral("record_form"));
             auto* year = dialog->findChild<QLineEdit*>(QStringLiteral("Year"));
