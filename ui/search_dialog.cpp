@@ -109,6 +109,9 @@ SearchDialog::SearchDialog(CSearchDlg& logic, QWidget* parent) : QDialog(parent)
                     OnHotTermChosen(current.row());
                 }
             });
+    // A click takes the term also when typing has made it the current one already.
+    connect(m_hotTerms, &QListView::clicked, this,
+            [this](const QModelIndex& index) { OnHotTermChosen(index.row()); });
     // A double click on a term takes it and searches.
     connect(m_hotTerms, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
         OnHotTermChosen(index.row());

@@ -21,6 +21,7 @@
 #include "ui/qt_text.h"
 #include "ui/qt_ui.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -653,6 +654,49 @@ private slots:
                                                 "Loading the library instead.")));
         qunsetenv("HOME");
         qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    void tabGoesThroughTheControlsInOrder() {
+        Window window;
+        window.PutTitle(u"Reviews\\", u"Heart failure in mice", u"Smith, J.");
+        QVERIFY(window.OpenLibrary());
+        // The names of the controls Tab reaches from the first one, once round.
+        auto tabChain = [](QWidget* dialog) {
+            QStringList names;
+            QWidget* first = QApplication::focusWidget();
+            for (int i = 0; i < 12; ++i) {
+                QWidget* focus = QApplication::focusWidget();
+                // A control's own name, else the one its accessible interface gives (a
+                // button's text without the mnemonic mark).
+                QAccessibleInterface* accessible =
+                    focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
+                names << (!focus                               ? QStringLiteral("?")
+                          : !focus->accessibleName().isEmpty() ? focus->accessibleName()
+                          : accessible                         ? accessible->text(QAccessible::Name)
+                                                               : QString());
+                QTest::keyClick(focus ? focus : dialog, Qt::Key_Tab);
+                if (QApplication::focusWidget() == first) {
+                    break;
+                }
+            }
+            return names;
+        };
+        QStringList importChain, searchChain;
+        Drive([&](QWidget* dialog) {
+            importChain = tabChain(dialog);
+            Press(dialog, Qt::Key_Escape);
+        });
+        RunImportDialog(window.context, u"TEXT");
+        QCOMPARE(importChain, (QStringList{"Import from", "Help", "File", "Browse...", "Format",
+                                           "Start", "Hide"}));
+        CSearchDlg search(window.dlg, window.ui);
+        QVERIFY(search.Open());
+        Drive([&](QWidget* dialog) {
+            searchChain = tabChain(dialog);
+            Press(dialog, Qt::Key_Escape);
+        });
+        RunSearchDialog(window.context, search);
+        QCOMPARE(searchChain, (QStringList{"Search for", "Hot terms", "Search", "Cancel"}));
     }
 
     void dialogsGrowWithALargeFont() {
