@@ -726,6 +726,8 @@ private slots:
         QVERIFY(!RunSearchDialog(window.context, search));
         std::optional<int> chosen;
         Drive([](QWidget* dialog) {
+            auto* list = dialog->findChild<QListWidget*>(QStringLiteral("styles"));
+            QVERIFY(QTest::qWaitFor([list] { return list->count() > 10; }, 10000));
             CheckDialog(dialog);
             Screenshot(dialog, QStringLiteral("style_chooser_large_font"));
             Press(dialog, Qt::Key_Escape);
