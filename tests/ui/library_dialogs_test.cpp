@@ -166,7 +166,13 @@ struct Window {
         if (!dlg.CreateLibrary(LibraryPath())) {
             return false;
         }
-        return QTest::qWaitFor([this] { return dlg.LoaderSlot().Done().IsSet(); }, 20000);
+        if (!QTest::qWaitFor([this] { return dlg.LoaderSlot().Done().IsSet(); }, 20000)) {
+            return false;
+        }
+        // The loader's last requests (the titles' nodes) are queued before it ends.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return true;
     }
     // Writes a journal article into the library's folder `folder` ("A\B\").
     void PutTitle(const std::u16string& folder, const std::u16string& title,
@@ -351,6 +357,16 @@ private slots:
             Press(dialog, Qt::Key_Escape);
         });
         QVERIFY(RunImportDialog(window.context, u"pdfcomputer"));
+        // A help text in paragraphs keeps them.
+        Drive([&](QWidget* dialog) {
+            auto* help = dialog->findChild<QTextBrowser*>(QStringLiteral("help"));
+            QVERIFY2(help->toPlainText().contains(
+                         QStringLiteral("into your library.\n\nClick Browse and select")),
+                     qPrintable(help->toPlainText()));
+            Screenshot(dialog, QStringLiteral("import_dialog_pdffolder"));
+            Press(dialog, Qt::Key_Escape);
+        });
+        QVERIFY(RunImportDialog(window.context, u"pdffolder"));
         QVERIFY(!RunImportDialog(window.context, u"nosuchmode"));
     }
 
@@ -405,6 +421,8 @@ private slots:
         window.PutTitle(u"", u"Hearing loss after noise", u"Jones, A.");
         window.PutTitle(u"", u"Lung cancer screening", u"Brown, B.");
         QVERIFY(window.OpenLibrary());
+        QCOMPARE(window.dlg.Titles().GetCount(), 3);
+        QVERIFY(window.dlg.HotTerms().Size() > 10);
         QVERIFY(CSearchDlg::SaveHistory({u"older query"}));
         window.dlg.Search().showSearchDialog = [&](CSearchDlg& dialog) {
             return RunSearchDialog(window.context, dialog);
