@@ -89,6 +89,10 @@ public:
     // folder when there is none) and runs literature searches on the research area the user
     // describes until the library holds more than one title or the user moves on.
     void StartupWizard();
+    // The wizard after the welcome was accepted (a view that shows the welcome itself goes on
+    // here): the library, then the research area. Without a literature search it ends after
+    // the library with "Not implemented yet." on the status line.
+    void ContinueStartupWizard();
 
     // Marks a library as open or closed (set by the library logic).
     void SetLibraryOpen(bool open, std::u16string path);
@@ -111,11 +115,24 @@ public:
     // The statistics text on the status line and in a message box.
     void ShowLibraryStatistics();
 
+    // Why CreateFolder created nothing, for the folder dialog: it asks again after an invalid
+    // name, a parent that is no folder or a name already taken (the message has been shown),
+    // and closes otherwise.
+    enum class FolderRefusal {
+        None,
+        NoLibrary,
+        InvalidName,
+        NoLocation,
+        Cancelled,
+        Exists,
+        Failed
+    };
     // Creates folder `name` under `parentPath` ("" = main library folder). An invalid name
     // gives message 165 and false: the folder dialog then asks again. With `confirmed` the
-    // caller has asked already and the OK/Cancel question is skipped.
-    bool CreateFolder(const std::u16string& parentPath, std::u16string name,
-                      bool confirmed = false);
+    // caller has asked already and the OK/Cancel question is skipped. `refusal`, when given,
+    // says why nothing was created (None after success).
+    bool CreateFolder(const std::u16string& parentPath, std::u16string name, bool confirmed = false,
+                      FolderRefusal* refusal = nullptr);
     bool RenameFolder(NodeId node);
     bool DeleteFolder(NodeId node);
 

@@ -47,15 +47,22 @@ std::u16string ErrnoText(const std::error_code& ec) {
 
 } // namespace
 
-bool CVELLOXDlg::CreateFolder(const std::u16string& parentPath, std::u16string name,
-                              bool confirmed) {
-    if (!m_libraryOpen) {
+bool CVELLOXDlg::CreateFolder(const std::u16string& parentPath, std::u16string name, bool confirmed,
+                              FolderRefusal* refusal) {
+    auto refuse = [refusal](FolderRefusal why) {
+        if (refusal) {
+            *refusal = why;
+        }
         return false;
+    };
+    refuse(FolderRefusal::None);
+    if (!m_libraryOpen) {
+        return refuse(FolderRefusal::NoLibrary);
     }
     name = NormaliseFolderName(name);
     if (!IsValidFolderName(name)) {
         m_ui.ShowMessage(Message(kMsgInvalidFolderName), MessageKind::Warning);
-        return false;
+        return refuse(FolderRefusal::InvalidName);
     }
     name = MakeTitleCase(name);
     // The parent must be a folder of the tree; its path is taken from the tree so that the
@@ -65,7 +72,7 @@ bool CVELLOXDlg::CreateFolder(const std::u16string& parentPath, std::u16string n
         NodeId parentNode = m_tree.FindFolder(parentPath);
         if (parentNode == FolderTree::kNone) {
             m_ui.ShowMessage(Message(kMsgSelectFolderLocation), MessageKind::Warning);
-            return false;
+            return refuse(FolderRefusal::NoLocation);
         }
         parent = m_tree.FolderPath(parentNode);
     }
@@ -74,13 +81,13 @@ bool CVELLOXDlg::CreateFolder(const std::u16string& parentPath, std::u16string n
                                       ? FormatMessage(text::kCreatingMainFolder, {name})
                                       : FormatMessage(text::kCreatingFolderWithin, {name, parent});
         if (m_ui.AskOkCancel(question) != Answer::Ok) {
-            return false;
+            return refuse(FolderRefusal::Cancelled);
         }
     }
     const std::u16string folderPath = parent + EscapeFieldText(name) + u"\\";
     if (m_tree.FindFolder(folderPath) != FolderTree::kNone) {
         m_ui.ShowMessage(Message(kMsgFolderExists), MessageKind::Warning);
-        return false;
+        return refuse(FolderRefusal::Exists);
     }
     EnsureFolderNode(folderPath);
     const fs::path directory = m_store.FilesRoot() / FolderToPath(folderPath);
@@ -91,7 +98,7 @@ bool CVELLOXDlg::CreateFolder(const std::u16string& parentPath, std::u16string n
             m_ui.ShowMessage(Message(kMsgFolderNotCreated) + u"\n" + ErrnoText(ec),
                              MessageKind::Error);
             RemoveFolderNode(folderPath);
-            return false;
+            return refuse(FolderRefusal::Failed);
         }
     }
     return true;

@@ -465,9 +465,12 @@ CVELLOXDlg::CommandResult CVELLOXDlg::FindCitations() {
 }
 
 void CVELLOXDlg::StartupWizard() {
-    if (m_ui.AskOkCancel(text::kWizardWelcome) != Answer::Ok) {
-        return;
+    if (m_ui.AskOkCancel(text::kWizardWelcome) == Answer::Ok) {
+        ContinueStartupWizard();
     }
+}
+
+void CVELLOXDlg::ContinueStartupWizard() {
     std::error_code ec;
     std::filesystem::path folder = DocumentsFolder();
     if (folder.empty() || !std::filesystem::is_directory(folder, ec)) {

@@ -93,7 +93,26 @@ std::u16string SourceHelpText(const ImportSource& source) {
 }
 
 std::u16string SourceHelpRtf(const ImportSource& source) {
-    return kRtfHeader + SourceHelpText(source) + kRtfEnd;
+    // The text goes in as rich text: its line ends become line breaks (rich text ignores a
+    // bare line end, which would run the paragraphs of a help text together) and the
+    // characters that rich text reserves are escaped.
+    const std::u16string text = SourceHelpText(source);
+    std::u16string rtf = kRtfHeader;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+                ++i;
+            }
+            rtf += u"\\line ";
+        } else if (c == u'\\' || c == u'{' || c == u'}') {
+            rtf += u'\\';
+            rtf += c;
+        } else {
+            rtf += c;
+        }
+    }
+    return rtf + kRtfEnd;
 }
 
 std::u16string SourceFileFilter(const ImportSource& source) {

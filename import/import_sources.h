@@ -49,7 +49,8 @@ const ImportSource* FindImportSource(std::u16string_view name);
 // The sources offered by the import command with `modeWord` (case ignored), in order; empty
 // for an unknown word.
 std::vector<const ImportSource*> SourcesForMode(std::u16string_view modeWord);
-// The help text of a source, and the same as the rich text the dialog shows.
+// The help text of a source, and the same as the rich text the dialog shows (its line ends as
+// line breaks).
 std::u16string SourceHelpText(const ImportSource& source);
 std::u16string SourceHelpRtf(const ImportSource& source);
 // The file chooser's filter, "Name|*.ext" (empty when the source chooses no file).

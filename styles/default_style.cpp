@@ -165,6 +165,7 @@ void StyleChooserModel::Tick() {
         return;
     }
     const CStyleMan& styles = m_context.Styles();
+    const int before = m_next;
     try {
         for (int added = 0; added < kBatchSize && m_next < styles.GetCount(); ++added) {
             Add(m_next);
@@ -173,10 +174,16 @@ void StyleChooserModel::Tick() {
     } catch (const std::bad_alloc&) {
         m_stopped = true;
         m_ui.ShowMessage(Message(kMsgMemoryFault), MessageKind::Error);
+        if (m_next != before && onItemsAdded) {
+            onItemsAdded(); // what was listed before the failure stays listed
+        }
         return;
     }
     if (m_next < styles.GetCount() || !m_context.IsStyleListLoaded()) {
         m_timer = m_mainThread.StartTimer(kTickDelay, [this] { Tick(); });
+    }
+    if (m_next != before && onItemsAdded) {
+        onItemsAdded();
     }
 }
 

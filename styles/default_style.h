@@ -16,6 +16,7 @@
 #include "styles/style_list.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -126,6 +127,9 @@ public:
     // OK: the selected style's index; without a selection shows "Please select the style you
     // would like to use." and gives nullopt.
     std::optional<int> Confirm();
+
+    // Told after a tick that added items (the view that mirrors the list fills in). Main thread.
+    std::function<void()> onItemsAdded;
 
 private:
     void Add(int styleIndex);

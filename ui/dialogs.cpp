@@ -5,6 +5,7 @@
 #include "platform/messages.h"
 #include "ui/qt_text.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -53,6 +54,22 @@ QDialogButtonBox* OkCancelButtons(QDialog* dialog) {
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     return buttons;
+}
+
+QLabel* MnemonicLabel(const QString& text, QWidget* buddy, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    QString name = text;
+    name.remove(u'&');
+    if (name.endsWith(u':')) {
+        name.chop(1);
+    }
+    buddy->setAccessibleName(name);
+    // The text field of an editable combo box takes the focus itself.
+    if (auto* combo = qobject_cast<QComboBox*>(buddy); combo && combo->lineEdit()) {
+        combo->lineEdit()->setAccessibleName(name);
+    }
+    return label;
 }
 
 PromptDialog::PromptDialog(const QString& prompt, const QString& initial, QWidget* parent)

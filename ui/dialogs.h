@@ -80,4 +80,9 @@ private:
 // OK and Cancel with OK as the default button.
 QDialogButtonBox* OkCancelButtons(QDialog* dialog);
 
+// A label for `buddy` whose text carries its mnemonic ("Search &for:"); the buddy (and the text
+// field of an editable combo box) is named for assistive technology after the text without the
+// mnemonic mark and the colon.
+QLabel* MnemonicLabel(const QString& text, QWidget* buddy, QWidget* parent);
+
 } // namespace vellox::ui

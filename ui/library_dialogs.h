@@ -38,11 +38,14 @@ bool RunStyleChooser(LibraryDialogContext& context, std::optional<int>& chosen);
 // The local search dialog filled from `dialog`: the query the user confirmed, nullopt when
 // cancelled.
 std::optional<std::u16string> RunSearchDialog(LibraryDialogContext& context, CSearchDlg& dialog);
-// The folder dialog: a new folder's name and its place in the library. False when it could not
+// The folder dialog: a new folder's name and its place in the library; it creates the folder
+// through CVELLOXDlg::CreateFolder and stays open after a refused name. False when it could not
 // be shown.
 bool RunFolderDialog(LibraryDialogContext& context);
-// The start-up wizard's windows. False when it could not be shown (the window then asks its
-// questions through the Ui port).
+// The start-up wizard's windows: its welcome, titled "WELCOME" (which the Ui port's questions
+// cannot be), then the window's own steps (CVELLOXDlg::ContinueStartupWizard): the library,
+// and without a literature search "Not implemented yet." on the status line. False when it
+// could not be shown (the window then asks its questions through the Ui port).
 bool RunStartupWizard(LibraryDialogContext& context);
 
 } // namespace vellox::ui

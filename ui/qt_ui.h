@@ -25,6 +25,7 @@ public:
 
     // The window the dialogs belong to (the main window); none makes them top-level.
     void SetParentWindow(QWidget* window) { m_parent = window; }
+    QWidget* ParentWindow() const { return m_parent; }
     // The tray that shows balloons, or none.
     void SetTray(TrayOwner* tray) { m_tray = tray; }
     // The open library's name and its folders in its own form ("Name\Sub\"), offered by the

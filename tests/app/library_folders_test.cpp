@@ -76,6 +76,34 @@ TEST_F(LibraryFoldersTest, CreateMakesTheNodeAndTheDirectory) {
     EXPECT_FALSE(fs::exists(FilesRoot() / "Later"));
 }
 
+TEST_F(LibraryFoldersTest, CreateSaysWhyItCreatedNothing) {
+    // The folder dialog asks again after the first three and closes after the others.
+    using Refusal = CVELLOXDlg::FolderRefusal;
+    struct Case {
+        const char16_t* parent;
+        const char16_t* name;
+        std::optional<Answer> confirmation; // unset: refused before the question
+        Refusal refusal;
+    } cases[] = {
+        {u"", u"old:new", std::nullopt, Refusal::InvalidName},
+        {u"Nowhere\\", u"Sub", std::nullopt, Refusal::NoLocation},
+        {u"", u"Reviews", Answer::Ok, Refusal::Exists},
+        {u"", u"Later", Answer::Cancel, Refusal::Cancelled},
+        {u"", u"Fresh", Answer::Ok, Refusal::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.name));
+        if (c.confirmation) {
+            ui.PushAnswer(*c.confirmation);
+        }
+        Refusal refusal = Refusal::Failed;
+        EXPECT_EQ(dlg.CreateFolder(c.parent, c.name, false, &refusal), c.refusal == Refusal::None);
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_FALSE(ui.HasUnscripted());
+        ui.ClearEvents();
+    }
+}
+
 TEST_F(LibraryFoldersTest, RenameMovesEveryRecordBelowTheFolder) {
     ui.PushText(u"old:new"); // refused, asked again
     ui.PushText(u"..");      // refused, asked again

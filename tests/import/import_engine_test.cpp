@@ -281,6 +281,12 @@ TEST(ImportSources, ModesListTheirSourcesInOrder) {
         Utf8(SourceHelpRtf(*FindImportSource(u"Pdf"))),
         "{\\rtf1\\ansi\\ansicpg1252 Use this option to import a Pdf file into your library.}");
     EXPECT_EQ(SourceHelpText(*FindImportSource(u"Medlars")), Message(kMsgHelpMedlars));
+    // The paragraphs of a help text stay apart in the rich text.
+    const std::string folderHelp =
+        "{\\rtf1\\ansi\\ansicpg1252 Use this option to import a folder of Pdf files into your "
+        "library.\\line \\line Click";
+    EXPECT_EQ(Utf8(SourceHelpRtf(*FindImportSource(u"Pdf Folder"))).substr(0, folderHelp.size()),
+              folderHelp);
     EXPECT_TRUE(SourceFileFilter(*FindImportSource(u"Pdf (Entire Computer)")).empty());
 }
 

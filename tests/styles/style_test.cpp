@@ -815,6 +815,8 @@ TEST_F(DefaultStyleTest, ChooserFillsSortedInBatchesOf100) {
     ASSERT_EQ(m_context.Styles().GetCount(), 250);
 
     StyleChooserModel chooser(m_context, m_loop, m_ui);
+    std::vector<size_t> told; // the view is told the size after each batch
+    chooser.onItemsAdded = [&] { told.push_back(chooser.Items().size()); };
     chooser.Start();
     EXPECT_EQ(chooser.Items().size(), 100u);
     EXPECT_TRUE(chooser.IsFilling());
@@ -825,6 +827,7 @@ TEST_F(DefaultStyleTest, ChooserFillsSortedInBatchesOf100) {
     m_loop.AdvanceBy(100ms);
     EXPECT_EQ(chooser.Items().size(), 250u);
     EXPECT_FALSE(chooser.IsFilling());
+    EXPECT_EQ(told, (std::vector<size_t>{100, 200, 250}));
     EXPECT_EQ(m_loop.PendingTimers(), 0u);
 
     for (size_t i = 0; i < chooser.Items().size(); ++i) {
@@ -849,15 +852,19 @@ TEST_F(DefaultStyleTest, ChooserWaitsForTheListToLoad) {
     WriteContainer(ProgramFolder() / "Vxstyle.list.e", NumberedRecords(0, 150));
     m_context.Loader().Start();
     StyleChooserModel chooser(m_context, m_loop, m_ui);
+    int told = 0; // ticks that add nothing tell nothing
+    chooser.onItemsAdded = [&] { ++told; };
     chooser.Start();
     EXPECT_TRUE(chooser.Items().empty());
     EXPECT_TRUE(chooser.IsFilling());
     m_loop.AdvanceBy(450ms);
     EXPECT_TRUE(chooser.Items().empty());
     EXPECT_TRUE(chooser.IsFilling());
+    EXPECT_EQ(told, 0);
     m_loop.AdvanceBy(2s);
     EXPECT_TRUE(m_context.IsStyleListLoaded());
     EXPECT_EQ(chooser.Items().size(), 150u);
+    EXPECT_GE(told, 1);
     EXPECT_FALSE(chooser.IsFilling());
     EXPECT_EQ(m_loop.PendingTimers(), 0u);
 }
