@@ -77,6 +77,18 @@ public:
     // removed or moved and every folder above it).
     std::function<void(NodeId)> onCountChanged;
 
+    // What a view that mirrors the tree is told, each right after the change; unset ones are
+    // skipped. Node numbers of removed nodes are used again for new ones, so a mirror drops a
+    // removed node (and everything it had below it) before it hears of the next addition.
+    struct ShapeHooks {
+        std::function<void(NodeId node)> added;                  // a folder or title node was made
+        std::function<void(NodeId node, NodeId parent)> removed; // with everything below it
+        std::function<void(NodeId folder)> renamed;
+        std::function<void(NodeId node)> ticked; // the tick of `node` and everything below it
+        std::function<void()> cleared;           // only the root is left
+    };
+    ShapeHooks onShape;
+
 private:
     static constexpr NodeId kRoot = 1;
     struct Node {
@@ -97,6 +109,8 @@ private:
     void Unlink(NodeId node);
     void Free(NodeId node);
     void CollectTicked(NodeId node, std::vector<NodeId>& titles) const;
+    void TickBelow(NodeId node, bool ticked);
+    void Removed(NodeId node, NodeId parent);
     void RememberTitleNode(int index, NodeId node);
 
     std::vector<Node> m_nodes; // index = NodeId; slot 0 unused

@@ -1,0 +1,148 @@
+// Bibliant - personal reference manager.
+// Opening a big library in the real main window: builds a library of N titles (default
+// 100,000) in a temporary folder, starts the main window on it as the library of the last run
+// (offscreen unless QT_QPA_PLATFORM says otherwise) and measures, from the start-up, the time
+// until the tree shows its first title and until it shows the last, and the longest gap of a
+// 10 ms timer on the event loop while the loader runs. Goals: first title within 1 s, no
+// stall over 100 ms. The exit status is non-zero when a goal is missed or a title is not
+// shown. Preferences and user files go to the temporary folder.
+//
+// usage: bench_main_window [N]
+#include "app/VELLOXDlg.h"
+#include "app/vellox_lib.h"
+#include "bench_goals.h"
+#include "bench_library.h"
+#include "platform/config_store.h"
+#include "platform/text_convert.h"
+#include "platform/worker.h"
+#include "store/library_file.h"
+#include "ui/folder_tree_model.h"
+#include "ui/main_window.h"
+#include "ui/qt_main_thread.h"
+#include "ui/qt_ui.h"
+#include "ui/tray_owner.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+using namespace vellox;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+void SetIfUnset(const char* name, const std::string& value) {
+    if (!std::getenv(name)) {
+        setenv(name, value.c_str(), 1);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const long count = argc > 1 ? std::atol(argv[1]) : 100000;
+    char pattern[] = "/tmp/bibliant-bench-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path root = pattern;
+    SetIfUnset("QT_QPA_PLATFORM", "offscreen");
+    SetIfUnset("BIBLIANT_PROGRAM_DIR", VELLOX_BUILD_PROGRAM_DIR);
+    // Never the user's own preferences, files or tray.
+    setenv("BIBLIANT_CONFIG_DIR", (root / "config").c_str(), 1);
+    setenv("BIBLIANT_USER_DIR", (root / "user").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
+    fs::create_directories(root / "runtime");
+    fs::permissions(root / "runtime", fs::perms::owner_all);
+
+    const fs::path library = root / "Bench.library";
+    std::u16string error;
+    fs::create_directories(root / "scratch");
+    if (!WriteLibraryFile(library, error)) {
+        std::fprintf(stderr, "%s\n", ToUtf8(error).c_str());
+        return 1;
+    }
+    const auto built = Clock::now();
+    bench::BuildLibrary(root / "Bench.library.files", count,
+                        bench::MakeTemplates(root / "scratch"));
+    std::printf("built %ld titles in %.2f s\n", count, Seconds(Clock::now() - built));
+    WriteConfigValue(u"", u"FIRST_RUN", u"0");
+    WriteConfigValue(u"", u"LIB_NAME", FromUtf8(library.string()));
+
+    QApplication application(argc, argv);
+    double first = -1;
+    double last = -1;
+    double longestStall = 0;
+    long shown = 0;
+    long loaded = 0;
+    {
+        ui::QtMainThread mainThread;
+        ui::QtUi qtUi;
+        ui::TrayOwner tray;
+        qtUi.SetTray(&tray);
+        Cvellox_libApp app(qtUi, mainThread);
+        app.Start();
+        ui::MainWindowParts parts{app, qtUi, mainThread, tray, u""};
+        std::unique_ptr<ui::MainWindow> window = ui::BuildMainWindow(parts);
+        qtUi.SetParentWindow(window.get());
+        window->resize(1200, 800);
+        window->show();
+        QApplication::processEvents();
+
+        ui::FolderTreeModel& model = *window->TreeModel();
+        CVELLOXDlg& dlg = window->Dlg();
+        Clock::time_point start;
+        Clock::time_point lastTick;
+        QTimer ticker;
+        ticker.setInterval(10);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const auto now = Clock::now();
+            longestStall = std::max(longestStall, Seconds(now - lastTick));
+            lastTick = now;
+            if (first < 0 && model.ShownTitles() > 0) {
+                first = Seconds(now - start);
+            }
+            if (dlg.LoaderSlot().Done().IsSet() && !model.HasPending() &&
+                model.ShownTitles() == static_cast<long>(dlg.Titles().GetCount())) {
+                last = Seconds(now - start);
+                QApplication::quit();
+            }
+        });
+        QTimer::singleShot(0, [&] {
+            start = Clock::now();
+            lastTick = start;
+            ticker.start();
+            window->Start(); // the preferences name the library: it opens and loads
+        });
+        QTimer::singleShot(std::chrono::minutes(10), [] { QApplication::quit(); });
+        QApplication::exec();
+        ticker.stop();
+        shown = model.ShownTitles();
+        loaded = dlg.Titles().GetCount();
+        dlg.Shutdown();
+        qtUi.SetParentWindow(nullptr);
+        window.reset();
+        app.End();
+    }
+    std::printf("titles loaded         %ld of %ld, shown in the tree %ld\n", loaded, count, shown);
+    std::printf("first title shown     %.3f s\n", first);
+    std::printf("last title shown      %.3f s\n", last);
+    std::printf("longest loop stall    %.1f ms\n", longestStall * 1000);
+    bench::Goals goals;
+    goals.Require("every title loaded and shown", loaded == count && shown == count && last >= 0);
+    goals.AtMost("first title shown (s)", first < 0 ? 1e9 : first, 1.0, "%.3f");
+    goals.AtMost("longest event-loop stall while loading (ms)", longestStall * 1000, 100.0, "%.1f");
+    fs::remove_all(root);
+    return goals.Finish();
+}
