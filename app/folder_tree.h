@@ -9,6 +9,7 @@
 
 #include "store/title_file.h"
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -113,7 +114,9 @@ private:
     void Removed(NodeId node, NodeId parent);
     void RememberTitleNode(int index, NodeId node);
 
-    std::vector<Node> m_nodes; // index = NodeId; slot 0 unused
+    // Index = NodeId; slot 0 unused. A deque grows in small blocks: a library of 100,000 titles
+    // never copies every node into fresh memory in one step while it loads.
+    std::deque<Node> m_nodes;
     std::vector<NodeId> m_free;
     NodeId m_selected = kNone;
     size_t m_live = 0;

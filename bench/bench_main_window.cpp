@@ -23,12 +23,15 @@
 #include "ui/tray_owner.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 using namespace vellox;
 namespace fs = std::filesystem;
@@ -45,6 +48,39 @@ void SetIfUnset(const char* name, const std::string& value) {
         setenv(name, value.c_str(), 1);
     }
 }
+
+// Times every event the loop hands out (outermost only) and keeps the ones over 40 ms, to
+// tell which part of the window a stall comes from.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    struct Slow {
+        double ms;
+        std::string what;
+    };
+    std::vector<Slow> slow;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (m_depth++ > 0) {
+            const bool result = QApplication::notify(receiver, event);
+            --m_depth;
+            return result;
+        }
+        const auto start = Clock::now();
+        const int type = event->type();
+        const std::string name = receiver->metaObject()->className();
+        const bool result = QApplication::notify(receiver, event);
+        --m_depth;
+        const double ms = Seconds(Clock::now() - start) * 1000;
+        if (ms > 40) {
+            slow.push_back({ms, name + " event " + std::to_string(type)});
+        }
+        return result;
+    }
+
+private:
+    int m_depth = 0;
+};
 
 } // namespace
 
@@ -80,12 +116,18 @@ int main(int argc, char** argv) {
     WriteConfigValue(u"", u"FIRST_RUN", u"0");
     WriteConfigValue(u"", u"LIB_NAME", FromUtf8(library.string()));
 
-    QApplication application(argc, argv);
+    TimedApplication application(argc, argv);
     double first = -1;
     double last = -1;
     double longestStall = 0;
     long shown = 0;
     long loaded = 0;
+    // Gaps of more than 50 ms: how long, when they ended, titles shown and loaded by then.
+    struct Stall {
+        double gap, at;
+        long shown, loaded;
+    };
+    std::vector<Stall> stalls;
     {
         ui::QtMainThread mainThread;
         ui::QtUi qtUi;
@@ -108,7 +150,12 @@ int main(int argc, char** argv) {
         ticker.setInterval(10);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             const auto now = Clock::now();
-            longestStall = std::max(longestStall, Seconds(now - lastTick));
+            const double gap = Seconds(now - lastTick);
+            longestStall = std::max(longestStall, gap);
+            if (gap > 0.05) {
+                stalls.push_back({gap, Seconds(now - start), model.ShownTitles(),
+                                  static_cast<long>(dlg.Titles().GetCount())});
+            }
             lastTick = now;
             if (first < 0 && model.ShownTitles() > 0) {
                 first = Seconds(now - start);
@@ -139,6 +186,13 @@ int main(int argc, char** argv) {
     std::printf("first title shown     %.3f s\n", first);
     std::printf("last title shown      %.3f s\n", last);
     std::printf("longest loop stall    %.1f ms\n", longestStall * 1000);
+    for (const Stall& stall : stalls) {
+        std::printf("  stall %.1f ms ending at %.3f s (shown %ld, loaded %ld)\n", stall.gap * 1000,
+                    stall.at, stall.shown, stall.loaded);
+    }
+    for (const TimedApplication::Slow& slow : application.slow) {
+        std::printf("  slow event %.1f ms: %s\n", slow.ms, slow.what.c_str());
+    }
     bench::Goals goals;
     goals.Require("every title loaded and shown", loaded == count && shown == count && last >= 0);
     goals.AtMost("first title shown (s)", first < 0 ? 1e9 : first, 1.0, "%.3f");

@@ -61,7 +61,7 @@ FolderTreeModel::FolderTreeModel(CVELLOXDlg& dlg, QObject* parent)
 
 FolderTreeModel::Entry& FolderTreeModel::At(NodeId node) {
     if (static_cast<size_t>(node) >= m_entries.size()) {
-        m_entries.resize(std::max(static_cast<size_t>(node) + 1, m_entries.size() * 2));
+        m_entries.resize(static_cast<size_t>(node) + 1);
     }
     return m_entries[static_cast<size_t>(node)];
 }

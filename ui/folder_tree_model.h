@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QTimer>
 #include <QTreeView>
+#include <deque>
 #include <vector>
 
 namespace vellox {
@@ -80,7 +81,7 @@ private:
     QIcon TitleIcon(int icon) const;
 
     CVELLOXDlg& m_dlg;
-    std::vector<Entry> m_entries; // index = node number
+    std::deque<Entry> m_entries; // index = node number; grows in blocks, never copied whole
     std::vector<NodeId> m_pending;
     std::vector<NodeId> m_dirty;
     long m_shownTitles = 0;
