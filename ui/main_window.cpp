@@ -134,6 +134,7 @@ MainWindow::MainWindow(MainWindowParts& parts, QWidget* parent)
     m_logLink->setTextFormat(Qt::RichText);
     m_logLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     m_logLink->setFocusPolicy(Qt::TabFocus);
+    m_logLink->setAccessibleName(tr("Log"));
     m_logLink->hide();
     connect(m_logLink, &QLabel::linkActivated, this,
             [this] { m_dlg->Log().SetViewShown(!m_dlg->Log().ViewShown()); });

@@ -18,6 +18,7 @@
 #include "store/save_title.h"
 #include "styles/text/string_tools.h"
 #include "support/test_support.h"
+#include "ui/app_fonts.h"
 #include "ui/folder_tree_model.h"
 #include "ui/library_panes.h"
 #include "ui/main_menus.h"
@@ -235,6 +236,32 @@ private slots:
         program.window->Tree()->expand(model.IndexOf(FolderNode(dlg, u"Reviews\\Heart\\")));
         QApplication::processEvents();
         test::Screenshot(program.window.get(), QStringLiteral("main_window"));
+        test::UseLargeFont();
+        QTest::qWait(100); // the window lays itself out again for the new font
+        test::Screenshot(program.window.get(), QStringLiteral("main_window_large_font"));
+        test::UseDefaultFont();
+    }
+
+    void windowFontFallsBackToAnInstalledSansSerif() {
+        struct Case {
+            QStringList installed;
+            QString chosen;
+        };
+        const Case cases[] = {
+            {{QStringLiteral("DejaVu Sans"), QStringLiteral("verdana")}, QStringLiteral("verdana")},
+            {{QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")},
+             QStringLiteral("DejaVu Sans")},
+            {{QStringLiteral("Noto Sans"), QStringLiteral("Courier")}, QStringLiteral("Noto Sans")},
+            {{QStringLiteral("Courier")}, QString()},
+        };
+        for (const Case& c : cases) {
+            QCOMPARE(ChooseFontFamily(c.installed, SansSerifFallbacks()), c.chosen);
+        }
+        // On this system: DejaVu Sans is installed by the project's dependencies.
+        const QFont before = QApplication::font();
+        QVERIFY(!UseWindowFont().isEmpty());
+        QCOMPARE(QApplication::font().pointSizeF(), before.pointSizeF());
+        QApplication::setFont(before);
     }
 
     void ticksAndSelection() {
