@@ -3,8 +3,9 @@
 // 100,000) in a temporary folder, starts the main window on it as the library of the last run
 // (offscreen unless QT_QPA_PLATFORM says otherwise) and measures, from the start-up, the time
 // until the tree shows its first title and until it shows the last, and the longest gap of a
-// 10 ms timer on the event loop while the loader runs. Goals: first title within 1 s, no
-// stall over 100 ms. The exit status is non-zero when a goal is missed or a title is not
+// 10 ms timer on the event loop while the loader runs; the gaps over 50 ms and the events that
+// took over 40 ms are listed, to tell where a stall comes from. Goals: first title within 1 s,
+// no stall over 100 ms. The exit status is non-zero when a goal is missed or a title is not
 // shown. Preferences and user files go to the temporary folder.
 //
 // usage: bench_main_window [N]

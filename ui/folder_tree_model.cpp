@@ -57,6 +57,11 @@ FolderTreeModel::FolderTreeModel(CVELLOXDlg& dlg, QObject* parent)
     QStyle* style = QApplication::style();
     m_folderOpen = style->standardIcon(QStyle::SP_DirOpenIcon);
     m_folderClosed = style->standardIcon(QStyle::SP_DirClosedIcon);
+    // Drawn now, not at the first paint of a loading library (the first use of a font can
+    // take a while).
+    for (const KindMark& mark : kKindMarks) {
+        m_titleIcons.push_back(DrawKindIcon(mark));
+    }
 }
 
 FolderTreeModel::Entry& FolderTreeModel::At(NodeId node) {
@@ -391,11 +396,6 @@ void FolderTreeModel::SetExpanded(const QModelIndex& index, bool expanded) {
 }
 
 QIcon FolderTreeModel::TitleIcon(int icon) const {
-    if (m_titleIcons.empty()) {
-        for (const KindMark& mark : kKindMarks) {
-            m_titleIcons.push_back(DrawKindIcon(mark));
-        }
-    }
     const size_t at = icon >= 2 ? static_cast<size_t>(icon - 2) : 0;
     return m_titleIcons[at < m_titleIcons.size() ? at : 0];
 }

@@ -87,7 +87,7 @@ private:
     long m_shownTitles = 0;
     QTimer m_timer;
     QIcon m_folderOpen, m_folderClosed;
-    mutable std::vector<QIcon> m_titleIcons;
+    std::vector<QIcon> m_titleIcons;
 };
 
 // The tree view: Space ticks the highlighted node, Insert adds a title of the last kind added;
