@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -291,6 +292,15 @@ private slots:
         QCOMPARE(model.data(title, Qt::CheckStateRole).toInt(), int(Qt::Checked));
         QTest::keyClick(tree, Qt::Key_Space);
         QVERIFY(!dlg.Tree().IsTicked(model.NodeOf(title)));
+        // A click on a node's check box ticks it.
+        const QModelIndex other = model.index(model.rowCount() - 2, 0);
+        const QRect rect = tree->visualRect(other);
+        const int indicator = tree->style()->pixelMetric(QStyle::PM_IndicatorWidth);
+        const QPoint box(rect.left() + tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) +
+                             1 + indicator / 2,
+                         rect.center().y());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box);
+        QVERIFY(dlg.Tree().IsTicked(model.NodeOf(other)));
         // Deselect All unticks everything.
         program.window->RunCommand(cmd::kDeselectAll);
         QVERIFY(dlg.Tree().TickedTitles().empty());
@@ -463,17 +473,22 @@ private slots:
             path->setText(QStringLiteral("Reviews\\"));
             test::WhenModal([&](QWidget* confirm) {
                 AnswerMessage(confirm, QMessageBox::Ok);
-                QTimer::singleShot(400, [&] {
+                // Cancel once the second title is in hand.
+                auto* watch = new QTimer(program.window.get());
+                QObject::connect(watch, &QTimer::timeout, [&, watch] {
                     ProgressWindow* progress = program.ui->Progress();
-                    if (progress) {
-                        progressText = progress->Text();
-                        test::Screenshot(progress, QStringLiteral("main_window_bulk_move"));
-                        for (QPushButton* button : progress->findChildren<QPushButton*>()) {
-                            button->click(); // Cancel, the display's one button
-                        }
-                        cancelled = progress->Cancelled();
+                    if (!progress || !progress->Text().contains(QStringLiteral(" 2 of "))) {
+                        return;
                     }
+                    watch->stop();
+                    progressText = progress->Text();
+                    test::Screenshot(progress, QStringLiteral("main_window_bulk_move"));
+                    for (QPushButton* button : progress->findChildren<QPushButton*>()) {
+                        button->click(); // Cancel, the display's one button
+                    }
+                    cancelled = progress->Cancelled();
                 });
+                watch->start(10);
             });
             QMetaObject::invokeMethod(chooser, "accept");
         });
@@ -543,6 +558,12 @@ private slots:
         menus->RebuildRecent();
         QCOMPARE(menus->RecentMenu()->actions().size(), 1);
         QCOMPARE(menus->RecentMenu()->actions().front()->data().toInt(), cmd::kRecentFirst);
+        // Escape minimises the window.
+        program.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(program.window.get()));
+        QTest::keyClick(program.window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(program.window->isMinimized());
+        program.window->showNormal();
         // Closing the library greys them again and empties the tree.
         program.window->RunCommand(cmd::kCloseLibrary);
         QVERIFY(!menus->Menu(1)->menuAction()->isEnabled());
