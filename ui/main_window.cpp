@@ -183,6 +183,7 @@ MainWindow::MainWindow(MainWindowParts& parts, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+    m_endingWindow = true;
     m_dlg->SetView(nullptr);
     m_dlg->Search().showSearchDialog = {};
     m_parts.ui.SetBalloonFallback({});
@@ -341,6 +342,9 @@ void MainWindow::TreeTicksChanged(int node) {
 // ---- The log --------------------------------------------------------------------------------
 
 void MainWindow::OnLogChanged() {
+    if (m_endingWindow) {
+        return; // the log's last lines, written as the logic ends, have no view left
+    }
     const AppLog& log = m_dlg->Log();
     m_logLink->setVisible(log.LinkVisible());
     m_logLink->setText(

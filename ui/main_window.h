@@ -106,6 +106,7 @@ private:
     // Set while the view moves its current item to follow the logic's selection.
     bool m_following = false;
     bool m_started = false;
+    bool m_endingWindow = false;
 };
 
 // Builds the main window. It routes balloons that no tray shows to its status line and log.
