@@ -53,6 +53,9 @@ CVELLOXDlg::CVELLOXDlg(Cvellox_libApp& app, Ui& ui, MainThread& mainThread,
     // WM_USER+8: the selected folder's preview follows its count. One request per folder is
     // enough while it waits, so loading a library into a selected folder stays cheap.
     m_tree.onCountChanged = [this](NodeId folder) {
+        if (m_view) {
+            m_view->TreeNodeChanged(folder);
+        }
         if (folder != m_tree.Selected() || folder == m_countRequestPosted) {
             return;
         }
@@ -68,9 +71,38 @@ CVELLOXDlg::CVELLOXDlg(Cvellox_libApp& app, Ui& ui, MainThread& mainThread,
             OnFolderCountChanged(folder);
         });
     };
+    // The view mirrors the tree's shape.
+    m_tree.onShape.added = [this](NodeId node) {
+        if (m_view) {
+            m_view->TreeNodeAdded(node);
+        }
+    };
+    m_tree.onShape.removed = [this](NodeId node, NodeId parent) {
+        if (m_view) {
+            m_view->TreeNodeRemoved(node, parent);
+        }
+    };
+    m_tree.onShape.renamed = [this](NodeId folder) {
+        if (m_view) {
+            m_view->TreeNodeChanged(folder);
+        }
+    };
+    m_tree.onShape.ticked = [this](NodeId node) {
+        if (m_view) {
+            m_view->TreeTicksChanged(node);
+        }
+    };
+    m_tree.onShape.cleared = [this] {
+        if (m_view) {
+            m_view->TreeCleared();
+        }
+    };
 }
 
 CVELLOXDlg::~CVELLOXDlg() {
+    StopStylesMenuTimer();
+    m_tree.onShape = {};
+    m_tree.onCountChanged = {};
     SetLogSink({});
     m_alive.reset();
     // The titles report to nobody from now on; their loader is stopped with the others.
@@ -92,8 +124,10 @@ void CVELLOXDlg::WriteLog(std::u16string_view text, bool toLog) {
         m_status.Set(std::move(clean));
         return;
     }
-    ShowStatusBalloon(clean);
+    // Into the log first: where no tray shows the balloon, its text goes to the log, which
+    // then holds it already.
     m_log.Add(FormatLogEntry(TimeStamp(u':'), clean));
+    ShowStatusBalloon(clean);
 }
 
 bool CVELLOXDlg::LoadPreferences() {
@@ -131,7 +165,57 @@ void CVELLOXDlg::OnInitDialog() {
         WriteLog(FormatMessage(text::kLibraryNotLoaded, {m_preferences.libraryPath}), true);
     }
     m_preferences.firstRun = 0;
+    MenusChanged();
+    StartStylesMenuTimer();
     ShowStatusBalloon(u"");
+}
+
+void CVELLOXDlg::StartStylesMenuTimer() {
+    StopStylesMenuTimer();
+    m_stylesInMenu = 0;
+    std::weak_ptr<bool> alive = m_alive;
+    m_stylesMenuTimer = m_mainThread.StartTimer(kStylesMenuDelay, [this, alive] {
+        if (alive.lock()) {
+            m_stylesMenuTimer = 0;
+            StylesMenuTick();
+        }
+    });
+}
+
+void CVELLOXDlg::StopStylesMenuTimer() {
+    if (m_stylesMenuTimer != 0) {
+        m_mainThread.KillTimer(m_stylesMenuTimer);
+        m_stylesMenuTimer = 0;
+    }
+}
+
+void CVELLOXDlg::StylesMenuTick() {
+    StyleContext& styles = m_app.Styles();
+    const int count = styles.Styles().GetCount();
+    std::vector<StyleMenuItem> items;
+    while (m_stylesInMenu < count && items.size() < kStylesPerTick) {
+        const CStyle* style = styles.Styles().GetAt(m_stylesInMenu);
+        if (style) {
+            items.push_back(
+                {cmd::kStyleFirst + m_stylesInMenu, Trim(style->Group()), style->Name()});
+        }
+        ++m_stylesInMenu;
+    }
+    if (m_styleName.empty() && !items.empty()) {
+        SetChosenStyleName(items.front().name);
+    }
+    if (!items.empty() && m_view) {
+        m_view->StyleMenuItemsAdded(items);
+    }
+    if (m_stylesInMenu < count || !styles.IsStyleListLoaded()) {
+        std::weak_ptr<bool> alive = m_alive;
+        m_stylesMenuTimer = m_mainThread.StartTimer(kStylesMenuDelay, [this, alive] {
+            if (alive.lock()) {
+                m_stylesMenuTimer = 0;
+                StylesMenuTick();
+            }
+        });
+    }
 }
 
 void CVELLOXDlg::Shutdown(bool endSession) {
@@ -140,6 +224,7 @@ void CVELLOXDlg::Shutdown(bool endSession) {
     for (WorkerSlot* slot : slots) {
         slot->RequestCancel();
     }
+    StopStylesMenuTimer();
     SavePreferences();
     for (WorkerSlot* slot : slots) {
         WaitForWorker(slot->Done(), kShutdownWaitMs, m_ui, m_mainThread);

@@ -70,6 +70,18 @@ public:
     // "Bibliant R503", " - " and the chosen style's name when one is chosen, then " - " and the
     // library file's name in title case when a library is open.
     std::u16string WindowTitle() const;
+
+    // The styles-menu timer: every 250 ms up to ten further styles of the style list go into
+    // the Styles menu (the view's StyleMenuItemsAdded), with their group names; it is armed
+    // again while styles remain or the list is still loading. When no style is chosen yet,
+    // the first style met becomes the chosen one. Started by OnInitDialog, stopped by Shutdown.
+    static constexpr std::chrono::milliseconds kStylesMenuDelay{250};
+    static constexpr size_t kStylesPerTick = 10;
+    void StartStylesMenuTimer();
+    void StopStylesMenuTimer();
+    void StylesMenuTick();
+    // The styles put into the Styles menu so far.
+    int StylesInMenu() const { return m_stylesInMenu; }
     void SetChosenStyleName(std::u16string name);
     const std::u16string& ChosenStyleName() const { return m_styleName; }
     bool IsLibraryOpen() const { return m_libraryOpen; }
@@ -232,6 +244,9 @@ public:
     enum class CommandResult { Done, NotAvailable, Unknown };
     // Runs main-menu, context-menu and accelerator command `command`.
     CommandResult OnCommand(int command);
+    // False for a command whose work belongs to a part that is not built in (or that the view
+    // lacks): it would only say "Not implemented yet.", so menus grey it.
+    bool CommandAvailable(int command) const;
     // Keys the main window routes. Accelerators (Ctrl+letter, Delete, Alt+X, Enter, F3) are
     // only translated while the window is active; Insert, Space and Enter in the tree and
     // Escape are handled by the tree and the window themselves.
@@ -400,6 +415,9 @@ private:
     int m_viewTimer = 0;
     std::unique_ptr<SearchResults> m_search;
     MainWindowView* m_view = nullptr;
+    // The styles-menu timer (MainThread id, 0 when none) and the styles put in so far.
+    int m_stylesMenuTimer = 0;
+    int m_stylesInMenu = 0;
 };
 
 } // namespace vellox

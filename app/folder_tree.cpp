@@ -35,6 +35,9 @@ void FolderTree::Clear() {
     m_selected = kNone;
     m_live = 1;
     m_titleNodes.clear();
+    if (onShape.cleared) {
+        onShape.cleared();
+    }
 }
 
 const FolderTree::Node* FolderTree::Get(NodeId node) const {
@@ -151,6 +154,9 @@ FolderTree::NodeId FolderTree::NewNode(NodeId parent, bool folder) {
         p.children.push_back(id);
     }
     ++m_live;
+    if (onShape.added) {
+        onShape.added(id);
+    }
     return id;
 }
 
@@ -218,10 +224,18 @@ bool FolderTree::RemoveFolder(std::u16string_view folderPath) {
     if (node == kNone || node == kRoot) {
         return false;
     }
-    AddToCounts(m_nodes[node].parent, -TitleCount(node));
+    const NodeId parent = m_nodes[node].parent;
+    AddToCounts(parent, -TitleCount(node));
     Unlink(node);
     Free(node);
+    Removed(node, parent);
     return true;
+}
+
+void FolderTree::Removed(NodeId node, NodeId parent) {
+    if (onShape.removed) {
+        onShape.removed(node, parent);
+    }
 }
 
 FolderTree::NodeId FolderTree::AddTitle(int index, std::u16string_view folderPath, int icon) {
@@ -247,9 +261,11 @@ bool FolderTree::RemoveTitle(NodeId title) {
     if (!n || n->folder) {
         return false;
     }
-    AddToCounts(n->parent, -1);
+    const NodeId parent = n->parent;
+    AddToCounts(parent, -1);
     Unlink(title);
     Free(title);
+    Removed(title, parent);
     return true;
 }
 
@@ -294,6 +310,9 @@ void FolderTree::Rename(NodeId folder, std::u16string name) {
     if (IsFolder(folder) && folder != kRoot) {
         m_lastFolder = kNone;
         m_nodes[folder].name = std::move(name);
+        if (onShape.renamed) {
+            onShape.renamed(folder);
+        }
     }
 }
 
@@ -305,9 +324,16 @@ void FolderTree::SetTicked(NodeId node, bool ticked) {
     if (!Get(node)) {
         return;
     }
+    TickBelow(node, ticked);
+    if (onShape.ticked) {
+        onShape.ticked(node);
+    }
+}
+
+void FolderTree::TickBelow(NodeId node, bool ticked) {
     m_nodes[node].ticked = ticked;
     for (NodeId child : m_nodes[node].children) {
-        SetTicked(child, ticked);
+        TickBelow(child, ticked);
     }
 }
 

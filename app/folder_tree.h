@@ -9,6 +9,7 @@
 
 #include "store/title_file.h"
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -77,6 +78,18 @@ public:
     // removed or moved and every folder above it).
     std::function<void(NodeId)> onCountChanged;
 
+    // What a view that mirrors the tree is told, each right after the change; unset ones are
+    // skipped. Node numbers of removed nodes are used again for new ones, so a mirror drops a
+    // removed node (and everything it had below it) before it hears of the next addition.
+    struct ShapeHooks {
+        std::function<void(NodeId node)> added;                  // a folder or title node was made
+        std::function<void(NodeId node, NodeId parent)> removed; // with everything below it
+        std::function<void(NodeId folder)> renamed;
+        std::function<void(NodeId node)> ticked; // the tick of `node` and everything below it
+        std::function<void()> cleared;           // only the root is left
+    };
+    ShapeHooks onShape;
+
 private:
     static constexpr NodeId kRoot = 1;
     struct Node {
@@ -97,9 +110,13 @@ private:
     void Unlink(NodeId node);
     void Free(NodeId node);
     void CollectTicked(NodeId node, std::vector<NodeId>& titles) const;
+    void TickBelow(NodeId node, bool ticked);
+    void Removed(NodeId node, NodeId parent);
     void RememberTitleNode(int index, NodeId node);
 
-    std::vector<Node> m_nodes; // index = NodeId; slot 0 unused
+    // Index = NodeId; slot 0 unused. A deque grows in small blocks: a library of 100,000 titles
+    // never copies every node into fresh memory in one step while it loads.
+    std::deque<Node> m_nodes;
     std::vector<NodeId> m_free;
     NodeId m_selected = kNone;
     size_t m_live = 0;

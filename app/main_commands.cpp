@@ -215,6 +215,26 @@ CVELLOXDlg::CommandResult CVELLOXDlg::OnCommand(int command) {
     return CommandResult::Done;
 }
 
+bool CVELLOXDlg::CommandAvailable(int command) const {
+    for (int later : kLaterCommands) {
+        if (later == command) {
+            return false;
+        }
+    }
+    switch (command) {
+    case kFindArticles:
+    case kFindArticlesQuiet:
+    case kFindCitations:
+        return m_view && m_view->HasLiteratureSearch();
+    case kImportPdfFile:
+    case kImportPdfFolder:
+    case kImportPdfComputer:
+        return m_view && m_view->HasPdfImport();
+    default:
+        return true;
+    }
+}
+
 int CVELLOXDlg::AcceleratorCommand(const KeyPress& press) {
     switch (press.key) {
     case Key::Delete:

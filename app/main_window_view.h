@@ -9,8 +9,17 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vellox {
+
+// One style item of the Styles menu: its command number (40500 + the style's index), its
+// group submenu (empty: the Styles menu itself) and its name.
+struct StyleMenuItem {
+    int command = 0;
+    std::u16string group;
+    std::u16string name;
+};
 
 class MainWindowView {
 public:
@@ -28,6 +37,25 @@ public:
     virtual void MenusChanged() {}
     // A style was chosen (the check marks of the Styles menu follow).
     virtual void StyleChosen() {}
+    // The styles-menu timer put these styles into the Styles menu (in the style list's order).
+    virtual void StyleMenuItemsAdded(const std::vector<StyleMenuItem>& items) { (void)items; }
+
+    // ---- The folder tree (FolderTree), told right after each change ------------------------
+    // Nodes are the tree's node numbers. A removed node's number may come back for a new node,
+    // so a view that mirrors the tree forgets a removed node (and what was below it) at once.
+    // Only the root is left.
+    virtual void TreeCleared() {}
+    // A folder or title node was made (a title moved between folders is removed and made again).
+    virtual void TreeNodeAdded(int node) { (void)node; }
+    // `node` and everything below it left `parent`.
+    virtual void TreeNodeRemoved(int node, int parent) {
+        (void)node;
+        (void)parent;
+    }
+    // A folder's name or its title count changed.
+    virtual void TreeNodeChanged(int node) { (void)node; }
+    // The tick of `node` and of everything below it may have changed.
+    virtual void TreeTicksChanged(int node) { (void)node; }
 
     // ---- Requests; false: the view has no such part ------------------------------------------
     // Shows an HTML file in the web view.
@@ -55,6 +83,8 @@ public:
     }
     // Whether OpenLiteratureSearch is there (the start-up wizard asks before its questions).
     virtual bool HasLiteratureSearch() const { return false; }
+    // Whether ImportPdfFile is there (the PDF import commands are greyed without it).
+    virtual bool HasPdfImport() const { return false; }
     // The literature search with its query, Google Scholar flag and citation flag.
     virtual bool OpenLiteratureSearch(const std::u16string& query, bool googleScholar,
                                       bool citations) {

@@ -617,5 +617,32 @@ TEST_F(ViewerTest, ResearchDataOpensAtOnce) {
     EXPECT_EQ(loop.PendingTimers(), 0u);
 }
 
+// Menus grey the commands whose work is not built in: they only say "Not implemented yet.".
+// The literature search and the PDF import are there when the view has them.
+TEST_F(CommandsTest, CommandsWithoutTheirWorkAreNotAvailable) {
+    struct Case {
+        int command;
+        bool available;
+    };
+    const Case withoutParts[] = {
+        {cmd::kSelectLibrary, true},  {cmd::kImportMedlars, true},   {cmd::kCreateFolder, true},
+        {cmd::kInstallAddin, false},  {cmd::kFindBooks, false},      {cmd::kRssFeeds, false},
+        {cmd::kHelpContents, false},  {cmd::kFindArticles, false},   {cmd::kFindCitations, false},
+        {cmd::kImportPdfFile, false}, {cmd::kImportPdfFolder, false}};
+    for (const Case& c : withoutParts) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(dlg.CommandAvailable(c.command), c.available);
+        if (!c.available && c.command != cmd::kFindCitations) {
+            EXPECT_EQ(dlg.OnCommand(c.command), CVELLOXDlg::CommandResult::NotAvailable);
+        }
+    }
+    view.openLiteratureSearch = [](const std::u16string&, bool, bool) {};
+    EXPECT_TRUE(dlg.CommandAvailable(cmd::kFindArticles));
+    EXPECT_TRUE(dlg.CommandAvailable(cmd::kFindCitations));
+    EXPECT_FALSE(dlg.CommandAvailable(cmd::kImportPdfComputer));
+    view.importPdfFile = [](const std::u16string&) { return true; };
+    EXPECT_TRUE(dlg.CommandAvailable(cmd::kImportPdfComputer));
+}
+
 } // namespace
 } // namespace vellox::test

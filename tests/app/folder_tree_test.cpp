@@ -3,6 +3,8 @@
 #include "app/folder_tree.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace vellox;
 
@@ -68,6 +70,43 @@ TEST(FolderTree, TitlesFollowFoldersThatChangeBetweenThem) {
     FolderTree::NodeId fourth = tree.AddTitle(3, u"A\\", 2);
     EXPECT_EQ(tree.FolderPath(fourth), u"A\\");
     EXPECT_EQ(tree.TitleCount(tree.Root()), 1);
+}
+
+// A view that mirrors the tree hears of every change of its shape right after it, a removal
+// before the node's number is used again.
+TEST(FolderTree, ShapeHooksTellEveryChangeInOrder) {
+    FolderTree tree;
+    std::vector<std::string> heard;
+    tree.onShape.added = [&](FolderTree::NodeId node) {
+        heard.push_back("added " + std::to_string(node) + " under " +
+                        std::to_string(tree.Parent(node)));
+    };
+    tree.onShape.removed = [&](FolderTree::NodeId node, FolderTree::NodeId parent) {
+        EXPECT_FALSE(tree.Exists(node));
+        heard.push_back("removed " + std::to_string(node) + " from " + std::to_string(parent));
+    };
+    tree.onShape.renamed = [&](FolderTree::NodeId node) {
+        heard.push_back("renamed " + std::to_string(node));
+    };
+    tree.onShape.ticked = [&](FolderTree::NodeId node) {
+        heard.push_back("ticked " + std::to_string(node));
+    };
+    tree.onShape.cleared = [&] { heard.push_back("cleared"); };
+
+    const FolderTree::NodeId title = tree.AddTitle(0, u"A\\B\\", 3); // A=2, B=3, title=4
+    tree.EnsureFolder(u"C\\");                                       // 5
+    const FolderTree::NodeId moved = tree.MoveTitle(title, u"C\\");
+    EXPECT_EQ(moved, title); // the freed number comes back at once
+    tree.Rename(tree.FindFolder(u"C\\"), u"D");
+    tree.SetTicked(tree.Root(), true);
+    EXPECT_TRUE(tree.RemoveFolder(u"A\\"));
+    tree.RemoveTitle(moved);
+    tree.Clear();
+    const std::vector<std::string> expected = {
+        "added 2 under 1",  "added 3 under 2",  "added 4 under 3", "added 5 under 1",
+        "removed 4 from 3", "added 4 under 5",  "renamed 5",       "ticked 1",
+        "removed 2 from 1", "removed 4 from 5", "cleared"};
+    EXPECT_EQ(heard, expected);
 }
 
 } // namespace

@@ -20,6 +20,8 @@ public:
     std::vector<std::string> calls;
     // The window titles shown.
     std::vector<std::u16string> titles;
+    // The Styles menu's items as the styles-menu timer handed them over, one list per tick.
+    std::vector<std::vector<StyleMenuItem>> styleMenuBatches;
     int Count(const std::string& call) const {
         int n = 0;
         for (const std::string& c : calls) {
@@ -54,6 +56,9 @@ public:
             onStyleChosen();
         }
     }
+    void StyleMenuItemsAdded(const std::vector<StyleMenuItem>& items) override {
+        styleMenuBatches.push_back(items);
+    }
     bool ShowHtmlFile(const std::u16string& path) override {
         calls.push_back("ShowHtmlFile");
         return Run(showHtmlFile, path);
@@ -71,6 +76,7 @@ public:
         return Run(openImportDialog, modeWord);
     }
     bool HasLiteratureSearch() const override { return static_cast<bool>(openLiteratureSearch); }
+    bool HasPdfImport() const override { return static_cast<bool>(importPdfFile); }
     bool OpenLiteratureSearch(const std::u16string& query, bool googleScholar,
                               bool citations) override {
         calls.push_back("OpenLiteratureSearch");

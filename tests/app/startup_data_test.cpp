@@ -8,6 +8,7 @@
 #include "recorder_view.h"
 #include "search/cold_keywords.h"
 #include "store/CTitle.h"
+#include "styles/text/string_tools.h"
 #include "support/scripted_ui.h"
 
 #include <gtest/gtest.h>
@@ -63,4 +64,56 @@ TEST(StartupWithShippedData, ListsLoadInSlicesAndTheDefaultStyleIsChosen) {
     std::u16string error;
     article->SetField(u"Journal", u"J Biol Chem", error);
     EXPECT_EQ(article->GetField(u"Journal"), u"J Biol Chem");
+}
+
+// The styles-menu timer hands the style list to the Styles menu ten styles a tick, in the
+// list's order with their trimmed group names, until the list has loaded and every style is in;
+// the chosen style (the default style's) stays chosen, and shutdown stops the timer.
+TEST(StartupWithShippedData, StylesMenuFillsTenStylesATick) {
+    for (const char* name : {"Vxstyle.list.e", "Vxdef.style", "COLD_KEYWORDS.dat"}) {
+        fs::copy_file(fs::path(VELLOX_BUILD_PROGRAM_DIR) / name, ProgramFolder() / name,
+                      fs::copy_options::overwrite_existing);
+    }
+    ManualLoop loop(ManualLoop::Clock::Virtual);
+    ScriptedUi ui;
+    Cvellox_libApp app(ui, loop);
+    app.Start();
+    CVELLOXDlg dlg(app, ui, loop, u"");
+    test::RecorderView view;
+    view.runStartupWizard = [] {};
+    dlg.SetView(&view);
+    dlg.OnInitDialog();
+    EXPECT_TRUE(view.styleMenuBatches.empty()); // the first tick is 250 ms away
+    for (int tick = 0; tick < 2000 && !(app.Styles().IsStyleListLoaded() &&
+                                        dlg.StylesInMenu() == app.Styles().Styles().GetCount());
+         ++tick) {
+        loop.AdvanceBy(50ms);
+    }
+    const int count = app.Styles().Styles().GetCount();
+    ASSERT_GE(count, 25);
+    ASSERT_EQ(dlg.StylesInMenu(), count);
+    int next = 0;
+    for (const std::vector<StyleMenuItem>& batch : view.styleMenuBatches) {
+        EXPECT_LE(batch.size(), CVELLOXDlg::kStylesPerTick);
+        for (const StyleMenuItem& item : batch) {
+            const CStyle* style = app.Styles().Styles().GetAt(next);
+            ASSERT_NE(style, nullptr);
+            EXPECT_EQ(item.command, 40500 + next);
+            EXPECT_EQ(item.name, style->Name());
+            EXPECT_EQ(item.group, Trim(style->Group()));
+            ++next;
+        }
+    }
+    EXPECT_EQ(next, count);
+    EXPECT_EQ(dlg.ChosenStyleName(), u"APA");
+    // Nothing more once every style is in.
+    const size_t batches = view.styleMenuBatches.size();
+    loop.AdvanceBy(1000ms);
+    EXPECT_EQ(view.styleMenuBatches.size(), batches);
+    // Shutdown stops a pending tick.
+    dlg.StartStylesMenuTimer();
+    dlg.Shutdown();
+    loop.AdvanceBy(1000ms);
+    EXPECT_EQ(view.styleMenuBatches.size(), batches);
+    app.End();
 }

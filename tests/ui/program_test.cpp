@@ -46,18 +46,25 @@ private slots:
         bool balloonShown = true;
         QString status;
         QStringList unexpected;
+        int wizardShown = 0;
         auto* poll = new QTimer(this);
         connect(poll, &QTimer::timeout, this, [&, poll] {
             if (QWidget* modal = QApplication::activeModalWidget()) {
-                // Start-up and the end must not stop on a message.
+                // The first start runs the start-up wizard, which is cancelled; start-up and
+                // the end must not stop on any other message.
                 auto* label = modal->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-                unexpected << (label ? label->text() : modal->windowTitle());
+                const QString text = label ? label->text() : modal->windowTitle();
+                if (text.contains(QStringLiteral("Welcome to the start-up wizard."))) {
+                    ++wizardShown;
+                } else {
+                    unexpected << text;
+                }
                 modal->close();
                 return;
             }
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 auto* window = qobject_cast<QMainWindow*>(widget);
-                if (window && window->isVisible()) {
+                if (window && window->isVisible() && wizardShown > 0) {
                     poll->stop();
                     title = window->windowTitle();
                     maximised = window->isMaximized();
@@ -72,6 +79,7 @@ private slots:
         ui::RunProgram(u"--first \"second arg\"");
         delete poll;
         QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u',')));
+        QCOMPARE(wizardShown, 1);
         QVERIFY(title.startsWith(QStringLiteral("Bibliant R503 - ")));
         QVERIFY(maximised);
         QVERIFY(!balloonShown);
