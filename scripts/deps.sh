@@ -16,6 +16,7 @@ packages=(
   qt6-base-dev qt6-pdf-dev  # the window program (Qt 6 Widgets; QtPdf for the viewer panes)
   libqt6svg6                # the SVG icon of the window and the tray
   fonts-dejavu-core         # a known font for the screenshots of the offscreen tests
+  libcurl4-openssl-dev ca-certificates  # the HTTP session of the online clients (https checked)
 )
 
 missing=()
