@@ -300,6 +300,28 @@ TEST_F(SessionTest, AnAddressWithoutASchemeIsAskedOverHttps) {
     EXPECT_EQ(m_server.RequestCount(), 0u);
 }
 
+TEST_F(SessionTest, OnlyHttpAndHttpsAreAsked) {
+    test::TempDir dir;
+    test::WriteFile(dir.path() / "local.txt", "private");
+    CMyInternetSession session = MakeSession();
+    std::u16string error;
+    EXPECT_FALSE(session.OpenURL(U16("file://" + (dir.path() / "local.txt").string()), error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(SessionTest, AnswersMadeFromTheQuery) {
+    m_server.ServeWith("/echo", [](const test::LoopbackRequest& request) {
+        return LoopbackAnswer::Text("asked for " + request.query);
+    });
+    CMyInternetSession session = MakeSession();
+    std::u16string error;
+    std::unique_ptr<CHttpFile> file = session.OpenURL(Url("/echo?id=1,2,3"), error);
+    ASSERT_TRUE(file) << Utf8(error);
+    ResponseReader::Status status;
+    EXPECT_EQ(ReadBody(*file, status), "asked for id=1,2,3");
+    EXPECT_EQ(file->Length(), 18);
+}
+
 TEST_F(SessionTest, RequestsToAServiceKeepToItsRate) {
     m_server.Serve("/e", LoopbackAnswer::Text("ok"));
     m_limits.Set("127.0.0.1", 2);

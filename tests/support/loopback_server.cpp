@@ -225,7 +225,12 @@ void LoopbackServer::ServeFile(std::string path, const std::filesystem::path& fi
 void LoopbackServer::ServeSequence(std::string path, std::vector<LoopbackAnswer> answers,
                                    std::vector<std::string> queryParts) {
     std::lock_guard lock(m_mutex);
-    m_routes.push_back(Route{std::move(path), std::move(queryParts), std::move(answers), 0});
+    m_routes.push_back(Route{std::move(path), std::move(queryParts), std::move(answers), 0, {}});
+}
+
+void LoopbackServer::ServeWith(std::string path, Handler handler) {
+    std::lock_guard lock(m_mutex);
+    m_routes.push_back(Route{std::move(path), {}, {}, 0, std::move(handler)});
 }
 
 std::vector<LoopbackRequest> LoopbackServer::Requests() const {
@@ -281,6 +286,9 @@ LoopbackAnswer LoopbackServer::Answer(const LoopbackRequest& request) {
                                          [&](const std::string& part) {
                                              return request.query.find(part) != std::string::npos;
                                          });
+        if (matches && route->handler) {
+            return route->handler(request);
+        }
         if (matches && !route->answers.empty()) {
             const size_t index = std::min(route->served++, route->answers.size() - 1);
             return route->answers[index];

@@ -14,6 +14,7 @@
 //                                  LoopbackAnswer::Text("ok")});
 //   server.Serve("/cut", LoopbackAnswer::Text(body).CutShortAfter(100));
 //   server.Serve("/slow", LoopbackAnswer::Text(body).Slowly(10, std::chrono::milliseconds(50)));
+//   server.ServeWith("/efetch", [](const LoopbackRequest& r) { return Records(r.query); });
 //   setting EUTILS_URL = server.BaseUrl();   // "http://127.0.0.1:PORT"
 //
 // A request is matched against the routes added last first, so a later route overrides an
@@ -25,6 +26,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -99,6 +101,12 @@ public:
     void ServeSequence(std::string path, std::vector<LoopbackAnswer> answers,
                        std::vector<std::string> queryParts = {});
 
+    // Answers requests for `path` with what `handler` makes of each (on the connection's
+    // thread, one call at a time), for answers that depend on the query: a batch of records
+    // chosen by its identifiers, a page by its offset.
+    using Handler = std::function<LoopbackAnswer(const LoopbackRequest& request)>;
+    void ServeWith(std::string path, Handler handler);
+
     std::vector<LoopbackRequest> Requests() const;
     size_t RequestCount() const;
     // Requests for `path` only.
@@ -110,6 +118,7 @@ private:
         std::vector<std::string> queryParts;
         std::vector<LoopbackAnswer> answers;
         size_t served = 0;
+        Handler handler;
     };
 
     void AcceptLoop();
