@@ -6,6 +6,7 @@
 
 #include "online/online_settings.h"
 #include "platform/messages.h"
+#include "platform/notify.h"
 #include "platform/text_convert.h"
 
 #include <algorithm>
@@ -434,6 +435,7 @@ std::unique_ptr<CHttpFile> CMyInternetSession::OpenURL(std::u16string_view url,
     if (url.empty() || m_closed || Cancelled()) {
         return nullptr;
     }
+    DebugOutput(u"Opening " + std::u16string(url) + u"\n");
     const std::string encoded = EncodeRequestUrl(url);
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!WaitUntil(m_limits.Reserve(UrlHost(encoded), std::chrono::steady_clock::now()))) {
