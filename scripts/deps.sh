@@ -17,6 +17,7 @@ packages=(
   libqt6svg6                # the SVG icon of the window and the tray
   fonts-dejavu-core         # a known font for the screenshots of the offscreen tests
   libcurl4-openssl-dev ca-certificates  # the HTTP session of the online clients (https checked)
+  openssl                   # a TLS server with an untrusted certificate in the online tests
 )
 
 missing=()
