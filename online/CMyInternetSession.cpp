@@ -438,7 +438,8 @@ std::unique_ptr<CHttpFile> CMyInternetSession::OpenURL(std::u16string_view url,
     DebugOutput(u"Opening " + std::u16string(url) + u"\n");
     const std::string encoded = EncodeRequestUrl(url);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!WaitUntil(m_limits.Reserve(UrlHost(encoded), std::chrono::steady_clock::now()))) {
+        if (!WaitUntil(
+                m_limits.Reserve(UrlHostAndPort(encoded), std::chrono::steady_clock::now()))) {
             return nullptr;
         }
         std::unique_ptr<CHttpFile> file = OpenOnce(encoded, error);
@@ -491,7 +492,7 @@ std::unique_ptr<CHttpFile> CMyInternetSession::OpenOnce(const std::string& url,
 }
 
 void ApplyServiceRateLimits(const OnlineSettings& settings, RateLimits& limits) {
-    const std::string host = UrlHost(ToUtf8(settings.eutilsUrl));
+    const std::string host = UrlHostAndPort(ToUtf8(settings.eutilsUrl));
     if (!host.empty()) {
         limits.Set(host, settings.NcbiRequestsPerSecond());
     }

@@ -123,7 +123,7 @@ private:
 };
 
 // Puts the request rate NCBI allows (3 a second, 10 with an API key) on the E-utilities host
-// of `settings`.
+// (and port, when the address names one) of `settings`.
 void ApplyServiceRateLimits(const OnlineSettings& settings, RateLimits& limits);
 
 } // namespace vellox

@@ -123,23 +123,41 @@ std::string EncodeRequestUrl(std::u16string_view url) {
     return out;
 }
 
-std::string UrlHost(std::string_view url) {
+namespace {
+
+// The authority of a URL without the user: "host", "host:port", "[::1]:port".
+std::string_view Authority(std::string_view url) {
     const size_t scheme = url.find("://");
     std::string_view rest = scheme == std::string_view::npos ? url : url.substr(scheme + 3);
     rest = rest.substr(0, rest.find_first_of("/?#"));
     if (const size_t at = rest.rfind('@'); at != std::string_view::npos) {
         rest.remove_prefix(at + 1);
     }
+    return rest;
+}
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+} // namespace
+
+std::string UrlHostAndPort(std::string_view url) {
+    return Lower(Authority(url));
+}
+
+std::string UrlHost(std::string_view url) {
+    std::string_view rest = Authority(url);
     if (!rest.empty() && rest.front() == '[') { // an IPv6 address
         const size_t end = rest.find(']');
         rest = rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1);
     } else {
         rest = rest.substr(0, rest.find(':'));
     }
-    std::string host(rest);
-    std::transform(host.begin(), host.end(), host.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return host;
+    return Lower(rest);
 }
 
 } // namespace vellox

@@ -81,5 +81,8 @@ std::string EncodeRequestUrl(std::u16string_view url);
 // The host name of a URL ("eutils.ncbi.nlm.nih.gov" of "https://eutils.ncbi.nlm.nih.gov/x"),
 // in lower case, without port or user; empty when there is none.
 std::string UrlHost(std::string_view url);
+// The host name followed by ":" and the port when the URL names one ("127.0.0.1:8080"): what
+// request rates are kept by, so that two servers on one machine keep theirs apart.
+std::string UrlHostAndPort(std::string_view url);
 
 } // namespace vellox

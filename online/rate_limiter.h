@@ -34,7 +34,7 @@ public:
     // The table every session uses unless it is given another.
     static RateLimits& Global();
 
-    // Sets (or, with 0 or less, removes) the limit of `host` (as UrlHost gives it). Setting
+    // Sets (or, with 0 or less, removes) the limit of `host` (as UrlHostAndPort gives it). Setting
     // the limit a host already has keeps its bookings.
     void Set(const std::string& host, int requestsPerSecond);
     // Books a request to `host`; the time it may start (`now` for a host without a limit).

@@ -324,7 +324,7 @@ TEST_F(SessionTest, AnswersMadeFromTheQuery) {
 
 TEST_F(SessionTest, RequestsToAServiceKeepToItsRate) {
     m_server.Serve("/e", LoopbackAnswer::Text("ok"));
-    m_limits.Set("127.0.0.1", 2);
+    m_limits.Set(UrlHostAndPort(m_server.BaseUrl()), 2);
     CMyInternetSession session = MakeSession();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 5; ++i) {
@@ -342,15 +342,15 @@ TEST_F(SessionTest, TheEutilsHostGetsNcbisRate) {
     settings.eutilsUrl = U16(m_server.BaseUrl());
     RateLimits limits;
     { CMyInternetSession session({}, {}, &limits, settings); }
-    EXPECT_EQ(limits.Limit("127.0.0.1"), 3);
+    EXPECT_EQ(limits.Limit("127.0.0.1:" + std::to_string(m_server.Port())), 3);
     settings.ncbiApiKey = u"key";
     { CMyInternetSession session({}, {}, &limits, settings); }
-    EXPECT_EQ(limits.Limit("127.0.0.1"), 10);
+    EXPECT_EQ(limits.Limit("127.0.0.1:" + std::to_string(m_server.Port())), 10);
 }
 
 TEST_F(SessionTest, ARateWaitEndsWhenTheRunIsCancelled) {
     m_server.Serve("/e", LoopbackAnswer::Text("ok"));
-    m_limits.Set("127.0.0.1", 1);
+    m_limits.Set(UrlHostAndPort(m_server.BaseUrl()), 1);
     CMyInternetSession session = MakeSession();
     std::u16string error;
     ASSERT_TRUE(session.OpenURL(Url("/e"), error));

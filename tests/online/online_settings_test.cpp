@@ -98,6 +98,8 @@ TEST(UrlHost, IsTheLowerCaseHostWithoutPortOrUser) {
     EXPECT_EQ(UrlHost("http://[::1]:80/"), "[::1]");
     EXPECT_EQ(UrlHost("scholar.google.com/scholar?q=a"), "scholar.google.com");
     EXPECT_EQ(UrlHost(""), "");
+    EXPECT_EQ(UrlHostAndPort("http://127.0.0.1:8080/x?y"), "127.0.0.1:8080");
+    EXPECT_EQ(UrlHostAndPort("https://EUtils.ncbi.nlm.nih.gov/e"), "eutils.ncbi.nlm.nih.gov");
 }
 
 } // namespace
