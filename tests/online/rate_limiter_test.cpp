@@ -28,6 +28,7 @@ TEST(RateLimiter, AllowsNRequestsInAnySecond) {
     RateLimiter limiter(3);
     const Clock::time_point t0 = Clock::now();
     std::vector<Clock::time_point> starts;
+    starts.reserve(10);
     for (int i = 0; i < 10; ++i) {
         starts.push_back(limiter.Reserve(t0)); // ten requests asked for at once
     }

@@ -23,6 +23,7 @@ namespace {
 
 int RunQuietly(std::vector<std::string> args) {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& arg : args) {
         argv.push_back(arg.data());
     }
@@ -43,10 +44,10 @@ int FreePort() {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    const bool found = bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
     close(probe);
-    return ntohs(address.sin_port);
+    return found ? ntohs(address.sin_port) : 0;
 }
 
 bool Accepts(int port) {
@@ -73,6 +74,7 @@ TEST(TlsSession, AnUntrustedCertificateIsRefused) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     const int port = FreePort();
+    ASSERT_NE(port, 0);
     const int server = RunQuietly({"openssl", "s_server", "-accept", std::to_string(port), "-cert",
                                    cert, "-key", key, "-www", "-quiet"});
     ASSERT_GT(server, 0);

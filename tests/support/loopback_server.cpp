@@ -313,7 +313,7 @@ void LoopbackServer::Deliver(int socket, const LoopbackAnswer& answer) {
     head += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
     head += "Connection: close\r\n";
     for (const auto& [name, value] : answer.headers) {
-        head += name + ": " + value + "\r\n";
+        head.append(name).append(": ").append(value).append("\r\n");
     }
     head += "\r\n";
     if (!SendAll(socket, head)) {
