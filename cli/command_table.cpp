@@ -203,9 +203,18 @@ const std::array kCommands = {
             "in alphabetical order, one a line: the term and the number of titles that give it,\n"
             "separated by a tab. With --json: an array of {\"term\", \"count\"}.\n",
             RunHotTerms},
-    Command{"online", "search PubMed, PMC, OMIM, Google Scholar, PLoS and catalogues (planned)",
-            "usage: bibliant online SERVICE QUERY [--json]\n\nNot available in this version yet.\n",
-            RunPlanned},
+    Command{"online", "fetch an address; search PubMed, PMC, OMIM, Scholar, PLoS (planned)",
+            "usage: bibliant online fetch URL [--mode bytes|lines|chunks] [--encoding "
+            "utf-8|windows-1252]\n"
+            "\n"
+            "Fetches URL (https when it names no scheme) with the session of the literature\n"
+            "searches and prints the answer as the readers see it: bytes (each byte one\n"
+            "character, bytes above 0x7F as U+FF80-U+FFFF), lines (UTF-8, line by line) or\n"
+            "chunks (the default; blocks decoded as --encoding, default utf-8). --verbose shows\n"
+            "the progress texts on standard error. Exit status 1 with the message on standard\n"
+            "error when the request fails, the server answers other than 2xx or the answer is\n"
+            "cut short; 2 on misuse. The searches themselves are not available yet.\n",
+            RunOnline},
     Command{"feeds", "subscribe to and check RSS feeds (planned)",
             "usage: bibliant feeds list | add URL | check\n\nNot available in this version yet.\n",
             RunPlanned},

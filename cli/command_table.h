@@ -63,6 +63,7 @@ int RunDelete(Context& context, Arguments& arguments);
 int RunMove(Context& context, Arguments& arguments);
 int RunImport(Context& context, Arguments& arguments);
 int RunSearch(Context& context, Arguments& arguments);
+int RunOnline(Context& context, Arguments& arguments);
 
 // A new empty record of a kind given by keyword or display name (any case); nullptr when
 // there is no such kind.

@@ -280,6 +280,20 @@ inline constexpr char16_t kReasonNoRecords[] =
     u"The file holds no records of a kind that the chosen source imports.";
 inline constexpr char16_t kReasonAllRefused[] =
     u"None of the %lu records found could be stored (blank, or refused by the library).";
+// The HTTP session: progress texts, failures and reading the answer.
+inline constexpr char16_t kHttpResolving[] = u"Looking up the IP address";
+inline constexpr char16_t kHttpResolved[] = u"Successfully found the IP address";
+inline constexpr char16_t kHttpConnecting[] = u"Connecting to the socket address";
+inline constexpr char16_t kHttpConnected[] = u"Successfully connected to the socket address";
+inline constexpr char16_t kHttpSending[] = u"Sending the information request to the server";
+inline constexpr char16_t kHttpSent[] = u"Successfully sent the information request to the server";
+inline constexpr char16_t kHttpClosing[] = u"Closing the connection to the server";
+inline constexpr char16_t kHttpClosed[] = u"Connection closed";
+inline constexpr char16_t kHttpCheckConnection[] =
+    u"\nPlease make sure that you have an active internet connection.";
+inline constexpr char16_t kHttpNotFound[] = u"The internet location %s could not be found.";
+inline constexpr char16_t kHttpStatusFailure[] = u"The server answered with HTTP status %s.";
+inline constexpr char16_t kHttpFileAccessError[] = u"There was a file access error.";
 } // namespace text
 
 // A number in decimal.

@@ -17,6 +17,8 @@ packages=(
   libqt6svg6                # the SVG icon of the window and the tray
   fonts-dejavu-core         # a known font for the screenshots of the offscreen tests
   xdg-utils                 # xdg-open: files and web addresses go to the desktop's programs
+  libcurl4-openssl-dev ca-certificates  # the HTTP session of the online clients (https checked)
+  openssl                   # a TLS server with an untrusted certificate in the online tests
 )
 
 missing=()
