@@ -70,7 +70,18 @@ bool EutilsCountReader::OnToken(const std::u16string& token, bool isTag) {
 
 EutilsRecordReader::EutilsRecordReader(RecordSink sink)
     : m_tokenizer([this](const std::u16string& token, bool isTag) {
-          if (isTag) {
+          if (isTag && EqualsNoCase(token, u"ERROR")) {
+              m_inError = true;
+              m_error.clear();
+          } else if (isTag && EqualsNoCase(token, u"/ERROR")) {
+              m_inError = false;
+              m_hasError = true;
+              m_error = Trim(m_error);
+          } else if (m_inError) {
+              if (!isTag) {
+                  m_error += token;
+              }
+          } else if (isTag) {
               OnTag(token);
           } else {
               OnText(token);

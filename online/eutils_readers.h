@@ -74,6 +74,10 @@ public:
     // The end of the answer: delivers the record still open. False when the sink stopped.
     bool Finish();
     bool Stopped() const { return m_stopped; }
+    // The refusal of an ERROR element ("Empty id list - nothing todo"), trimmed; the answer
+    // then holds no records.
+    const std::u16string& Error() const { return m_error; }
+    bool HasError() const { return m_hasError; }
 
 protected:
     explicit EutilsRecordReader(RecordSink sink);
@@ -99,6 +103,9 @@ private:
     RecordSink m_sink;
     std::unique_ptr<MultiTypeTitle> m_record;
     bool m_stopped = false;
+    bool m_inError = false;
+    bool m_hasError = false;
+    std::u16string m_error;
 };
 
 // PubmedArticle XML (efetch db=pubmed, retmode=xml).

@@ -174,6 +174,17 @@ TEST(PubmedRecordReader, BookArticlesAreRecordsOfTheirOwn) {
     EXPECT_NE(records[0][u"Title"], records[1][u"Title"]);
 }
 
+TEST(PubmedRecordReader, AnErrorAnswerIsRecognised) {
+    std::vector<Captured> records;
+    PubmedRecordReader reader(Collect(records), kArticleAddress);
+    reader.Feed(u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>");
+    reader.Feed(u"<eFetchResult>\t<ERROR>Empty id list - nothing todo</ERROR></eFetchResult>");
+    reader.Finish();
+    EXPECT_TRUE(records.empty());
+    EXPECT_TRUE(reader.HasError());
+    EXPECT_EQ(reader.Error(), u"Empty id list - nothing todo");
+}
+
 TEST(PubmedRecordReader, TheSinkCanStopTheReading) {
     EXPECT_EQ(ReadPubmed("biopython_efetch_pubmed2.xml", 1).size(), 1u);
 }
