@@ -161,7 +161,9 @@ void PmcRecordReader::OnTag(const std::u16string& tag) {
     const std::u16string_view name = ElementName(tag);
     if (StartsWithNoCase(tag, u"article xml") || EqualsNoCase(name, u"article")) {
         StartRecord();
-        Record().SetType(u"Journal Article");
+        if (HasRecord()) { // none when the sink has stopped the reading
+            Record().SetType(u"Journal Article");
+        }
         m_surname.clear();
         m_pubDate.clear();
         m_inFront = false;

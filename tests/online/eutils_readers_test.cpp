@@ -250,6 +250,17 @@ TEST(PmcRecordReader, AFullArticleGivesTheArticleNotItsReferences) {
     EXPECT_NE(affiliations.find(u"\n\n* E-mail: jfafetine@yahoo.com"), std::u16string::npos);
 }
 
+TEST(PmcRecordReader, TheSinkCanStopTheReading) {
+    std::vector<Captured> records;
+    PmcRecordReader reader(Collect(records, 1));
+    EXPECT_FALSE(reader.Feed(u"<article xmlns:a=\"x\"><front><article-title>One</article-title>"
+                             u"</front></article><article xmlns:a=\"x\"><front><article-title>"
+                             u"Two</article-title></front></article>"));
+    reader.Finish();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0][u"Title"], u"One");
+}
+
 TEST(OmimRecordReader, NotesHoldLabelsTextsAndCopyright) {
     std::vector<Captured> records;
     OmimRecordReader reader(Collect(records));
