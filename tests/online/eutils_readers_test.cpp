@@ -261,6 +261,28 @@ TEST(PmcRecordReader, TheSinkCanStopTheReading) {
     EXPECT_EQ(records[0][u"Title"], u"One");
 }
 
+TEST(EutilsRecordReaders, AbstractRules) {
+    // PubMed: the indentation between the sections of a structured abstract, sixteen spaces,
+    // becomes a paragraph break.
+    std::vector<Captured> pubmed;
+    PubmedRecordReader pubmedReader(Collect(pubmed), kArticleAddress);
+    pubmedReader.Feed(u"<PubmedArticle><Abstract>  <AbstractText Label=\"A\">One.</AbstractText>");
+    pubmedReader.Feed(u"                <AbstractText Label=\"B\">Two.</AbstractText> </Abstract>"
+                      u"<PublicationType>Journal Article</PublicationType>");
+    pubmedReader.Finish();
+    ASSERT_EQ(pubmed.size(), 1u);
+    EXPECT_EQ(pubmed[0][u"Abstract"], u"One.\r\n\r\nTwo.");
+
+    // PMC: italics directly inside the abstract become rich-text codes.
+    std::vector<Captured> pmc;
+    PmcRecordReader pmcReader(Collect(pmc));
+    pmcReader.Feed(u"<article xmlns:x=\"y\"><front><article-title>T</article-title><abstract>"
+                   u"<italic>E. coli</italic> grows\r</abstract></front></article>");
+    pmcReader.Finish();
+    ASSERT_EQ(pmc.size(), 1u);
+    EXPECT_EQ(Utf8(pmc[0][u"Abstract"]), "\\i E. coli\\i0 grows");
+}
+
 TEST(OmimRecordReader, NotesHoldLabelsTextsAndCopyright) {
     std::vector<Captured> records;
     OmimRecordReader reader(Collect(records));
