@@ -294,6 +294,18 @@ inline constexpr char16_t kHttpCheckConnection[] =
 inline constexpr char16_t kHttpNotFound[] = u"The internet location %s could not be found.";
 inline constexpr char16_t kHttpStatusFailure[] = u"The server answered with HTTP status %s.";
 inline constexpr char16_t kHttpFileAccessError[] = u"There was a file access error.";
+// The literature search: checks, the term translation and what the services answered.
+inline constexpr char16_t kPmcNoAuthorSort[] =
+    u"The PubMed Central (PMC) database does not allow sorting of the results by author name.";
+inline constexpr char16_t kNotAFieldForDatabase[] =
+    u"'%s' is not a field you can search on with %s";
+inline constexpr char16_t kFieldsYouCanUse[] = u"Fields you can use include:";
+inline constexpr char16_t kEutilsRefused[] =
+    u"The %s database refused the search and answered: %s\n\nPlease check the search terms "
+    u"and try again later.";
+inline constexpr char16_t kScholarBlocked[] =
+    u"Google Scholar answered with its page for automated traffic (\"not a robot\") instead of "
+    u"results.\n\nPlease try again later, or search Google Scholar in a web browser.";
 } // namespace text
 
 // A number in decimal.

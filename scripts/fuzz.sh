@@ -67,6 +67,9 @@ dictionary() {
     case "$1" in
     fuzz_medlars_import | fuzz_wos_import) echo "$root/fuzz/tagged_import.dict" ;;
     fuzz_endnote_import | fuzz_refman_import) echo "$root/fuzz/xml_import.dict" ;;
+    fuzz_markup_tokenizer | fuzz_eutils_count | fuzz_pubmed_reader | fuzz_pmc_reader | \
+        fuzz_omim_reader | fuzz_scholar_reader | fuzz_plos_reader)
+        echo "$root/fuzz/online_readers.dict" ;;
     *) [[ -f "$root/fuzz/$1.dict" ]] && echo "$root/fuzz/$1.dict" ;;
     esac
     return 0
@@ -88,6 +91,20 @@ seeds() {
         ls "$data"/procite_* "$data"/runs/procite_* ;;
     fuzz_text_file_import)
         ls "$corpus"/reflists/* "$data"/runs/text_file_* ;;
+    fuzz_eutils_count)
+        ls "$corpus"/ncbi/*esearch* ;;
+    fuzz_pubmed_reader)
+        ls "$corpus"/ncbi/*pubmed* "$corpus"/ncbi/jabref_* ;;
+    fuzz_pmc_reader)
+        ls "$corpus"/ncbi/*pmc* "$corpus"/ncbi/*.nxml ;;
+    fuzz_omim_reader)
+        ls "$corpus"/ncbi/*mim* ;;
+    fuzz_markup_tokenizer)
+        ls "$corpus"/ncbi/* "$corpus"/scholar/* ;;
+    fuzz_scholar_reader)
+        ls "$corpus"/scholar/* ;;
+    fuzz_plos_reader)
+        ls "$root"/tests/online/data/plos_* ;;
     *)
         # The other readers take UTF-16 text or their own containers: every test fixture is
         # a start.

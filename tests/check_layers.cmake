@@ -18,10 +18,11 @@ set(below_styles store styles/text platform)
 set(middle_base styles store styles/text platform)
 set(below_import ${middle_base})
 set(below_search ${middle_base})
-# Online clients hand what they fetch to the import readers as bytes.
-set(below_online import ${middle_base})
+# Online clients hand what they fetch to the import readers as bytes, and translate the
+# query parsed by the search model into each service's terms.
+set(below_online import search ${middle_base})
 # The feed checker fetches through the online session and reads with the import readers.
-set(below_feeds online import ${middle_base})
+set(below_feeds online import search ${middle_base})
 set(below_addin ${middle_base})
 set(below_app import search online feeds addin ${middle_base})
 set(below_cli app import search online feeds addin ${middle_base})
