@@ -153,7 +153,8 @@ run_target() {
     dict="$(dictionary "$target")"
     [[ -n "$dict" ]] && args+=(-dict="$dict")
     if ((smoke)); then
-        args+=(-runs="$runs")
+        # A fixed seed: the same runs every time, so CI does not fail by chance.
+        args+=(-runs="$runs" -seed=1)
     else
         args+=(-max_total_time="$seconds")
     fi
