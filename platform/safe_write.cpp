@@ -175,7 +175,7 @@ bool SafeCopyFile(const fs::path& source, const fs::path& target, const SafeWrit
     }
     struct stat info {};
     const long long total = fstat(in, &info) == 0 ? static_cast<long long>(info.st_size) : 0;
-    std::vector<char> block(blockSize > 0 ? blockSize : 64 * 1024);
+    std::vector<char> block(blockSize > 0 ? blockSize : size_t{64} * 1024);
     long long copied = 0;
     int failure = 0;
     for (;;) {

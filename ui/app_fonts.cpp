@@ -40,7 +40,7 @@ QString ChooseFontFamily(const QStringList& installed, const QStringList& fallba
 }
 
 QString UseWindowFont() {
-    const QString family = ChooseFontFamily(QFontDatabase::families(), SansSerifFallbacks());
+    QString family = ChooseFontFamily(QFontDatabase::families(), SansSerifFallbacks());
     if (!family.isEmpty()) {
         QFont font = QApplication::font();
         font.setFamily(family);

@@ -196,7 +196,10 @@ std::vector<QString> WithMnemonics(const std::vector<QString>& texts, QString ta
 EditorFormDialog::EditorFormDialog(const EditorForm& form, ColourChooser chooseColour,
                                    QWidget* parent)
     : QDialog(parent), m_journals(form.journals), m_kind(form.kindKeyword), m_colour(form.colour),
-      m_chooseColour(form.chooseColour ? form.chooseColour : std::move(chooseColour)) {
+      m_chooseColour(std::move(chooseColour)) {
+    if (form.chooseColour) {
+        m_chooseColour = form.chooseColour;
+    }
     setObjectName(QStringLiteral("EditorForm"));
     setWindowTitle(ToQString(form.caption));
     setAccessibleDescription(ToQString(form.caption) + u' ' + ToQString(form.kindName));

@@ -32,6 +32,7 @@ void SetFormField(EditorForm& form, std::u16string_view name, std::u16string val
     for (auto& [field, text] : form.fields) {
         if (field == name) {
             text = std::move(value);
+            return;
         }
     }
 }

@@ -381,7 +381,7 @@ TEST(EndNoteImport, GarbageStoresNothingAndEndsQuietly) {
         "<ref-type name=\"Journal Article",
         "<ref-type name=\"Journal Article\"><title>",
         "<ref-type \"Book\"><title>Only a title</title>",
-        std::string("<ref-type name=\"Book\">\0<title>A\0B</title>", 42),
+        std::string("<ref-type name=\"Book\">\0<title>A\0B</title>", 41),
         binary,
     };
     TempDir dir;

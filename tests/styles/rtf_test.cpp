@@ -162,6 +162,8 @@ TEST(RtfWrite, WritesTheControlWordsTheProgramUses) {
 }
 
 TEST(RtfWrite, RunsWrittenAndParsedAgainAreTheSame) {
+    // Some cases are written over two lines.
+    // NOLINTBEGIN(bugprone-suspicious-missing-comma)
     const std::u16string cases[] = {
         u"{\\rtf1\\ansi\\ansicpg1252 Smith, J. (2001) \\i Title\\i0 . \\b 12\\b0 :3-4.\\par }",
         u"{\\colortbl ;\\red9\\green8\\blue7;\\red0\\green0\\blue0;}\\cf1\\fs30 a\\cf2 b\\fs0 "
@@ -172,6 +174,7 @@ TEST(RtfWrite, RunsWrittenAndParsedAgainAreTheSame) {
         u"{\\qr a}\\par {\\b b\\par}c",
         u"  leading spaces\\par  \\par",
     };
+    // NOLINTEND(bugprone-suspicious-missing-comma)
     for (const std::u16string& rtf : cases) {
         SCOPED_TRACE(test::Utf8(rtf));
         const RtfDocument parsed = ParseRtf(rtf);

@@ -390,6 +390,8 @@ private slots:
                 continue;
             }
             menus->StyleActions().at(cmd::kStyleFirst + i)->trigger();
+            // The panes gather changes behind the title on show for a moment: build it now.
+            program.window->Panes()->RefreshPreview();
             if (preview->toPlainText() != previewBefore) {
                 name = styles.Styles().GetAt(i)->Name();
             }

@@ -128,7 +128,10 @@ private slots:
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
             std::strcpy(address.sun_path, (folder / TrayOwner::kSocketName).c_str());
-            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                close(fd);
+                return ssize_t{-2}; // not connected: fails the comparison below
+            }
             const uint8_t bytes[] = {2, 128, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F};
             send(fd, bytes, sizeof bytes, MSG_NOSIGNAL);
             uint8_t answer[4];
