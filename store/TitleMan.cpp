@@ -109,7 +109,7 @@ void TitleMan::InsertSorted(int index) {
     }
     std::vector<SortValue>& values = m_sortValues[static_cast<size_t>(index)];
     values = SortValues(*m_titles[static_cast<size_t>(index)]);
-    size_t low = 0, high = m_order.size();
+    size_t low = 0, high = m_order.Size();
     while (low < high) {
         size_t middle = low + (high - low) / 2;
         int result = CompareValues(values, m_sortValues[static_cast<size_t>(m_order[middle])]);
@@ -123,14 +123,12 @@ void TitleMan::InsertSorted(int index) {
             low = middle + 1;
         }
     }
-    m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(low), index);
+    m_order.Insert(low, index);
     m_positionsValid = false;
 }
 
 void TitleMan::EraseSorted(int index) {
-    auto it = std::find(m_order.begin(), m_order.end(), index);
-    if (it != m_order.end()) {
-        m_order.erase(it);
+    if (m_order.Erase(index)) {
         m_positionsValid = false;
     }
     if (static_cast<size_t>(index) < m_sortValues.size()) {
@@ -193,7 +191,7 @@ bool TitleMan::ReplaceAt(int index, std::unique_ptr<CTitle> title) {
 
 void TitleMan::RemoveAll() {
     m_titles.clear();
-    m_order.clear();
+    m_order.Clear();
     m_sortValues.clear();
     m_positions.clear();
     m_positionsValid = false;
@@ -231,9 +229,9 @@ int TitleMan::GetSortedPosition(int index) const {
     }
     if (!m_positionsValid) {
         m_positions.assign(m_titles.size(), -1);
-        for (size_t position = 0; position < m_order.size(); ++position) {
-            m_positions[static_cast<size_t>(m_order[position])] = static_cast<int>(position);
-        }
+        m_order.ForEach([this](size_t position, int entry) {
+            m_positions[static_cast<size_t>(entry)] = static_cast<int>(position);
+        });
         m_positionsValid = true;
     }
     return m_positions[static_cast<size_t>(index)];

@@ -7,6 +7,8 @@
 // numbers, everything else as text without regard to case. Used on one thread at a time.
 #pragma once
 
+#include "store/sorted_order.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,7 +47,7 @@ public:
 
     bool IsSorted() const { return m_sorted; }
     const std::u16string& SortKey() const { return m_sortKey; }
-    int GetSortedCount() const { return static_cast<int>(m_order.size()); }
+    int GetSortedCount() const { return static_cast<int>(m_order.Size()); }
     int GetSortedIndex(int position) const;
     int GetSortedPosition(int index) const;
     // Position + 1 in the sorted order when sorted (1 when the index is not in it); index + 1
@@ -78,7 +80,7 @@ private:
     bool m_sorted = false;
     std::vector<Piece> m_pieces;
     std::vector<std::unique_ptr<CTitle>> m_titles;
-    std::vector<int> m_order;
+    SortedOrder m_order;
     // The sort values of the titles in m_order, by index (sorted collections only).
     std::vector<std::vector<SortValue>> m_sortValues;
     // Positions of the indexes in m_order, rebuilt on demand after a change.
