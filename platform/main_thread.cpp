@@ -28,7 +28,7 @@ bool ManualLoop::IsMainThread() const {
     return std::this_thread::get_id() == m_owner;
 }
 
-void ManualLoop::Send(Task task) {
+void MainThread::Send(Task task) {
     if (IsMainThread()) {
         task();
         return;

@@ -22,8 +22,9 @@ public:
     virtual ~MainThread() = default;
 
     // Runs `task` on the main thread and returns once it has run. Called on the main thread
-    // it runs the task at once.
-    virtual void Send(Task task) = 0;
+    // it runs the task at once. Posts the task and waits for it; an exception the task throws
+    // is thrown again in the sender, never through the main thread's loop.
+    virtual void Send(Task task);
     // Queues `task` for the main thread and returns at once.
     virtual void Post(Task task) = 0;
     // Runs `task` once on the main thread after `delay`; returns the timer's id (never 0).
@@ -46,7 +47,6 @@ public:
     explicit ManualLoop(Clock clock = Clock::Real);
     ~ManualLoop() override;
 
-    void Send(Task task) override;
     void Post(Task task) override;
     int StartTimer(Milliseconds delay, Task task) override;
     void KillTimer(int id) override;

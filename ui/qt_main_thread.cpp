@@ -6,7 +6,6 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
-#include <future>
 
 namespace vellox::ui {
 
@@ -23,25 +22,6 @@ bool QtMainThread::IsMainThread() const {
 
 void QtMainThread::Post(Task task) {
     QMetaObject::invokeMethod(&m_context, std::move(task), Qt::QueuedConnection);
-}
-
-void QtMainThread::Send(Task task) {
-    if (IsMainThread()) {
-        task();
-        return;
-    }
-    std::promise<void> done;
-    std::future<void> finished = done.get_future();
-    // An exception must not unwind through the event loop: it is handed to the sender.
-    Post([&task, &done] {
-        try {
-            task();
-            done.set_value();
-        } catch (...) {
-            done.set_exception(std::current_exception());
-        }
-    });
-    finished.get();
 }
 
 int QtMainThread::StartTimer(Milliseconds delay, Task task) {

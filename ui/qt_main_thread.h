@@ -24,7 +24,6 @@ public:
 
     // Runs on the GUI thread and waits for it; an exception thrown by the task reaches the
     // sender. On the GUI thread the task runs at once.
-    void Send(Task task) override;
     void Post(Task task) override;
     // May be called from any thread; the timer lives on the GUI thread.
     int StartTimer(Milliseconds delay, Task task) override;
