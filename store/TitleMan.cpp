@@ -99,20 +99,51 @@ int TitleMan::CompareValues(const std::vector<SortValue>& a, const std::vector<S
     return 0;
 }
 
+TitleMan::InsertKey TitleMan::MakeKey(std::vector<SortValue> values) {
+    InsertKey key;
+    if (!values.empty()) {
+        const SortValue& first = values.front();
+        key.year = first.year;
+        key.number = first.number;
+        std::copy_n(first.folded.begin(), std::min(first.folded.size(), InsertKey::kHeadLength),
+                    key.head.begin());
+    }
+    key.values = std::move(values);
+    return key;
+}
+
+int TitleMan::CompareKeys(const InsertKey& a, const InsertKey& b) {
+    if (!a.values.empty() && !b.values.empty()) {
+        if (a.year && b.year) {
+            if (a.number != b.number) {
+                return a.number < b.number ? -1 : 1;
+            }
+        } else {
+            // Padding with 0 keeps a shorter text before a longer one; equal heads leave the
+            // decision to the whole values.
+            const auto [ai, bi] = std::mismatch(a.head.begin(), a.head.end(), b.head.begin());
+            if (ai != a.head.end()) {
+                return *ai < *bi ? -1 : 1;
+            }
+        }
+    }
+    return CompareValues(a.values, b.values);
+}
+
 int TitleMan::Compare(const CTitle& a, const CTitle& b) const {
     return CompareValues(SortValues(a), SortValues(b));
 }
 
 void TitleMan::InsertSorted(int index) {
-    if (m_sortValues.size() < m_titles.size()) {
-        m_sortValues.resize(m_titles.size());
+    if (m_sortKeys.size() < m_titles.size()) {
+        m_sortKeys.resize(m_titles.size());
     }
-    std::vector<SortValue>& values = m_sortValues[static_cast<size_t>(index)];
-    values = SortValues(*m_titles[static_cast<size_t>(index)]);
+    InsertKey& key = m_sortKeys[static_cast<size_t>(index)];
+    key = MakeKey(SortValues(*m_titles[static_cast<size_t>(index)]));
     size_t low = 0, high = m_order.Size();
     while (low < high) {
         size_t middle = low + (high - low) / 2;
-        int result = CompareValues(values, m_sortValues[static_cast<size_t>(m_order[middle])]);
+        int result = CompareKeys(key, m_sortKeys[static_cast<size_t>(m_order[middle])]);
         if (result == 0) {
             low = middle; // directly before the equal entry the search meets
             break;
@@ -131,8 +162,8 @@ void TitleMan::EraseSorted(int index) {
     if (m_order.Erase(index)) {
         m_positionsValid = false;
     }
-    if (static_cast<size_t>(index) < m_sortValues.size()) {
-        m_sortValues[static_cast<size_t>(index)].clear();
+    if (static_cast<size_t>(index) < m_sortKeys.size()) {
+        m_sortKeys[static_cast<size_t>(index)] = InsertKey();
     }
 }
 
@@ -192,7 +223,7 @@ bool TitleMan::ReplaceAt(int index, std::unique_ptr<CTitle> title) {
 void TitleMan::RemoveAll() {
     m_titles.clear();
     m_order.Clear();
-    m_sortValues.clear();
+    m_sortKeys.clear();
     m_positions.clear();
     m_positionsValid = false;
 }

@@ -9,6 +9,7 @@
 
 #include "store/sorted_order.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,8 +72,21 @@ private:
         long long number = 0;  // the year's number
         std::u16string folded; // the value case-folded, compared otherwise
     };
+    // What the binary search of an insertion compares: the first piece's year and the start of
+    // its folded text held inline, so that most comparisons are decided without reaching the
+    // values on the heap (on a large collection those reads miss the cache).
+    struct InsertKey {
+        static constexpr size_t kHeadLength = 12;
+        std::array<char16_t, kHeadLength> head{}; // the first piece's folded text, 0-padded
+        long long number = 0;                     // the first piece's year number
+        bool year = false;                        // the first piece is a year
+        std::vector<SortValue> values;
+    };
     std::vector<SortValue> SortValues(const CTitle& title) const;
     static int CompareValues(const std::vector<SortValue>& a, const std::vector<SortValue>& b);
+    static InsertKey MakeKey(std::vector<SortValue> values);
+    // CompareValues of the two keys' values.
+    static int CompareKeys(const InsertKey& a, const InsertKey& b);
     void InsertSorted(int index);
     void EraseSorted(int index);
 
@@ -82,7 +96,7 @@ private:
     std::vector<std::unique_ptr<CTitle>> m_titles;
     SortedOrder m_order;
     // The sort values of the titles in m_order, by index (sorted collections only).
-    std::vector<std::vector<SortValue>> m_sortValues;
+    std::vector<InsertKey> m_sortKeys;
     // Positions of the indexes in m_order, rebuilt on demand after a change.
     mutable std::vector<int> m_positions;
     mutable bool m_positionsValid = false;

@@ -1,10 +1,12 @@
 // Bibliant - personal reference manager.
 // The title collection: stable indexes, the sort key and citation numbers.
+#include "platform/text_convert.h"
 #include "store/CTitle.h"
 #include "store/TitleMan.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace vellox;
 using namespace vellox::test;
@@ -56,6 +58,41 @@ TEST(TitleMan, PiecesFallbacksAndYearsAsNumbers) {
     man.Add(Title(u"zz", u"Smith, J.", u""));   // empty year: "zz" as text against years
     man.Add(Title(u"d", u"Adams, K.", u"1990"));
     EXPECT_EQ(SortedTitles(man), (std::vector<std::u16string>{u"d", u"c", u"a", u"b", u"zz"}));
+}
+
+// Insertion decides most comparisons on the start of the first piece; the order must be the one
+// the whole values give: texts that share a long start, a shorter text before a longer one,
+// years as numbers ("999" before "2000") and a year piece that falls back to a text.
+TEST(TitleMan, OrderMatchesWholeComparisonWhateverTheValuesShare) {
+    const std::vector<std::tuple<std::u16string, std::u16string, std::u16string>> rows = {
+        {u"Abrahamsson-Lindqvist, A.", u"2001", u"a"},
+        {u"Abrahamsson-Lindqvist, B.", u"1999", u"b"},
+        {u"Abrahamsson-Lindqvist, A.", u"1999", u"c"},
+        {u"Abrahamsson-Lindq", u"2005", u"d"},
+        {u"Abrahamsson", u"2005", u"e"},
+        {u"abrahamsson-lindqvist, a.", u"999", u"f"},
+        {u"", u"", u"g"},
+        {u"", u"", u"a title"},
+        {u"Abrahamsson-Lindqvist, A.", u"", u"h"},
+        {u"Zed, Q.", u"2000", u"i"}};
+    for (const std::u16string key :
+         {u"SORT_BY_Authors_Year_Title", u"SORT_BY_Year[Title]_Authors"}) {
+        TitleMan man(key);
+        for (const auto& [authors, year, title] : rows) {
+            man.Add(Title(title, authors, year));
+        }
+        ASSERT_EQ(man.GetSortedCount(), static_cast<int>(rows.size()));
+        for (int p = 1; p < man.GetSortedCount(); ++p) {
+            EXPECT_LE(man.Compare(*man.GetAt(man.GetSortedIndex(p - 1)),
+                                  *man.GetAt(man.GetSortedIndex(p))),
+                      0)
+                << "position " << p << " of " << ToUtf8(key);
+        }
+    }
+    TitleMan byYear(u"SORT_BY_Year_Title");
+    byYear.Add(Title(u"later", u"", u"2000"));
+    byYear.Add(Title(u"earlier", u"", u"999"));
+    EXPECT_EQ(SortedTitles(byYear), (std::vector<std::u16string>{u"earlier", u"later"}));
 }
 
 TEST(TitleMan, EqualEntriesAndStableIndexes) {
