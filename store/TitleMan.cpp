@@ -101,33 +101,64 @@ int TitleMan::CompareValues(const std::vector<SortValue>& a, const std::vector<S
 
 TitleMan::InsertKey TitleMan::MakeKey(std::vector<SortValue> values) {
     InsertKey key;
+    for (size_t i = 0; i < values.size() && i < InsertKey::kInlinePieces; ++i) {
+        InlinePiece& piece = key.pieces[i];
+        piece.year = values[i].year;
+        piece.number = values[i].number;
+        const std::u16string& folded = values[i].folded;
+        std::copy_n(folded.begin(), std::min(folded.size(), piece.head.size()), piece.head.begin());
+    }
     if (!values.empty()) {
-        const SortValue& first = values.front();
-        key.year = first.year;
-        key.number = first.number;
-        std::copy_n(first.folded.begin(), std::min(first.folded.size(), InsertKey::kHeadLength),
-                    key.head.begin());
+        const auto shared = m_firstTexts.try_emplace(values.front().folded, 0).first;
+        ++shared->second;
+        key.first = &shared->first;
     }
     key.values = std::move(values);
     return key;
 }
 
+void TitleMan::ReleaseKey(InsertKey& key) {
+    if (key.first) {
+        const auto shared = m_firstTexts.find(*key.first);
+        if (shared != m_firstTexts.end() && --shared->second == 0) {
+            m_firstTexts.erase(shared);
+        }
+    }
+    key = InsertKey();
+}
+
 int TitleMan::CompareKeys(const InsertKey& a, const InsertKey& b) {
-    if (!a.values.empty() && !b.values.empty()) {
-        if (a.year && b.year) {
-            if (a.number != b.number) {
-                return a.number < b.number ? -1 : 1;
+    const size_t count = std::min(a.values.size(), b.values.size());
+    for (size_t i = 0; i < count; ++i) {
+        const SortValue& va = a.values[i];
+        const SortValue& vb = b.values[i];
+        if (va.year && vb.year) {
+            const long long na = i < InsertKey::kInlinePieces ? a.pieces[i].number : va.number;
+            const long long nb = i < InsertKey::kInlinePieces ? b.pieces[i].number : vb.number;
+            if (na != nb) {
+                return na < nb ? -1 : 1;
             }
-        } else {
-            // Padding with 0 keeps a shorter text before a longer one; equal heads leave the
-            // decision to the whole values.
-            const auto [ai, bi] = std::mismatch(a.head.begin(), a.head.end(), b.head.begin());
-            if (ai != a.head.end()) {
+            continue;
+        }
+        if (i == 0 && a.first == b.first) {
+            continue; // one shared text
+        }
+        if (i < InsertKey::kInlinePieces) {
+            // Padding with 0 keeps a shorter text before a longer one; equal starts leave the
+            // decision to the whole texts.
+            const auto& ha = a.pieces[i].head;
+            const auto& hb = b.pieces[i].head;
+            const auto [ai, bi] = std::mismatch(ha.begin(), ha.end(), hb.begin());
+            if (ai != ha.end()) {
                 return *ai < *bi ? -1 : 1;
             }
         }
+        const int result = va.folded.compare(vb.folded);
+        if (result != 0) {
+            return result < 0 ? -1 : 1;
+        }
     }
-    return CompareValues(a.values, b.values);
+    return 0;
 }
 
 int TitleMan::Compare(const CTitle& a, const CTitle& b) const {
@@ -139,6 +170,7 @@ void TitleMan::InsertSorted(int index) {
         m_sortKeys.resize(m_titles.size());
     }
     InsertKey& key = m_sortKeys[static_cast<size_t>(index)];
+    ReleaseKey(key);
     key = MakeKey(SortValues(*m_titles[static_cast<size_t>(index)]));
     size_t low = 0, high = m_order.Size();
     while (low < high) {
@@ -163,7 +195,7 @@ void TitleMan::EraseSorted(int index) {
         m_positionsValid = false;
     }
     if (static_cast<size_t>(index) < m_sortKeys.size()) {
-        m_sortKeys[static_cast<size_t>(index)] = InsertKey();
+        ReleaseKey(m_sortKeys[static_cast<size_t>(index)]);
     }
 }
 
@@ -224,6 +256,7 @@ void TitleMan::RemoveAll() {
     m_titles.clear();
     m_order.Clear();
     m_sortKeys.clear();
+    m_firstTexts.clear();
     m_positions.clear();
     m_positionsValid = false;
 }

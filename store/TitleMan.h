@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vellox {
@@ -72,19 +73,25 @@ private:
         long long number = 0;  // the year's number
         std::u16string folded; // the value case-folded, compared otherwise
     };
-    // What the binary search of an insertion compares: the first piece's year and the start of
-    // its folded text held inline, so that most comparisons are decided without reaching the
-    // values on the heap (on a large collection those reads miss the cache).
-    struct InsertKey {
-        static constexpr size_t kHeadLength = 12;
-        std::array<char16_t, kHeadLength> head{}; // the first piece's folded text, 0-padded
-        long long number = 0;                     // the first piece's year number
-        bool year = false;                        // the first piece is a year
+    // What the binary search of an insertion compares. On a large collection every read of a
+    // value on the heap misses the cache, so the first pieces' years and the starts of their
+    // folded texts are held inline, and equal first pieces (the same authors, in an author-year
+    // order) share one text, so that telling them equal takes no read at all.
+    struct InlinePiece {
+        std::array<char16_t, 8> head{}; // the folded text's start, 0-padded
+        long long number = 0;           // the year's number
+        bool year = false;
+    };
+    struct alignas(64) InsertKey {
+        static constexpr size_t kInlinePieces = 3;
+        std::array<InlinePiece, kInlinePieces> pieces{};
+        const std::u16string* first = nullptr; // the first piece's text, in m_firstTexts
         std::vector<SortValue> values;
     };
     std::vector<SortValue> SortValues(const CTitle& title) const;
     static int CompareValues(const std::vector<SortValue>& a, const std::vector<SortValue>& b);
-    static InsertKey MakeKey(std::vector<SortValue> values);
+    InsertKey MakeKey(std::vector<SortValue> values);
+    void ReleaseKey(InsertKey& key);
     // CompareValues of the two keys' values.
     static int CompareKeys(const InsertKey& a, const InsertKey& b);
     void InsertSorted(int index);
@@ -97,6 +104,8 @@ private:
     SortedOrder m_order;
     // The sort values of the titles in m_order, by index (sorted collections only).
     std::vector<InsertKey> m_sortKeys;
+    // The first pieces' texts of the keys, each once, with the number of keys holding it.
+    std::unordered_map<std::u16string, size_t> m_firstTexts;
     // Positions of the indexes in m_order, rebuilt on demand after a change.
     mutable std::vector<int> m_positions;
     mutable bool m_positionsValid = false;
