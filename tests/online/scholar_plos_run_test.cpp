@@ -414,6 +414,9 @@ TEST_F(OnlineRunTest, ScholarHttpErrorsAreReported) {
          {LoopbackAnswer::Text(counted), LoopbackAnswer::Status(500)},
          "There was an error retrieving the search results\nThe server answered with HTTP "
          "status 500"},
+        {"page cut short",
+         {LoopbackAnswer::Text(counted), LoopbackAnswer::Text(counted).CutShortAfter(3000)},
+         "There was an error retrieving the search results\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -424,7 +427,45 @@ TEST_F(OnlineRunTest, ScholarHttpErrorsAreReported) {
         EXPECT_FALSE(Run(Job(kDatabaseScholar, u"x")));
         ASSERT_EQ(m_host.messages.size(), 1u);
         EXPECT_EQ(Utf8(m_host.messages[0]).rfind(c.message, 0), 0u) << Utf8(m_host.messages[0]);
+        EXPECT_GT(Utf8(m_host.messages[0]).size(), c.message.size()); // the reason follows
         EXPECT_TRUE(m_host.titles.empty());
+    }
+}
+
+TEST_F(OnlineRunTest, ScholarUnresolvableNameAsksForAConnection) {
+    m_settings.scholarUrl = u"http://no-such-host.invalid";
+    EXPECT_FALSE(Run(Job(kDatabaseScholar, u"x")));
+    ASSERT_EQ(m_host.messages.size(), 1u);
+    const std::u16string& message = m_host.messages[0];
+    EXPECT_EQ(message.rfind(u"Could not communicate with Google Scholar\n", 0), 0u);
+    EXPECT_NE(message.find(u"\nPlease make sure that you have an active internet connection."),
+              std::u16string::npos)
+        << Utf8(message);
+}
+
+TEST_F(OnlineRunTest, ScholarPdfLookupNeedsExactlyOneResult) {
+    const std::string page = ScholarFile("goscholar_parse_test_case1.html");
+    for (const char* count : {"1 result", "2 results"}) {
+        SCOPED_TRACE(count);
+        LoopbackServer server;
+        m_settings.scholarUrl = U16(server.BaseUrl());
+        server.Serve("/scholar", LoopbackAnswer::Text(WithCount(page, count), "text/html"));
+        m_host.titles.clear();
+        OnlineSearchJob job = Job(kDatabaseScholar, u"Learning deep architectures for AI");
+        job.lookup = true;
+        job.pdfPath = u"/home/ann/papers/bengio.pdf";
+        OnlineRunCounts counts;
+        EXPECT_TRUE(Run(job, &counts));
+        EXPECT_TRUE(m_host.messages.empty());
+        EXPECT_TRUE(m_host.ranges.empty());
+        const bool one = count[0] == '1';
+        EXPECT_EQ(counts.reported, one ? 1 : 2);
+        ASSERT_EQ(m_host.titles.size(), one ? 1u : 0u);
+        EXPECT_EQ(server.RequestCount(), one ? 2u : 1u);
+        if (one) {
+            EXPECT_EQ(m_host.titles[0]->GetField(u"Pdf"), u"/home/ann/papers/bengio.pdf");
+            EXPECT_EQ(m_host.titles[0]->Folder(), u"home\\ann\\papers\\");
+        }
     }
 }
 
@@ -593,6 +634,7 @@ TEST_F(OnlineRunTest, PlosErrorAnswersAreReportedNotZero) {
         EXPECT_FALSE(Run(Job(kDatabasePlos, u"foo:bar")));
         ASSERT_EQ(m_host.messages.size(), 1u);
         EXPECT_EQ(Utf8(m_host.messages[0]).rfind(c.message, 0), 0u) << Utf8(m_host.messages[0]);
+        EXPECT_GT(Utf8(m_host.messages[0]).size(), c.message.size()); // the reason follows
         EXPECT_TRUE(m_host.titles.empty());
         m_host.rangeScript.clear();
     }
