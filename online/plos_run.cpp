@@ -26,7 +26,7 @@ constexpr char16_t kNotSearchResults[] =
 constexpr char16_t kPlosAnswered[] = u"PLoS answered: ";
 
 // The longest part of an answer kept to explain an answer that is not a result list.
-constexpr size_t kKeptAnswer = 64 * 1024;
+constexpr size_t kKeptAnswer = size_t{64} * 1024;
 
 // What to tell of an answer that holds no result list: the text of Solr's error message
 // (<lst name="error"><str name="msg">...</str>) when it has one.

@@ -93,8 +93,8 @@ bool IsSpace(char c) {
 
 } // namespace
 
-ResponseReader::ChunkEncoding DeclaredEncoding(std::string_view head) {
-    std::string lower(head);
+bool DeclaredEncoding(std::string_view text, ResponseReader::ChunkEncoding& encoding) {
+    std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     });
@@ -121,14 +121,16 @@ ResponseReader::ChunkEncoding DeclaredEncoding(std::string_view head) {
                 "cp1252",     "x-cp1252",  "ascii",  "us-ascii", "iso_8859-1"};
             for (const char* single : kSingleByte) {
                 if (name == single) {
-                    return ResponseReader::ChunkEncoding::Windows1252;
+                    encoding = ResponseReader::ChunkEncoding::Windows1252;
+                    return true;
                 }
             }
-            return ResponseReader::ChunkEncoding::Utf8;
+            encoding = ResponseReader::ChunkEncoding::Utf8;
+            return true;
         }
         at = lower.find("charset", at + 7);
     }
-    return ResponseReader::ChunkEncoding::Utf8;
+    return false;
 }
 
 FetchResult FetchBytes(OnlineRun& run, CMyInternetSession& session, const std::u16string& url,
@@ -155,10 +157,14 @@ FetchResult FetchText(OnlineRun& run, CMyInternetSession& session, const std::u1
     if (!file) {
         return result;
     }
-    // HTML puts its encoding declaration within the first 1024 bytes.
     PeekedStream stream(*file);
-    const ResponseReader::ChunkEncoding chosen =
-        encoding != nullptr ? *encoding : DeclaredEncoding(stream.Peek(1024));
+    ResponseReader::ChunkEncoding chosen = ResponseReader::ChunkEncoding::Utf8;
+    if (encoding != nullptr) {
+        chosen = *encoding;
+    } else if (!DeclaredEncoding(file->ContentType(), chosen)) {
+        // HTML puts its encoding declaration within the first 1024 bytes.
+        DeclaredEncoding(stream.Peek(1024), chosen);
+    }
     ResponseReader reader(stream, [&run] { return run.Cancelled(); });
     reader.ReadChunks(chosen, text);
     file->Close();

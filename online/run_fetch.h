@@ -27,15 +27,16 @@ FetchResult FetchBytes(OnlineRun& run, CMyInternetSession& session, const std::u
                        const std::function<bool(char16_t c)>& feed, std::u16string& error);
 
 // Fetches `url` and reads the whole answer in chunk mode into `text`, decoded as the
-// `encoding` given, or, when `encoding` is null, as the page declares in its first 1024
-// bytes (a "charset=" of ISO-8859-1, windows-1252 or US-ASCII reads as windows-1252; any
-// other, or none, as UTF-8).
+// `encoding` given, or, when `encoding` is null, as the answer declares: by the charset of
+// its Content-Type, else by a "charset=" within its first 1024 bytes (a page's meta element),
+// else as UTF-8.
 FetchResult FetchText(OnlineRun& run, CMyInternetSession& session, const std::u16string& url,
                       const ResponseReader::ChunkEncoding* encoding, std::u16string& text,
                       std::u16string& error);
 
-// The encoding a page declares with "charset=" in `head` (its first bytes); UTF-8 when it
-// declares none or one that is not a single-byte western set.
-ResponseReader::ChunkEncoding DeclaredEncoding(std::string_view head);
+// The encoding named by the first "charset=" in `text` (a Content-Type value, or the first
+// bytes of a page): windows-1252 for ISO-8859-1, windows-1252 and US-ASCII, UTF-8 for any
+// other name. False, with `encoding` unchanged, when `text` names none.
+bool DeclaredEncoding(std::string_view text, ResponseReader::ChunkEncoding& encoding);
 
 } // namespace vellox

@@ -160,9 +160,10 @@ protected:
         return job;
     }
 
-    // Runs `job` through RunOnlineSearch, with the folders named after a fixed hour.
+    // Runs `job` through `entry` (the worker's dispatch unless a test names the database's
+    // run), with the folders named after a fixed hour.
     bool Run(OnlineSearchJob job, OnlineRunCounts* counts = nullptr,
-             OnlineSearchJob* after = nullptr) {
+             OnlineSearchJob* after = nullptr, bool (*entry)(OnlineRun&) = RunOnlineSearch) {
         OnlineRun run(std::move(job), m_host, m_settings, &m_limits);
         std::tm time{};
         time.tm_year = 2026 - 1900;
@@ -170,7 +171,7 @@ protected:
         time.tm_mday = 13;
         time.tm_hour = 11;
         run.SetFolderTime(time);
-        const bool ok = RunOnlineSearch(run);
+        const bool ok = entry(run);
         if (counts != nullptr) {
             *counts = run.Counts();
         }
@@ -322,7 +323,7 @@ TEST_F(OnlineRunTest, ScholarCitationModeListsTheCitingWorks) {
     m_host.rangeScript.push_back({true, 0, 14});
     OnlineRunCounts counts;
     OnlineSearchJob after;
-    EXPECT_TRUE(Run(job, &counts, &after));
+    EXPECT_TRUE(Run(job, &counts, &after, RunScholarSearch));
     EXPECT_TRUE(m_host.messages.empty());
     EXPECT_EQ(after.citingId, u"5331804836605365413");
     EXPECT_EQ(counts.reported, 2441);
@@ -502,10 +503,23 @@ TEST_F(OnlineRunTest, ScholarPageDecodedAsItDeclares) {
     const std::string utf8 = "<html><head><meta charset=\"utf-8\"></head><body>" +
                              Entry("Caf\xC3\xA9 society", "A Author - Journal, 2001 - x") +
                              "</body></html>";
-    for (const std::string& page : {latin, utf8}) {
+    // The answer's Content-Type, when it names a charset, goes before the page's own.
+    const std::string bare = "<html><body>" +
+                             Entry("Caf\xE9 society", "A Author - Journal, 2001 - x") +
+                             "</body></html>";
+    const std::string wrong = "<html><head><meta charset=\"utf-8\"></head><body>" +
+                              Entry("Caf\xE9 society", "A Author - Journal, 2001 - x") +
+                              "</body></html>";
+    const std::pair<std::string, std::string> answers[] = {
+        {latin, "text/html"},
+        {utf8, "text/html"},
+        {bare, "text/html; charset=ISO-8859-1"},
+        {wrong, "text/html; charset=windows-1252"},
+    };
+    for (const auto& [page, type] : answers) {
         LoopbackServer server;
         m_settings.scholarUrl = U16(server.BaseUrl());
-        server.Serve("/scholar", LoopbackAnswer::Text(WithCount(page, "1 result"), "text/html"));
+        server.Serve("/scholar", LoopbackAnswer::Text(WithCount(page, "1 result"), type));
         m_host.titles.clear();
         EXPECT_TRUE(Run(Job(kDatabaseScholar, u"cafe")));
         ASSERT_EQ(m_host.titles.size(), 1u);
@@ -515,14 +529,28 @@ TEST_F(OnlineRunTest, ScholarPageDecodedAsItDeclares) {
 
 TEST(DeclaredEncoding, CharsetOfThePage) {
     using Encoding = ResponseReader::ChunkEncoding;
-    EXPECT_EQ(DeclaredEncoding("<meta http-equiv=\"Content-Type\" "
-                               "content=\"text/html;charset=ISO-8859-1\">"),
-              Encoding::Windows1252);
-    EXPECT_EQ(DeclaredEncoding("<META CHARSET = 'Windows-1252'>"), Encoding::Windows1252);
-    EXPECT_EQ(DeclaredEncoding("<meta charset=\"UTF-8\">"), Encoding::Utf8);
-    EXPECT_EQ(DeclaredEncoding("<meta charset=\"shift_jis\">"), Encoding::Utf8);
-    EXPECT_EQ(DeclaredEncoding("<p>charsets are hard</p>"), Encoding::Utf8);
-    EXPECT_EQ(DeclaredEncoding(""), Encoding::Utf8);
+    struct Case {
+        std::string_view text;
+        bool declared;
+        Encoding encoding;
+    };
+    const Case cases[] = {
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html;charset=ISO-8859-1\">", true,
+         Encoding::Windows1252},
+        {"<META CHARSET = 'Windows-1252'>", true, Encoding::Windows1252},
+        {"text/html; charset=US-ASCII", true, Encoding::Windows1252},
+        {"<meta charset=\"UTF-8\">", true, Encoding::Utf8},
+        {"<meta charset=\"shift_jis\">", true, Encoding::Utf8},
+        {"<p>charsets are hard</p>", false, Encoding::Utf8},
+        {"text/html", false, Encoding::Utf8},
+        {"", false, Encoding::Utf8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Encoding encoding = Encoding::Utf8;
+        EXPECT_EQ(DeclaredEncoding(c.text, encoding), c.declared);
+        EXPECT_EQ(encoding, c.encoding);
+    }
 }
 
 TEST_F(OnlineRunTest, ScholarQueryIsEncodedForTheAddress) {
@@ -646,7 +674,7 @@ TEST_F(OnlineRunTest, PlosZeroResults) {
                                         "start=\"0\"></result></response>",
                                         "text/xml"));
     OnlineRunCounts counts;
-    EXPECT_TRUE(Run(Job(kDatabasePlos, u"nothing"), &counts));
+    EXPECT_TRUE(Run(Job(kDatabasePlos, u"nothing"), &counts, nullptr, RunPlosSearch));
     EXPECT_EQ(m_host.messages,
               std::vector<std::u16string>{u"0 results were returned for this query"});
     EXPECT_TRUE(m_host.ranges.empty());
