@@ -21,6 +21,19 @@ constexpr char16_t kNoResults[] = u"0 results were returned for this query";
 constexpr char16_t kNoCommunication[] = u"Could not communicate with Google Scholar";
 constexpr char16_t kRetrievalError[] = u"There was an error retrieving the search results";
 
+// Added to a refusal for too many requests (HTTP 429, which Google's own check for automated
+// traffic answers with): what the user can do.
+constexpr char16_t kTooManyAdvice[] =
+    u"\n\nGoogle Scholar refuses requests it takes for automated traffic. Please try again "
+    u"later, or search Google Scholar in a web browser.";
+
+// Whether a request failed because the server answered 429 Too Many Requests.
+bool RefusedAsTooMany(const std::u16string& error) {
+    const std::u16string_view pattern = text::kHttpStatusFailure;
+    const std::u16string prefix = std::u16string(pattern.substr(0, pattern.find(u"%s"))) + u"429";
+    return error.rfind(prefix, 0) == 0;
+}
+
 // Entries on one result page; the page offset counts in these.
 constexpr long long kEntriesPerPage = 10;
 
@@ -45,7 +58,8 @@ private:
         if (result == FetchResult::Cancelled) {
             return End(true);
         }
-        m_host.Tell(std::u16string(firstLine) + u"\n" + error);
+        m_host.Tell(std::u16string(firstLine) + u"\n" + error +
+                    (RefusedAsTooMany(error) ? kTooManyAdvice : u""));
         return End(false);
     }
     bool Blocked() {

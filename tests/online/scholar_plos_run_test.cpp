@@ -415,6 +415,11 @@ TEST_F(OnlineRunTest, ScholarHttpErrorsAreReported) {
          {LoopbackAnswer::Text(counted), LoopbackAnswer::Status(500)},
          "There was an error retrieving the search results\nThe server answered with HTTP "
          "status 500"},
+        {"too many requests, after the one retry",
+         {LoopbackAnswer::Status(429).WithHeader("Retry-After", "0")},
+         "Could not communicate with Google Scholar\nThe server answered with HTTP status 429 "
+         "Too Many Requests.\n\nGoogle Scholar refuses requests it takes for automated "
+         "traffic. Please try again later, or search Google Scholar in a web browser."},
         {"page cut short",
          {LoopbackAnswer::Text(counted), LoopbackAnswer::Text(counted).CutShortAfter(3000)},
          "There was an error retrieving the search results\n"},
@@ -428,7 +433,9 @@ TEST_F(OnlineRunTest, ScholarHttpErrorsAreReported) {
         EXPECT_FALSE(Run(Job(kDatabaseScholar, u"x")));
         ASSERT_EQ(m_host.messages.size(), 1u);
         EXPECT_EQ(Utf8(m_host.messages[0]).rfind(c.message, 0), 0u) << Utf8(m_host.messages[0]);
-        EXPECT_GT(Utf8(m_host.messages[0]).size(), c.message.size()); // the reason follows
+        const std::u16string& message = m_host.messages[0];
+        EXPECT_NE(message.find(u'\n'), std::u16string::npos);
+        EXPECT_GT(message.size(), message.find(u'\n') + 1); // the reason follows the first line
         EXPECT_TRUE(m_host.titles.empty());
     }
 }
@@ -662,7 +669,9 @@ TEST_F(OnlineRunTest, PlosErrorAnswersAreReportedNotZero) {
         EXPECT_FALSE(Run(Job(kDatabasePlos, u"foo:bar")));
         ASSERT_EQ(m_host.messages.size(), 1u);
         EXPECT_EQ(Utf8(m_host.messages[0]).rfind(c.message, 0), 0u) << Utf8(m_host.messages[0]);
-        EXPECT_GT(Utf8(m_host.messages[0]).size(), c.message.size()); // the reason follows
+        const std::u16string& message = m_host.messages[0];
+        EXPECT_NE(message.find(u'\n'), std::u16string::npos);
+        EXPECT_GT(message.size(), message.find(u'\n') + 1); // the reason follows the first line
         EXPECT_TRUE(m_host.titles.empty());
         m_host.rangeScript.clear();
     }
