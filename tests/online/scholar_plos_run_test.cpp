@@ -142,6 +142,14 @@ long long PageOffset(const LoopbackRequest& request) {
     return std::stoll(request.query.substr(6));
 }
 
+void ServePlos(LoopbackServer& server) {
+    server.ServeWith("/search", [](const LoopbackRequest& request) {
+        const bool page = request.query.find("start=") != std::string::npos;
+        return LoopbackAnswer::Text(PlosFile(page ? "plos_page.xml" : "plos_count.xml"),
+                                    "text/xml; charset=UTF-8");
+    });
+}
+
 class OnlineRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -501,6 +509,19 @@ TEST_F(OnlineRunTest, ScholarCancelMidPageSavesNothingAndSucceeds) {
     EXPECT_EQ(m_server.RequestCount(), 2u);
 }
 
+TEST_F(OnlineRunTest, CancelledBeforeTheFirstRequestAsksNothing) {
+    m_server.Serve("/scholar", LoopbackAnswer::Text("<div>1 result (0.01 sec)</div>"));
+    ServePlos(m_server);
+    m_host.cancel = true;
+    for (const int database : {kDatabaseScholar, kDatabasePlos}) {
+        SCOPED_TRACE(database);
+        EXPECT_TRUE(Run(Job(database, u"anything")));
+    }
+    EXPECT_EQ(m_server.RequestCount(), 0u);
+    EXPECT_TRUE(m_host.messages.empty());
+    EXPECT_TRUE(m_host.ranges.empty());
+}
+
 TEST_F(OnlineRunTest, ScholarPageDecodedAsItDeclares) {
     // A page in ISO-8859-1 (read as windows-1252) and one in UTF-8 give the same title.
     const std::string latin = "<html><head><meta http-equiv=\"Content-Type\" "
@@ -568,14 +589,6 @@ TEST_F(OnlineRunTest, ScholarQueryIsEncodedForTheAddress) {
 }
 
 // ---- PLoS ---------------------------------------------------------------------------------
-
-void ServePlos(LoopbackServer& server) {
-    server.ServeWith("/search", [](const LoopbackRequest& request) {
-        const bool page = request.query.find("start=") != std::string::npos;
-        return LoopbackAnswer::Text(PlosFile(page ? "plos_page.xml" : "plos_count.xml"),
-                                    "text/xml; charset=UTF-8");
-    });
-}
 
 TEST_F(OnlineRunTest, PlosCountAndPage) {
     ServePlos(m_server);
