@@ -142,6 +142,7 @@ long long PageOffset(const LoopbackRequest& request) {
     return std::stoll(request.query.substr(6));
 }
 
+// The PLoS search API: the page of tests/online/data when a start is asked for, else the count.
 void ServePlos(LoopbackServer& server) {
     server.ServeWith("/search", [](const LoopbackRequest& request) {
         const bool page = request.query.find("start=") != std::string::npos;
