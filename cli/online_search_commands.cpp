@@ -9,10 +9,12 @@
 #include "import/ImportDialog.h"
 #include "online/eutils_terms.h"
 #include "online/literature_search.h"
+#include "platform/messages.h"
 #include "platform/text_convert.h"
 #include "search/search_term.h"
 #include "store/CTitle.h"
 #include "store/TitleMan.h"
+#include "styles/text/string_tools.h"
 
 #include <atomic>
 #include <csignal>
@@ -101,11 +103,18 @@ int FindSort(const std::string& name) {
     return -1;
 }
 
-// "FROM-TO" as typed in the range chooser's two fields (the first "-" after the first
-// character divides them, so a negative FROM reaches the chooser's own checks).
+// "FROM-TO" as typed in the range chooser's two fields. The first "-" after the first
+// character divides them, so a negative FROM reaches the chooser's own checks; "-TO" and
+// "FROM-" leave a field empty, as the chooser can be left.
 bool SplitRange(const std::string& text, std::u16string& from, std::u16string& to) {
-    const size_t dash = text.find('-', 1);
-    if (text.empty() || dash == std::string::npos) {
+    if (text.empty()) {
+        return false;
+    }
+    size_t dash = text.find('-', 1);
+    if (dash == std::string::npos && text[0] == '-') {
+        dash = 0;
+    }
+    if (dash == std::string::npos) {
         return false;
     }
     from = FromUtf8(text.substr(0, dash));
@@ -231,8 +240,9 @@ private:
 // The dialog's checks of Search, then the job: false with the message printed.
 bool PrepareJob(Context& context, const std::u16string& query, int database, int sort,
                 OnlineSearchJob& job, int& code) {
-    if (query.empty()) {
-        code = Fail(context, "Please enter the search terms you would like to look for.");
+    // A query of blanks alone would send an empty term, as the dialog knows.
+    if (Trim(query).empty()) {
+        code = Fail(context, ToUtf8(text::kOnlineEnterTerms));
         return false;
     }
     std::u16string error;
@@ -281,14 +291,14 @@ int Report(Context& context, const OnlineRun& run, CliRunHost& host, bool succee
         failure = host.messages.empty() ? u"The search failed." : host.messages.back();
     }
     if (host.Cancelled() && counts.saved > 0) {
-        std::fprintf(context.err,
-                     "bibliant: The number of titles successfully imported were\n%lld\n",
-                     static_cast<long long>(counts.saved));
+        std::fprintf(
+            context.err, "bibliant: %s\n",
+            ToUtf8(Message(kMsgTitlesImported) + u"\n" + FromNumber(counts.saved)).c_str());
     }
-    const std::string completion = job.lookup
-                                       ? std::to_string(counts.reported) + " item(s) were found, " +
-                                             std::to_string(counts.saved) + " item(s) imported"
-                                       : std::to_string(counts.saved) + " item(s) imported";
+    const std::u16string completion =
+        job.lookup ? FormatMessage(text::kOnlineFoundImported,
+                                   {FromNumber(counts.reported), FromNumber(counts.saved)})
+                   : FormatMessage(text::kOnlineImported, {FromNumber(counts.saved)});
     if (context.json) {
         JsonWriter json;
         json.BeginObject();
@@ -304,7 +314,7 @@ int Report(Context& context, const OnlineRun& run, CliRunHost& host, bool succee
         json.EndObject();
         std::fprintf(context.out, "%s\n", json.Text().c_str());
     } else {
-        std::fprintf(context.out, "%s\n", completion.c_str());
+        std::fprintf(context.out, "%s\n", ToUtf8(completion).c_str());
     }
     return failure.empty() ? kExitOk : kExitFailure;
 }
