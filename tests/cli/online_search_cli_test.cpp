@@ -376,7 +376,7 @@ std::string OneResultPage() {
     return page;
 }
 
-TEST(OnlineSearchCli, DISABLED_CitedBySavesTheCitingWorksOfATitle) {
+TEST(OnlineSearchCli, CitedBySavesTheCitingWorksOfATitle) {
     LoopbackServer server;
     ASSERT_TRUE(server.Listening());
     // The article's own search (allintitle:), then the list of the works citing it.
@@ -400,8 +400,12 @@ TEST(OnlineSearchCli, DISABLED_CitedBySavesTheCitingWorksOfATitle) {
         << run.out;
     EXPECT_NE(run.out.find("\"count\":139"), std::string::npos) << run.out;
     const std::vector<std::string> uuids = JsonStrings(run.out, "uuids");
-    EXPECT_GE(uuids.size(), 5u) << run.out;
+    // The captured page's entries that are whole (no cut title, no citation-only entry).
+    ASSERT_GE(uuids.size(), 1u) << run.out;
     EXPECT_LE(uuids.size(), 10u) << run.out;
+    Outcome first = Bibliant({"show", "--json", uuids[0]});
+    EXPECT_NE(first.out.find("\"Title\":\"Learning deep architectures for AI\""), std::string::npos)
+        << first.out;
     for (const std::string& saved : uuids) {
         Outcome shown = Bibliant({"show", "--json", saved});
         EXPECT_EQ(shown.code, 0);
@@ -412,10 +416,28 @@ TEST(OnlineSearchCli, DISABLED_CitedBySavesTheCitingWorksOfATitle) {
     EXPECT_NE(requests[0].query.find("allintitle:"), std::string::npos);
     EXPECT_NE(requests.back().query.find("cites=1290425714414184502"), std::string::npos);
 
-    // Without --json: the lookup's completion text.
+    // Without --json: the lookup's completion text (the same results again in the same hour's
+    // folder are discarded).
     Outcome plain = Bibliant({"online", "cited-by", "--quiet", "--range", "1-10", uuid});
     EXPECT_EQ(plain.code, 0) << plain.err;
-    EXPECT_EQ(plain.out.rfind("139 item(s) were found, ", 0), 0u) << plain.out;
+    EXPECT_EQ(plain.out, "139 item(s) were found, 0 item(s) imported\n");
+
+    // Scholar's results always start at the first one.
+    Outcome locked = Bibliant({"online", "cited-by", "--quiet", "--range", "5-10", uuid});
+    EXPECT_EQ(locked.code, 1);
+    EXPECT_EQ(locked.err, "bibliant: Google Scholar results always start at the first one: give "
+                          "--range 1-10\n");
+
+    // The captcha page instead of results: what the service answered and what to do.
+    server.ServeFile("/scholar", CorpusDir("scholar") / "geomap_scholar_blocked.html",
+                     "text/html; charset=UTF-8");
+    Outcome blocked = Bibliant({"online", "cited-by", "--quiet", uuid});
+    EXPECT_EQ(blocked.code, 1);
+    EXPECT_NE(blocked.err.find("bibliant: Google Scholar answered with its page for automated "
+                               "traffic"),
+              std::string::npos)
+        << blocked.err;
+    EXPECT_EQ(blocked.out, "0 item(s) were found, 0 item(s) imported\n");
 }
 
 } // namespace
