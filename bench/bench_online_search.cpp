@@ -11,8 +11,8 @@
 // answers, the pauses the rate limit of NCBI imposes between requests (the bench sets an API
 // key, so 10 requests a second), and waiting for the disk. The server answers on threads of
 // its own in this process, so its work is not counted either (and a numeric address needs no
-// resolver thread). The wall time is printed too,
-// for information; the difference is the waiting.
+// resolver thread). The wall time is printed too, for information; the difference is the
+// waiting.
 //
 // The floor: the same 15 efetch answers, byte for byte, read line by line from memory by the
 // same reader (ResponseReader over a MemoryResponseStream, PubmedRecordReader) and delivered
