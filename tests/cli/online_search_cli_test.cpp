@@ -7,6 +7,7 @@
 #include "support/test_support.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <regex>
@@ -363,6 +364,42 @@ TEST(OnlineSearchCli, QueriesAreCheckedBeforeAnyRequest) {
         EXPECT_EQ(help.code, 0);
         EXPECT_NE(help.out.find(std::string("bibliant online ") + action), std::string::npos);
     }
+}
+
+TEST(OnlineSearchCli, PlosSearchAndCount) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.Listening());
+    const std::filesystem::path data = SourceDir() / "tests" / "online" / "data";
+    // Routes added later are matched first: the page, then the count.
+    server.ServeFile("/search", data / "plos_count.xml", "text/xml; charset=UTF-8");
+    server.ServeFile("/search", data / "plos_page.xml", "text/xml; charset=UTF-8", {"start="});
+    OnlineCliLibrary library(server);
+
+    Outcome count = Bibliant({"online", "count", "--db", "plos", "spindle microtubules"});
+    EXPECT_EQ(count.code, 0) << count.err;
+    EXPECT_EQ(count.out, "1742\n");
+
+    Outcome run =
+        Bibliant({"--json", "online", "search", "--db", "Public Library of Science (PLoS)",
+                  "--range", "1-3", "spindle microtubules"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("\"database\":\"PLoS\",\"query\":\"spindle microtubules\","
+                           "\"count\":1742"),
+              std::string::npos)
+        << run.out;
+    const std::vector<std::string> uuids = JsonStrings(run.out, "uuids");
+    EXPECT_FALSE(uuids.empty()) << run.out;
+    for (const std::string& uuid : uuids) {
+        Outcome shown = Bibliant({"show", "--json", uuid});
+        EXPECT_NE(shown.out.find("\"folder\":\"Public Library of Science (PLoS) ("),
+                  std::string::npos)
+            << shown.out;
+    }
+    // One page for the whole range: results 1 to 3.
+    const std::vector<LoopbackRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_NE(requests.back().query.find("start=0&rows=3&"), std::string::npos)
+        << requests.back().query;
 }
 
 // The Scholar page of one article with its "Cited by" link: the captured result page with the
