@@ -311,6 +311,9 @@ int Report(Context& context, const OnlineRun& run, CliRunHost& host, bool succee
         if (!failure.empty()) {
             json.Key("error").Value(failure);
         }
+        if (host.Cancelled()) {
+            json.Key("cancelled").Value(true);
+        }
         json.EndObject();
         std::fprintf(context.out, "%s\n", json.Text().c_str());
     } else {
