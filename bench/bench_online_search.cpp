@@ -46,6 +46,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -323,10 +324,7 @@ Measured ParseOnce(const Service& service, const fs::path& folder) {
     return measured;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0); // lines appear as they are printed, also in a pipe
+int Run(int argc, char** argv) {
     const int rounds = std::max(1, argc > 1 ? std::atoi(argv[1]) : 3);
     bench::Goals goals;
 
@@ -397,4 +395,17 @@ int main(int argc, char** argv) {
     goals.AtMost("search processor time per record / parse-from-memory's", perSearch / perParse,
                  3.0);
     return goals.Finish();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // lines appear as they are printed, also in a pipe
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& error) {
+        // The corpus unreadable, the temporary folder not writable, memory exhausted.
+        std::fprintf(stderr, "bench_online_search: %s\n", error.what());
+        return 1;
+    }
 }
