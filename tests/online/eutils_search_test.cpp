@@ -508,7 +508,7 @@ TEST_F(EutilsSearchTest, APdfLookupWithExactlyOneResultStoresItWithThePdf) {
     const std::vector<const CTitle*> saved = Saved();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0]->GetField(u"Title"), u"Article 1000000");
-    EXPECT_FALSE(saved[0]->GetField(field::kPdf).empty());
+    EXPECT_EQ(saved[0]->GetField(field::kPdf), U16(pdf.string()));
     EXPECT_EQ(saved[0]->Folder(), PdfResultFolder(U16(pdf.string())));
     EXPECT_TRUE(saved[0]->Folder().ends_with(u"\\papers\\")) << Utf8(saved[0]->Folder());
     EXPECT_EQ(saved[0]->Colour(), 0xC0C0C0u);
@@ -757,6 +757,36 @@ TEST_F(EutilsSearchTest, PubmedRecordsAreStoredFieldByField) {
     EXPECT_EQ(Utf8(second.GetField(u"Title")),
               "Proton MRI of (13)C distribution by J and chemical shift editing.");
     EXPECT_TRUE(SawStatus(u"Getting result 3 of 2"));
+}
+
+TEST_F(EutilsSearchTest, TodaysPubmedAnswerKeepsEveryAuthorsAffiliation) {
+    server.Serve(kEsearch, LoopbackAnswer::Text("<eSearchResult><Count>1</Count><IdList><Id>"
+                                                "27797938</Id></IdList></eSearchResult>",
+                                                "text/xml"));
+    server.ServeFile(kEfetch, CorpusDir("ncbi") / "biopython_efetch_pubmed4.xml", "text/xml",
+                     {"id=27797938&"});
+    ui.PushRange(std::make_pair(0LL, 0LL));
+    auto dialog = Dialog();
+    dialog->Open();
+    Run(*dialog, u"telomere length");
+    EXPECT_TRUE(ui.Texts("message").empty()) << Messages().front();
+    const std::vector<const CTitle*> saved = Saved();
+    ASSERT_EQ(saved.size(), 1u);
+    const CTitle& record = *saved[0];
+    EXPECT_EQ(Utf8(record.GetField(u"Title")),
+              "Leucocyte telomere length, genetic variants at the TERT gene region and risk of "
+              "pancreatic cancer.");
+    EXPECT_EQ(record.GetField(u"Year"), u"2017");
+    EXPECT_EQ(record.GetField(u"ISSN"), u"1468-3288");
+    EXPECT_EQ(record.GetField(u"Pages"), u"1116-1122");
+    EXPECT_TRUE(record.GetField(u"Notes").starts_with(u"https://pubmed.example/pubmed/27797938"));
+    EXPECT_TRUE(record.GetField(u"Authors").starts_with(u"Bao, Y.\n"));
+    const std::u16string affiliations = record.GetField(u"Correspondence Address/Affiliations");
+    EXPECT_TRUE(affiliations.starts_with(u"Channing Division of Network Medicine"))
+        << Utf8(affiliations);
+    EXPECT_NE(affiliations.find(u"\n\nDepartment of Epidemiology, Harvard T.H. Chan"),
+              std::u16string::npos);
+    EXPECT_EQ(dialog->StatusText(), u"1 item(s) imported");
 }
 
 TEST_F(EutilsSearchTest, EmptyRecordsAreCountedAsDiscarded) {
