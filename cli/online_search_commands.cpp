@@ -174,8 +174,13 @@ public:
         if (m_mode == Mode::CountOnly) {
             return false; // the count is all that was asked for
         }
-        // The first line of the chooser's text ("63 results returned.").
-        SetStatus(message.substr(0, message.find(u'\n')));
+        // The first line of the chooser's text ("63 results returned."), kept on a terminal.
+        if (!m_quiet) {
+            EndProgressLine();
+            const std::u16string line = message.substr(0, message.find(u'\n'));
+            std::fprintf(m_context.err, "%s\n", ToUtf8(line).c_str());
+            m_lastStatus = line;
+        }
         CGetImportRangeDlg chooser(message, first, last, largest, lockFirst);
         std::u16string from = chooser.FromText();
         std::u16string to = chooser.ToText();
