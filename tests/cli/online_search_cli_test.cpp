@@ -7,11 +7,16 @@
 #include "support/test_support.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <regex>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace vellox::test;
@@ -400,6 +405,67 @@ TEST(OnlineSearchCli, PlosSearchAndCount) {
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_NE(requests.back().query.find("start=0&rows=3&"), std::string::npos)
         << requests.back().query;
+}
+
+// Ctrl-C while the records arrive: the run stops as the dialog's Cancel stops it, what was
+// saved stays, and the command says how many were.
+TEST(OnlineSearchCli, InterruptKeepsWhatWasSaved) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.Listening());
+    const CapturedArticles articles = ReadCapturedArticles();
+    ServeCapturedPubmed(server, articles);
+    // The records' answer trickles in, so the interrupt comes while it is being read.
+    std::string records = "<?xml version=\"1.0\" ?>\n<PubmedArticleSet>\n";
+    for (const std::string& id : articles.ids) {
+        records += articles.byId.at(id) + "\n";
+    }
+    records += "</PubmedArticleSet>\n";
+    server.Serve(kEfetch, LoopbackAnswer::Text(records, "text/xml")
+                              .Slowly(records.size() / 200 + 1, std::chrono::milliseconds(25)));
+    OnlineCliLibrary library(server);
+
+    TempDir io;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::vector<std::string> args = {BIBLIANT_BINARY, "--json", "online", "search",
+                                         "--db",          "PubMed", "heart"};
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        if (!freopen((io.path() / "out").c_str(), "w", stdout) ||
+            !freopen((io.path() / "err").c_str(), "w", stderr)) {
+            _exit(126);
+        }
+        execv(BIBLIANT_BINARY, argv.data());
+        _exit(127);
+    }
+    // Once the second record is being fetched, Ctrl-C.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ReadFile(io.path() / "err").find("Getting result 2 of 4") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string out = ReadFile(io.path() / "out");
+    const std::string err = ReadFile(io.path() / "err");
+    EXPECT_NE(out.find("\"cancelled\":true"), std::string::npos) << out;
+    const std::vector<std::string> uuids = JsonStrings(out, "uuids");
+    EXPECT_GE(uuids.size(), 1u) << out;
+    EXPECT_LT(uuids.size(), 4u) << out;
+    EXPECT_NE(err.find("bibliant: The number of titles successfully imported were\n" +
+                       std::to_string(uuids.size()) + "\n"),
+              std::string::npos)
+        << err;
+    for (const std::string& uuid : uuids) {
+        EXPECT_EQ(Bibliant({"show", uuid}).code, 0) << uuid;
+    }
 }
 
 // The Scholar page of one article with its "Cited by" link: the captured result page with the
