@@ -1,9 +1,13 @@
 // Bibliant - personal reference manager.
-// bibliant online: fetching one address through the session of the online clients.
+// bibliant online: fetching one address through the session of the online clients; the
+// literature searches are in online_search_commands.cpp.
 #include "cli/command_table.h"
 #include "online/CMyInternetSession.h"
 #include "online/ResponseReader.h"
 #include "platform/text_convert.h"
+
+#include <optional>
+#include <string>
 
 namespace vellox::cli {
 namespace {
@@ -72,8 +76,13 @@ int RunOnline(Context& context, Arguments& arguments) {
     if (action == "fetch") {
         return Fetch(context, arguments);
     }
-    return Fail(context, "the online searches are not available in this version yet (bibliant "
-                         "online fetch URL fetches one address)");
+    if (action == "search" || action == "count" || action == "cited-by") {
+        return RunOnlineSearchCommand(context, arguments, *action);
+    }
+    return Fail(context,
+                "usage: bibliant online search|count|cited-by|fetch ... (see bibliant online "
+                "--help)",
+                kExitUsage);
 }
 
 } // namespace vellox::cli

@@ -38,9 +38,12 @@ TEST(Cli, EveryCommandHasItsOwnHelp) {
         EXPECT_EQ(run.code, 0);
         EXPECT_EQ(run.out.rfind("usage: bibliant " + std::string(command), 0), 0u);
     }
-    Outcome planned = Bibliant({"online"});
+    Outcome planned = Bibliant({"feeds"});
     EXPECT_EQ(planned.code, 1);
     EXPECT_NE(planned.err.find("not available"), std::string::npos);
+    Outcome online = Bibliant({"online"});
+    EXPECT_EQ(online.code, 2);
+    EXPECT_NE(online.err.find("search|count|cited-by|fetch"), std::string::npos);
 }
 
 TEST(Cli, TextOperations) {
