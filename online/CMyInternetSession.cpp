@@ -397,12 +397,12 @@ long long CHttpFile::Length() const {
     return length;
 }
 
-CMyInternetSession::CMyInternetSession(StatusLine statusLine, CancelCheck cancelled,
+CMyInternetSession::CMyInternetSession(SessionStatus statusLine, CancelCheck cancelled,
                                        RateLimits* limits)
     : CMyInternetSession(std::move(statusLine), std::move(cancelled), limits,
                          OnlineSettings::Load()) {}
 
-CMyInternetSession::CMyInternetSession(StatusLine statusLine, CancelCheck cancelled,
+CMyInternetSession::CMyInternetSession(SessionStatus statusLine, CancelCheck cancelled,
                                        RateLimits* limits, const OnlineSettings& settings)
     : m_statusLine(std::move(statusLine)), m_cancelled(std::move(cancelled)),
       m_limits(limits != nullptr ? *limits : RateLimits::Global()) {

@@ -23,7 +23,7 @@ struct OnlineSettings;
 
 // Receives the progress texts of a session. Called on the session's thread; a sink that
 // shows the text elsewhere (a window of the user-interface thread) must pass it over safely.
-using StatusLine = std::function<void(const std::u16string& text)>;
+using SessionStatus = std::function<void(const std::u16string& text)>;
 // True once the run that owns the session has been asked to stop.
 using CancelCheck = std::function<bool()>;
 
@@ -80,9 +80,9 @@ class CMyInternetSession {
 public:
     // `statusLine` and `cancelled` may be empty. The rate limits of the services named in the
     // settings are put into `limits` (the process-wide table unless another is given).
-    explicit CMyInternetSession(StatusLine statusLine = {}, CancelCheck cancelled = {},
+    explicit CMyInternetSession(SessionStatus statusLine = {}, CancelCheck cancelled = {},
                                 RateLimits* limits = nullptr);
-    CMyInternetSession(StatusLine statusLine, CancelCheck cancelled, RateLimits* limits,
+    CMyInternetSession(SessionStatus statusLine, CancelCheck cancelled, RateLimits* limits,
                        const OnlineSettings& settings);
     ~CMyInternetSession();
     CMyInternetSession(const CMyInternetSession&) = delete;
@@ -117,7 +117,7 @@ private:
     void Show(const std::u16string& text) const;
     std::unique_ptr<CHttpFile> OpenOnce(const std::string& url, std::u16string& error);
 
-    StatusLine m_statusLine;
+    SessionStatus m_statusLine;
     CancelCheck m_cancelled;
     RateLimits& m_limits;
     bool m_progress = false;

@@ -91,6 +91,7 @@ private:
     const OnlineSearchJob& m_job;
     std::unique_ptr<CMyInternetSession> m_session;
     long long m_count = 0;
+    long long m_wanted = 0; // the results of the chosen range
 };
 
 std::string EutilsRun::SearchUrl(const std::string& paging) const {
@@ -183,8 +184,10 @@ void EutilsRun::TellRefusal(const std::u16string& answer) {
 
 void EutilsRun::ShowProgress() {
     const OnlineRunCounts& counts = m_run.Counts();
-    std::u16string status =
-        FormatCounts(text::kOnlineGettingResult, {counts.saved + counts.discarded + 1, m_count});
+    // The record after the last one handled, but never past the results asked for: after the
+    // last record the line would otherwise read "Getting result 5 of 4".
+    const std::int64_t next = std::min<std::int64_t>(counts.saved + counts.discarded + 1, m_wanted);
+    std::u16string status = FormatCounts(text::kOnlineGettingResult, {next, m_count});
     if (counts.discarded > 0) {
         status += FormatCounts(text::kOnlineDiscarded, {counts.discarded});
     }
@@ -234,6 +237,7 @@ bool EutilsRun::Run() {
     if (!m_run.ChooseResultRange(m_count, false, first, last)) {
         return Stop();
     }
+    m_wanted = last - first + 1;
     m_host.SetStatus(text::kOnlinePreparing);
     while (first <= last && !m_run.Cancelled()) {
         const int size = static_cast<int>(std::min<long long>(kEutilsBatchSize, last - first + 1));

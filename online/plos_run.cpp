@@ -14,12 +14,6 @@
 namespace vellox {
 namespace {
 
-constexpr char16_t kEstablishing[] = u"Establishing connection";
-constexpr char16_t kInitiating[] = u"Initiating communication with PLoS";
-constexpr char16_t kPreparing[] = u"Preparing to acquire the search results";
-constexpr char16_t kNoResults[] = u"0 results were returned for this query";
-constexpr char16_t kNoCommunication[] = u"Could not communicate with PLoS";
-constexpr char16_t kRetrievalError[] = u"There was an error retrieving the search results";
 constexpr char16_t kNotSearchResults[] =
     u"PLoS did not answer with search results. Please check the search terms and the PLoS API "
     u"key, and try again later.";
@@ -97,13 +91,13 @@ bool PlosRun::ReadResults(long long first, long long last) {
     const ResponseReader::ChunkEncoding utf8 = ResponseReader::ChunkEncoding::Utf8;
     const FetchResult result = FetchText(m_run, *m_session, url, &utf8, text, error);
     if (result != FetchResult::Done) {
-        return Fail(result, kRetrievalError, error);
+        return Fail(result, text::kOnlineRetrievalError, error);
     }
     // An answer without a result list (an error of the service) holds no documents either.
     PlosCountReader list;
     list.Feed(text);
     if (!list.Found()) {
-        return Fail(FetchResult::Failed, kRetrievalError, ExplainAnswer(text));
+        return Fail(FetchResult::Failed, text::kOnlineRetrievalError, ExplainAnswer(text));
     }
     PlosPageReader reader(
         [this](MultiTypeTitle& record) {
@@ -121,9 +115,9 @@ bool PlosRun::ReadResults(long long first, long long last) {
 }
 
 bool PlosRun::Run() {
-    m_host.SetStatus(kEstablishing);
+    m_host.SetStatus(text::kOnlineEstablishing);
     m_session = m_run.OpenSession();
-    m_host.SetStatus(kInitiating);
+    m_host.SetStatus(std::u16string(text::kOnlineInitiating) + u"PLoS");
 
     PlosCountReader counter;
     std::string answer; // the start of the answer, to explain one without a count
@@ -141,16 +135,16 @@ bool PlosRun::Run() {
         error);
     m_host.SetStatus(u"");
     if (result != FetchResult::Done) {
-        return Fail(result, kNoCommunication, error);
+        return Fail(result, text::kPlosNoContact, error);
     }
     if (!counter.Found()) {
         // An error answer of the service is not "0 results": say what it answered.
-        return Fail(FetchResult::Failed, kNoCommunication, ExplainAnswer(FromUtf8(answer)));
+        return Fail(FetchResult::Failed, text::kPlosNoContact, ExplainAnswer(FromUtf8(answer)));
     }
     const long long count = counter.Count();
     m_run.Counts().reported = count;
     if (count == 0) {
-        m_host.Tell(kNoResults);
+        m_host.Tell(text::kOnlineNoResults);
         return End(true);
     }
     long long first = 0;
@@ -158,7 +152,7 @@ bool PlosRun::Run() {
     if (!m_run.ChooseResultRange(count, /*lockFirst*/ false, first, last, /*alwaysAsk*/ true)) {
         return End(true);
     }
-    m_host.SetStatus(kPreparing);
+    m_host.SetStatus(text::kOnlinePreparing);
     return ReadResults(first, last);
 }
 

@@ -13,14 +13,6 @@
 namespace vellox {
 namespace {
 
-constexpr char16_t kEstablishing[] = u"Establishing connection";
-constexpr char16_t kInitiating[] = u"Initiating communication with Google Scholar";
-constexpr char16_t kCheckingCitations[] = u"Checking citations";
-constexpr char16_t kPreparing[] = u"Preparing to acquire the search results";
-constexpr char16_t kNoResults[] = u"0 results were returned for this query";
-constexpr char16_t kNoCommunication[] = u"Could not communicate with Google Scholar";
-constexpr char16_t kRetrievalError[] = u"There was an error retrieving the search results";
-
 // Added to a refusal for too many requests (HTTP 429, which Google's own check for automated
 // traffic answers with): what the user can do.
 constexpr char16_t kTooManyAdvice[] =
@@ -102,7 +94,7 @@ bool ScholarRun::ReadPage(long long page, long long last, int& entries, bool& en
     // Scholar's pages say which encoding they are in (UTF-8 today).
     const FetchResult result = FetchText(m_run, *m_session, url, nullptr, text, error);
     if (result != FetchResult::Done) {
-        ended = Fail(result, kRetrievalError, error);
+        ended = Fail(result, text::kOnlineRetrievalError, error);
         return false;
     }
     ScholarPageReader reader([this, last](MultiTypeTitle& record) {
@@ -127,9 +119,9 @@ bool ScholarRun::ReadPage(long long page, long long last, int& entries, bool& en
 }
 
 bool ScholarRun::Run() {
-    m_host.SetStatus(kEstablishing);
+    m_host.SetStatus(text::kOnlineEstablishing);
     m_session = m_run.OpenSession();
-    m_host.SetStatus(kInitiating);
+    m_host.SetStatus(std::u16string(text::kOnlineInitiating) + u"Google Scholar");
     // Every space of the address becomes "+"; what an address cannot hold is escaped.
     m_countPart = u"q=allintitle:" + FromUtf8(EncodeQueryTerm(m_job.query));
 
@@ -138,7 +130,7 @@ bool ScholarRun::Run() {
     FetchResult result = ReadCount(counter, error);
     m_host.SetStatus(u"");
     if (result != FetchResult::Done) {
-        return Fail(result, kNoCommunication, error);
+        return Fail(result, text::kScholarNoContact, error);
     }
     if (counter.Blocked()) {
         return Blocked();
@@ -150,11 +142,11 @@ bool ScholarRun::Run() {
         if (count != 1) {
             count = 0;
         } else {
-            m_host.SetStatus(kCheckingCitations);
+            m_host.SetStatus(text::kOnlineCheckingCitations);
             ScholarCountReader citations(ScholarCountReader::Mode::Citations);
             result = ReadCount(citations, error);
             if (result != FetchResult::Done) {
-                return Fail(result, kNoCommunication, error);
+                return Fail(result, text::kScholarNoContact, error);
             }
             if (citations.Blocked()) {
                 return Blocked();
@@ -168,7 +160,7 @@ bool ScholarRun::Run() {
 
     if (count == 0) {
         if (!m_job.lookup || m_job.citation) {
-            m_host.Tell(kNoResults);
+            m_host.Tell(text::kOnlineNoResults);
         }
         return End(true);
     }
@@ -179,7 +171,7 @@ bool ScholarRun::Run() {
         return End(true);
     }
 
-    m_host.SetStatus(kPreparing);
+    m_host.SetStatus(text::kOnlinePreparing);
     long long pages = 0;
     do {
         int entries = 0;

@@ -295,6 +295,9 @@ inline constexpr char16_t kOnlineNoDatabaseContact[] =
 inline constexpr char16_t kOnlineRetrievalError[] =
     u"There was an error retrieving the search results";
 inline constexpr char16_t kOnlineNoResults[] = u"0 results were returned for this query";
+inline constexpr char16_t kOnlineCheckingCitations[] = u"Checking citations";
+inline constexpr char16_t kScholarNoContact[] = u"Could not communicate with Google Scholar";
+inline constexpr char16_t kPlosNoContact[] = u"Could not communicate with PLoS";
 inline constexpr char16_t kOnlineNcbiTooManyRequests[] =
     u"NCBI limits how many requests a program may send in a second, and it still refused this "
     u"one after the program waited and asked again.\n\nPlease try again in a minute.";

@@ -444,7 +444,7 @@ TEST_F(EutilsSearchTest, ARangeOfAThousandFetchesTheFirst150InBatchesOfTen) {
         u"Initiating communication with PubMed",
         u"Preparing to acquire the search results",
         u"Getting result 2 of 1000",
-        u"Getting result 151 of 1000",
+        u"Getting result 150 of 1000",
         u"150 item(s) imported",
     };
     auto at = statuses.begin();
@@ -452,6 +452,8 @@ TEST_F(EutilsSearchTest, ARangeOfAThousandFetchesTheFirst150InBatchesOfTen) {
         at = std::find(at, statuses.end(), text);
         EXPECT_NE(at, statuses.end()) << "missing or out of order: " << Utf8(text);
     }
+    // The line never counts past the results asked for.
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), u"Getting result 151 of 1000"), 0);
 }
 
 TEST_F(EutilsSearchTest, ZeroResultsAreToldAndNothingMoreIsAsked) {
@@ -756,7 +758,7 @@ TEST_F(EutilsSearchTest, PubmedRecordsAreStoredFieldByField) {
     EXPECT_EQ(second.GetField(u"Journal Abbreviation"), u"J Magn Reson");
     EXPECT_EQ(Utf8(second.GetField(u"Title")),
               "Proton MRI of (13)C distribution by J and chemical shift editing.");
-    EXPECT_TRUE(SawStatus(u"Getting result 3 of 2"));
+    EXPECT_TRUE(SawStatus(u"Getting result 2 of 2"));
 }
 
 TEST_F(EutilsSearchTest, TodaysPubmedAnswerKeepsEveryAuthorsAffiliation) {
