@@ -1,0 +1,3 @@
+// Bibliant - personal reference manager.
+// PLACEHOLDER until written.
+#include "online/crossref.h"
