@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,9 @@ private:
     std::vector<std::u16string> m_recent;
     std::u16string m_status;
     OnlineRunCounts m_lastCounts;
+    // Tasks the worker leaves on the main thread's queue check it before they touch the
+    // dialog, which may be gone by the time they run.
+    std::shared_ptr<int> m_life = std::make_shared<int>(0);
     std::atomic<int> m_closed{0};
     std::atomic<int> m_running{0};
     std::atomic<int> m_cancel{0};

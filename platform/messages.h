@@ -280,6 +280,24 @@ inline constexpr char16_t kReasonNoRecords[] =
     u"The file holds no records of a kind that the chosen source imports.";
 inline constexpr char16_t kReasonAllRefused[] =
     u"None of the %lu records found could be stored (blank, or refused by the library).";
+// The literature search dialog and its E-utilities run.
+inline constexpr char16_t kOnlineEnterTerms[] =
+    u"Please enter the search terms you would like to look for.";
+inline constexpr char16_t kOnlineFoundImported[] = u"%ld item(s) were found, %ld item(s) imported";
+inline constexpr char16_t kOnlineImported[] = u"%ld item(s) imported";
+inline constexpr char16_t kOnlineEstablishing[] = u"Establishing connection";
+inline constexpr char16_t kOnlineInitiating[] = u"Initiating communication with ";
+inline constexpr char16_t kOnlinePreparing[] = u"Preparing to acquire the search results";
+inline constexpr char16_t kOnlineGettingResult[] = u"Getting result %I64d of %I64d";
+inline constexpr char16_t kOnlineDiscarded[] = u" (%I64d discarded)";
+inline constexpr char16_t kOnlineNoDatabaseContact[] =
+    u"Could not communicate with the %s database";
+inline constexpr char16_t kOnlineRetrievalError[] =
+    u"There was an error retrieving the search results";
+inline constexpr char16_t kOnlineNoResults[] = u"0 results were returned for this query";
+inline constexpr char16_t kOnlineNcbiTooManyRequests[] =
+    u"NCBI limits how many requests a program may send in a second, and it still refused this "
+    u"one after the program waited and asked again.\n\nPlease try again in a minute.";
 // The HTTP session: progress texts, failures and reading the answer.
 inline constexpr char16_t kHttpResolving[] = u"Looking up the IP address";
 inline constexpr char16_t kHttpResolved[] = u"Successfully found the IP address";
