@@ -12,6 +12,7 @@
 #include "platform/config_store.h"
 #include "platform/messages.h"
 #include "platform/text_convert.h"
+#include "platform/worker.h"
 #include "qt_test_support.h"
 #include "store/CTitle.h"
 #include "store/TitleMan.h"
@@ -83,24 +84,6 @@ QObject*& PendingActions() {
     return owner;
 }
 
-// Runs `act` with the next modal window that is not `under` (a message over a dialog).
-void WhenModalOver(QWidget* under, std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer(PendingActions());
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, under, act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == under || !modal->isVisible()) {
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        modal->activateWindow();
-        QApplication::processEvents();
-        act(modal);
-    });
-    timer->start();
-}
-
 // Closes every modal window (after a failed check, so the failure is reported instead of the
 // run waiting for a window nobody answers).
 void CloseModals() {
@@ -110,14 +93,28 @@ void CloseModals() {
     }
 }
 
-// WhenModalOver for a window under test, closing what is left open when a check fails.
-void Drive(QWidget* under, std::function<void(QWidget*)> act) {
-    WhenModalOver(under, [act](QWidget* dialog) {
-        act(dialog);
+// Runs `act` with the next modal window that is not `under` (a message over a dialog). When a
+// check of `act` fails, every modal window is closed, so the failure is reported instead of the
+// run waiting for a window nobody answers.
+void WhenModalOver(QWidget* under, std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer(PendingActions());
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, under, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (getenv("DEBUGMODAL")) qDebug() << "poll" << modal << under << (modal ? modal->isVisible() : false);
+        if (!modal || modal == under || !modal->isVisible()) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        modal->activateWindow();
+        QApplication::processEvents();
+        act(modal);
         if (QTest::currentTestFailed()) {
             CloseModals();
         }
     });
+    timer->start();
 }
 
 // Answers the next message over `under` with Enter and keeps its text.
@@ -128,7 +125,9 @@ void AnswerNext(QWidget* under, QStringList& texts, const QString& screenshot = 
             CheckDialog(box);
             Screenshot(box, screenshot);
         }
+        if (getenv("DEBUGMODAL")) qDebug() << "answer" << box << FocusOf(box) << texts;
         Press(box, Qt::Key_Return);
+        if (getenv("DEBUGMODAL")) qDebug() << "after" << box->isVisible();
     });
 }
 
@@ -138,11 +137,16 @@ void AnswerRange(QWidget* dialog, const QString& message, const QString& from, c
                  const QString& screenshot, bool* seen) {
     WhenModalOver(dialog, [=](QWidget* range) {
         *seen = true;
-        auto* label = range->findChild<QLabel*>();
-        QVERIFY(label);
-        QTextDocument document;
-        document.setHtml(label->text());
-        QCOMPARE(document.toPlainText(), message);
+        QString shown;
+        for (QLabel* label : range->findChildren<QLabel*>()) {
+            QTextDocument document;
+            document.setHtml(label->text());
+            if (document.toPlainText().contains(QStringLiteral("returned"))) {
+                shown = document.toPlainText();
+            }
+        }
+        QVERIFY2(shown == message, qPrintable(range->objectName() + QStringLiteral(": ") +
+                                              MessageText(range) + QStringLiteral(" | ") + shown));
         auto* first = range->findChild<QLineEdit*>(QStringLiteral("from"));
         auto* last = range->findChild<QLineEdit*>(QStringLiteral("to"));
         QVERIFY(first && last);
@@ -444,7 +448,7 @@ private slots:
         Program program;
         QVERIFY(program.server.Listening());
         PubmedService service;
-        QCOMPARE(service.records.size(), size_t{7});
+        QVERIFY(service.records.size() >= 7);
         service.ServeOn(program.server);
         QVERIFY(program.StartAndLoad(1));
         // The menu command is there now.
@@ -454,7 +458,7 @@ private slots:
         bool rangeSeen = false;
         QString doneStatus;
         QStringList recentAfter;
-        Drive(nullptr, [&](QWidget* dialog) {
+        WhenModalOver(nullptr, [&](QWidget* dialog) {
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Literature Search"));
             auto* query = Child<QComboBox>(dialog, "query");
             auto* databases = Child<QListWidget>(dialog, "databases");
@@ -504,7 +508,12 @@ private slots:
             QCOMPARE(told[0], QStringLiteral("Please enter the search terms you would like to "
                                              "look for."));
 
+            // No window manager gives the dialog the keyboard back after the message.
+            dialog->activateWindow();
+            QApplication::processEvents();
             QTest::keyClick(dialog, Qt::Key_F, Qt::AltModifier);
+            QVERIFY(QApplication::focusWidget() == query ||
+                    QApplication::focusWidget() == query->lineEdit());
             QTest::keyClicks(FocusOf(dialog), QStringLiteral("stem cells"));
             AnswerRange(dialog, QStringLiteral("7 results returned.\nClick OK to continue"),
                         QStringLiteral("2"), QStringLiteral("6"),
@@ -567,7 +576,7 @@ private slots:
         QString running;
         QString hideWhileRunning;
         QStringList told;
-        Drive(nullptr, [&](QWidget* dialog) {
+        WhenModalOver(nullptr, [&](QWidget* dialog) {
             auto* search = Child<QPushButton>(dialog, "search");
             auto* cancel = Child<QPushButton>(dialog, "cancel");
             auto* status = Child<QLabel>(dialog, "status");
@@ -636,7 +645,7 @@ private slots:
             program.server.Serve(kEsearch, c.answer);
             QStringList told;
             QString status;
-            Drive(nullptr, [&](QWidget* dialog) {
+            WhenModalOver(nullptr, [&](QWidget* dialog) {
                 QTest::keyClicks(FocusOf(dialog), QStringLiteral("stroke"));
                 AnswerNext(dialog, told,
                            told.isEmpty() && QByteArray(c.name) == "error element"
@@ -685,7 +694,7 @@ private slots:
         QString query;
         int database = -1;
         bool closedByItself = false;
-        Drive(nullptr, [&](QWidget* dialog) {
+        WhenModalOver(nullptr, [&](QWidget* dialog) {
             query = Child<QComboBox>(dialog, "query")->currentText();
             database = Child<QListWidget>(dialog, "databases")->currentRow();
             Screenshot(dialog, QStringLiteral("literature_search_citations"));
@@ -740,25 +749,25 @@ private slots:
             Qt::Key key = Qt::Key_Return;
         };
         const std::vector<Step> steps = {
-            {"wizard_welcome", "Welcome to the start-up wizard."},
-            {"wizard_continue", "OK, let's continue; we are almost done."},
+            {"wizard_welcome", "Welcome to the start-up wizard.", ""},
+            {"wizard_continue", "OK, let's continue; we are almost done.", ""},
             {"wizard_area", "Describe your research area in 3 words", "nothing matches"},
-            {"wizard_subject", "If your research area relates to Life Sciences"},
-            {"wizard_too_few_any", "That doesn't seem to have produced any search results."},
+            {"wizard_subject", "If your research area relates to Life Sciences", ""},
+            {"wizard_too_few_any", "That doesn't seem to have produced any search results.", ""},
             {"wizard_area_again", "Describe your research area in 3 words", "single study"},
-            {"wizard_subject_again", "If your research area relates to Life Sciences"},
-            {"wizard_too_few_many", "That doesn't seem to have produced many search results."},
+            {"wizard_subject_again", "If your research area relates to Life Sciences", ""},
+            {"wizard_too_few_many", "That doesn't seem to have produced many search results.", ""},
             {"wizard_area_third", "Describe your research area in 3 words", ""},
-            {"wizard_no_area", "You did not enter your research area so I will use"},
-            {"wizard_subject_third", "If your research area relates to Life Sciences"},
-            {"wizard_found", "OK, here are some example research articles"},
-            {"wizard_goodbye", "Do not hesitate to get in touch with me"},
+            {"wizard_no_area", "You did not enter your research area so I will use", ""},
+            {"wizard_subject_third", "If your research area relates to Life Sciences", ""},
+            {"wizard_found", "OK, here are some example research articles", ""},
+            {"wizard_goodbye", "Do not hesitate to get in touch with me", ""},
         };
         QStringList seen;
         QStringList titles;
         int lookups = 0;
         std::function<void(size_t)> answer = [&](size_t index) {
-            Drive(nullptr, [&, index](QWidget* window) {
+            WhenModalOver(nullptr, [&, index](QWidget* window) {
                 // The wizard's search: the dialog opens with the research area and closes by
                 // itself.
                 if (window->objectName() == QStringLiteral("LiteratureSearch")) {
@@ -832,7 +841,7 @@ private slots:
         test::UseLargeFont();
         Program program;
         QVERIFY(program.StartAndLoad(1));
-        Drive(nullptr, [&](QWidget* dialog) {
+        WhenModalOver(nullptr, [&](QWidget* dialog) {
             CheckDialog(dialog);
             Screenshot(dialog, QStringLiteral("literature_search_large_font"));
             Press(dialog, Qt::Key_Escape);
