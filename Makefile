@@ -74,7 +74,8 @@ test-asan: deps
 
 # The suites with worker threads (and the title-case word table shared between threads)
 # under ThreadSanitizer, in build-tsan.
-TSAN_SUITES = test_platform test_app test_import test_title test_container test_text
+TSAN_SUITES = test_platform test_app test_import test_title test_container test_text \
+	test_online_search
 test-tsan: deps
 	@cmake -S . -B build-tsan -G Ninja $(CHECK_FLAGS) -DVELLOX_SANITIZE=thread \
 		-DVELLOX_BENCH=OFF >/dev/null

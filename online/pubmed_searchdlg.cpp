@@ -79,6 +79,7 @@ Cpubmed_searchdlg::~Cpubmed_searchdlg() {
 
 void Cpubmed_searchdlg::Open(const LiteratureSearchRequest& request) {
     m_request = request;
+    m_closed.store(0);
     m_recent.clear();
     for (size_t i = 0;; ++i) {
         std::u16string value;
