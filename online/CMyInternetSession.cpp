@@ -188,6 +188,9 @@ struct CHttpFile::Transfer {
             file.m_status = std::atoi(file.m_statusText.c_str());
             file.m_sawLocation = false;
             file.m_retryAfter.clear();
+            file.m_contentType.clear();
+        } else if (StartsWithNoCase(line, "content-type:")) {
+            file.m_contentType = Trimmed(line.substr(13));
         } else if (StartsWithNoCase(line, "location:")) {
             file.m_sawLocation = true;
         } else if (StartsWithNoCase(line, "retry-after:")) {

@@ -44,6 +44,8 @@ public:
     int StatusCode() const { return m_status; }
     // The length the server announced, or -1 when it announced none.
     long long Length() const;
+    // The media type the server announced ("text/html; charset=UTF-8"), or empty.
+    const std::string& ContentType() const { return m_contentType; }
 
 private:
     friend class CMyInternetSession;
@@ -68,6 +70,7 @@ private:
     int m_status = 0;
     std::string m_statusText; // "404 Not Found"
     std::string m_retryAfter;
+    std::string m_contentType;
     bool m_sawLocation = false;
     int m_stage = 0; // the last progress stage shown
     std::u16string m_error;

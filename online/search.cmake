@@ -5,6 +5,7 @@ add_library(vellox_online_search STATIC
   pubmed_searchdlg.cpp
   eutils_run.cpp
   scholar_run.cpp
-  plos_run.cpp)
+  plos_run.cpp
+  run_fetch.cpp)
 target_link_libraries(vellox_online_search PUBLIC vellox_online vellox_online_readers vellox_import
                                                   vellox_store vellox_text vellox_platform vellox_messages)
