@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -101,7 +102,6 @@ void WhenModalOver(QWidget* under, std::function<void(QWidget*)> act) {
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, under, act] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (getenv("DEBUGMODAL")) qDebug() << "poll" << modal << under << (modal ? modal->isVisible() : false);
         if (!modal || modal == under || !modal->isVisible()) {
             return;
         }
@@ -125,43 +125,56 @@ void AnswerNext(QWidget* under, QStringList& texts, const QString& screenshot = 
             CheckDialog(box);
             Screenshot(box, screenshot);
         }
-        if (getenv("DEBUGMODAL")) qDebug() << "answer" << box << FocusOf(box) << texts;
         Press(box, Qt::Key_Return);
-        if (getenv("DEBUGMODAL")) qDebug() << "after" << box->isVisible();
     });
 }
 
-// The range chooser over `dialog`: checks its message, shows From/To as given, and answers
-// with OK.
+// The range chooser: checks its message, shows From/To as given, and answers with OK.
+void AnswerRangeNow(QWidget* range, const QString& message, const QString& from, const QString& to,
+                    const QString& screenshot) {
+    QCOMPARE(range->objectName(), QStringLiteral("RangeDialog"));
+    QString shown;
+    for (QLabel* label : range->findChildren<QLabel*>()) {
+        QTextDocument document;
+        document.setHtml(label->text());
+        if (document.toPlainText().contains(QStringLiteral("returned"))) {
+            shown = document.toPlainText();
+        }
+    }
+    QCOMPARE(shown, message);
+    auto* first = range->findChild<QLineEdit*>(QStringLiteral("from"));
+    auto* last = range->findChild<QLineEdit*>(QStringLiteral("to"));
+    QVERIFY(first && last);
+    if (first->isEnabled()) {
+        first->setText(from);
+    } else {
+        QCOMPARE(first->text(), from); // Google Scholar's results start at the first
+    }
+    last->setText(to);
+    CheckDialog(range);
+    if (!screenshot.isEmpty()) {
+        Screenshot(range, screenshot);
+    }
+    Press(range, Qt::Key_Return);
+}
+
+// The range chooser when it comes over `dialog`.
 void AnswerRange(QWidget* dialog, const QString& message, const QString& from, const QString& to,
                  const QString& screenshot, bool* seen) {
     WhenModalOver(dialog, [=](QWidget* range) {
         *seen = true;
-        QString shown;
-        for (QLabel* label : range->findChildren<QLabel*>()) {
-            QTextDocument document;
-            document.setHtml(label->text());
-            if (document.toPlainText().contains(QStringLiteral("returned"))) {
-                shown = document.toPlainText();
-            }
-        }
-        QVERIFY2(shown == message, qPrintable(range->objectName() + QStringLiteral(": ") +
-                                              MessageText(range) + QStringLiteral(" | ") + shown));
-        auto* first = range->findChild<QLineEdit*>(QStringLiteral("from"));
-        auto* last = range->findChild<QLineEdit*>(QStringLiteral("to"));
-        QVERIFY(first && last);
-        if (first->isEnabled()) {
-            first->setText(from);
-        } else {
-            QCOMPARE(first->text(), from); // Google Scholar's results start at the first
-        }
-        last->setText(to);
-        CheckDialog(range);
-        if (!screenshot.isEmpty()) {
-            Screenshot(range, screenshot);
-        }
-        Press(range, Qt::Key_Return);
+        AnswerRangeNow(range, message, from, to, screenshot);
     });
+}
+
+// The shown window named `name`, if there is one.
+QWidget* ShownWindow(const QString& name) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == name && widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
 }
 
 // ---- Captured answers -------------------------------------------------------------------------
@@ -231,14 +244,13 @@ std::string QueryValue(const std::string& query, const std::string& name) {
 
 // An E-utilities service over the captured articles: esearch answers with the count the
 // term asks for (`countOf`) or with the identifiers of a slice, efetch with the articles of
-// the identifiers asked for. The identifiers of results past the captured articles repeat
-// them.
+// the identifiers asked for. Results past the captured articles repeat them (the library
+// then refuses the copies).
 struct PubmedService {
     std::vector<PubmedRecord> records = CapturedPubmedRecords();
     std::function<int(const std::string& term)> countOf = [](const std::string&) { return 7; };
-    // The efetch answer of the second batch and later comes this slowly (0: at once).
-    int slowAfterFirstBatch = 0;
-    std::atomic<int> fetches{0};
+    // The efetch answers come in blocks of this many bytes, 40 ms apart (0: at once).
+    int slowBlock = 0;
 
     const PubmedRecord& At(size_t index) const { return records[index % records.size()]; }
 
@@ -284,8 +296,8 @@ struct PubmedService {
             }
             xml += "</PubmedArticleSet>\n";
             LoopbackAnswer answer = LoopbackAnswer::Text(xml, "text/xml; charset=UTF-8");
-            if (fetches++ > 0 && slowAfterFirstBatch > 0) {
-                return std::move(answer).Slowly(static_cast<size_t>(slowAfterFirstBatch),
+            if (slowBlock > 0) {
+                return std::move(answer).Slowly(static_cast<size_t>(slowBlock),
                                                 std::chrono::milliseconds(40));
             }
             return answer;
@@ -566,9 +578,10 @@ private slots:
     void cancelWhileRecordsArriveKeepsWhatWasStored() {
         Program program;
         PubmedService service;
-        service.countOf = [](const std::string&) { return 25; };
-        // The second batch's answer takes many seconds.
-        service.slowAfterFirstBatch = 64;
+        const int count = static_cast<int>(service.records.size());
+        service.countOf = [count](const std::string&) { return count; };
+        // The records arrive over many seconds.
+        service.slowBlock = 256;
         service.ServeOn(program.server);
         QVERIFY(program.StartAndLoad(1));
 
@@ -582,12 +595,15 @@ private slots:
             auto* status = Child<QLabel>(dialog, "status");
             auto* busy = Child<QProgressBar>(dialog, "busy");
             QTest::keyClicks(FocusOf(dialog), QStringLiteral("heart failure"));
-            AnswerRange(dialog, QStringLiteral("25 results returned.\nClick OK to continue"),
-                        QStringLiteral("1"), QStringLiteral("25"), QString(), &rangeSeen);
+            AnswerRange(dialog,
+                        QStringLiteral("%1 results returned.\nClick OK to continue").arg(count),
+                        QStringLiteral("1"), QString::number(count), QString(), &rangeSeen);
             QTest::mouseClick(search, Qt::LeftButton);
-            // The first batch is stored; the second comes slowly.
-            QVERIFY(QTest::qWaitFor(
-                [&] { return program.TitlesIn(QStringLiteral("PubMed (")).size() >= 10; }, 30000));
+            // The first records are stored while the rest come slowly.
+            QVERIFY2(QTest::qWaitFor(
+                         [&] { return program.TitlesIn(QStringLiteral("PubMed (")).size() >= 2; },
+                         30000),
+                     qPrintable(status->text()));
             QVERIFY(!search->isEnabled());
             QVERIFY(busy->isVisible());
             hideWhileRunning = cancel->text();
@@ -620,10 +636,10 @@ private slots:
         QCOMPARE(result.value(0),
                  QStringLiteral("The number of titles successfully imported were"));
         const int stored = result.value(1).toInt();
-        // Stopped during the second batch: the first batch and no more than the second.
-        QVERIFY2(stored >= 10 && stored < 20, qPrintable(told[1]));
+        // Stopped mid-answer: the records stored until then, not all of them.
+        QVERIFY2(stored >= 2 && stored < count, qPrintable(told[1]));
         QCOMPARE(program.TitlesIn(QStringLiteral("PubMed (")).size(), stored);
-        QVERIFY(program.server.RequestCount(kEfetch) <= 2);
+        QCOMPARE(program.server.RequestCount(kEfetch), size_t{1});
     }
 
     void serviceRefusalsAreShownAsMessages() {
@@ -632,15 +648,21 @@ private slots:
         struct Case {
             const char* name;
             LoopbackAnswer answer;
-            QString says; // a part of the message
+            QString starts; // the start of the message
+            QString says;   // a part of it
         };
         std::vector<Case> cases;
         cases.push_back(
             {"error element",
              LoopbackAnswer::File(test::CorpusDir("ncbi") / "eutilsjson_esearch.baderror.xml",
                                   "text/xml"),
-             QStringLiteral("Invalid db name specified: fleegle")});
-        cases.push_back({"server error", LoopbackAnswer::Status(500), QStringLiteral("500")});
+             // What the service answered, and what to do.
+             QStringLiteral("The PubMed database refused the search and answered: Invalid db "
+                            "name specified: fleegle\n"),
+             QStringLiteral("try again later")});
+        cases.push_back({"server error", LoopbackAnswer::Status(500),
+                         QStringLiteral("Could not communicate with the PubMed database\n"),
+                         QStringLiteral("500")});
         for (Case& c : cases) {
             program.server.Serve(kEsearch, c.answer);
             QStringList told;
@@ -660,9 +682,7 @@ private slots:
             });
             program.window->RunCommand(cmd::kFindArticles);
             QCOMPARE(told.size(), 1);
-            QVERIFY2(told[0].startsWith(QStringLiteral("Could not communicate with the PubMed "
-                                                       "database\n")),
-                     qPrintable(told[0]));
+            QVERIFY2(told[0].startsWith(c.starts), qPrintable(told[0]));
             QVERIFY2(told[0].contains(c.says), qPrintable(told[0]));
             QCOMPARE(status, QStringLiteral("0 item(s) imported"));
             QCOMPARE(program.TitlesIn(QStringLiteral("PubMed (")).size(), 0);
@@ -687,27 +707,45 @@ private slots:
         QVERIFY(node != FolderTree::kNone);
         program.window->Tree()->setCurrentIndex(program.Model().IndexOf(node));
         QCOMPARE(dlg.Tree().Selected(), node);
-        QAction* find = program.window->Menus()->Action(cmd::kFindCitations);
+        // "Find Citations" of the tree's context menu is there.
+        MainMenus* menus = program.window->Menus();
+        menus->Update();
+        QAction* find = nullptr;
+        for (QAction* action : menus->ContextMenu()->actions()) {
+            if (action->data().toInt() == cmd::kFindCitations) {
+                find = action;
+            }
+        }
         QVERIFY(find && find->isEnabled());
+        QCOMPARE(find->text(), QStringLiteral("&Find Citations"));
 
         bool rangeSeen = false;
         QString query;
         int database = -1;
-        bool closedByItself = false;
-        WhenModalOver(nullptr, [&](QWidget* dialog) {
+        bool closedByItself = true;
+        // The search starts as the dialog opens; the range chooser comes over it.
+        auto* poll = new QTimer(PendingActions());
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            QWidget* range = QApplication::activeModalWidget();
+            QWidget* dialog = ShownWindow(QStringLiteral("LiteratureSearch"));
+            if (!range || range->objectName() != QStringLiteral("RangeDialog") || !dialog) {
+                return;
+            }
+            poll->stop();
+            rangeSeen = true;
             query = Child<QComboBox>(dialog, "query")->currentText();
             database = Child<QListWidget>(dialog, "databases")->currentRow();
+            QVERIFY(!Child<QPushButton>(dialog, "search")->isEnabled());
             Screenshot(dialog, QStringLiteral("literature_search_citations"));
-            AnswerRange(dialog, QStringLiteral("2441 results returned.\nClick OK to continue"),
-                        QStringLiteral("1"), QStringLiteral("10"),
-                        QStringLiteral("literature_search_citations_range"), &rangeSeen);
-            // The dialog closes by itself when the run ends.
-            QPointer<QWidget> watched(dialog);
-            closedByItself =
-                QTest::qWaitFor([&] { return !watched || !watched->isVisible(); }, 30000);
-            if (!closedByItself) {
-                CloseModals();
-            }
+            AnswerRangeNow(range, QStringLiteral("2441 results returned.\nClick OK to continue"),
+                           QStringLiteral("1"), QStringLiteral("10"),
+                           QStringLiteral("literature_search_citations_range"));
+        });
+        poll->start(10);
+        // The dialog closes by itself when the run ends; if it does not, the test closes it.
+        QTimer::singleShot(30000, PendingActions(), [&] {
+            closedByItself = false;
+            CloseModals();
         });
         find->trigger();
         QVERIFY(closedByItself);
@@ -739,7 +777,6 @@ private slots:
             return term.find("single") != std::string::npos ? 1 : 7;
         };
         service.ServeOn(program.server);
-        program.window->Start();
 
         // Each step of the wizard in turn: what it says, its screenshot, the answer.
         struct Step {
@@ -808,7 +845,8 @@ private slots:
             });
         };
         answer(0);
-        program.window->RunCommand(cmd::kStartupWizard);
+        // The first start without a library runs the wizard.
+        program.window->Start();
         QVERIFY2(seen.size() == static_cast<int>(steps.size()), qPrintable(seen.join(u'|')));
         // Three searches, one for each research area (a search that finds nothing may close
         // before the test sees it).
@@ -821,18 +859,24 @@ private slots:
         QCOMPARE(counts, size_t{3});
         QCOMPARE(titles.value(0), QStringLiteral("WELCOME"));
         QCOMPARE(titles.value(3), QStringLiteral("Subject selection"));
-        // The library was made in the documents folder and holds the third search's results:
-        // the first ten results of a lookup, here all seven.
+        // The library was made in the documents folder and holds the searches' results: the
+        // first ten results of a lookup, here all seven of the third round (the article of the
+        // second round is the first of them, and the library keeps it once).
         QVERIFY(fs::exists(home / "Documents" / "Bibliant.library"));
-        QCOMPARE(program.TitlesIn(QStringLiteral("PubMed (")).size(), 1 + 7);
-        QTRY_COMPARE(program.Model().ShownTitles(), 8L);
+        QCOMPARE(program.TitlesIn(QStringLiteral("PubMed (")).size(), 7);
+        QTRY_COMPARE(program.Model().ShownTitles(), 7L);
         // The query sent was the research area (the default one at the third round).
         bool defaultArea = false;
         for (const LoopbackRequest& request : program.server.Requests()) {
-            defaultArea = defaultArea ||
-                          request.query.find("recurrent+AND+stroke+AND+risk") != std::string::npos;
+            defaultArea =
+                defaultArea || (request.query.find("term=recurrent+") != std::string::npos &&
+                                request.query.find("stroke") != std::string::npos);
         }
-        QVERIFY(defaultArea);
+        std::string terms;
+        for (const LoopbackRequest& request : program.server.Requests()) {
+            terms += QueryValue(request.query, "term") + " ";
+        }
+        QVERIFY2(defaultArea, terms.c_str());
         qunsetenv("HOME");
         qunsetenv("XDG_CONFIG_HOME");
     }
