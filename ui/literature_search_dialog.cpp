@@ -70,7 +70,8 @@ LiteratureSearchDialog::LiteratureSearchDialog(Cpubmed_searchdlg& logic, QWidget
     m_examples->setObjectName(QStringLiteral("examples"));
     m_examples->setReadOnly(true);
     m_examples->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_examples->setMinimumSize(unit * 46, line * 12);
+    // Room for the longest examples (PubMed's) without scrolling.
+    m_examples->setMinimumSize(unit * 46, line * 13 + 2 * m_examples->frameWidth());
     m_examples->setAccessibleName(tr("Examples"));
     m_examples->setTabChangesFocus(true);
     auto* examplesLabel = new QLabel(tr("Examples:"), this);
@@ -269,9 +270,11 @@ void LiteratureSearchDialog::Refresh() {
     m_statusText = ToQString(m_logic.StatusText());
     ShowStatus();
     m_busy->setVisible(running);
-    if (running && (focusWidget() == nullptr || !focusWidget()->isEnabled())) {
+    // A search that starts takes the keyboard to Cancel, the one button it leaves.
+    if (running && (!m_wasRunning || focusWidget() == nullptr || !focusWidget()->isEnabled())) {
         m_cancel->setFocus();
     }
+    m_wasRunning = running;
     m_refreshing = false;
 }
 

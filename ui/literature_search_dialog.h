@@ -65,6 +65,7 @@ private:
     QProgressBar* m_busy;
     QString m_statusText;
     bool m_refreshing = false;
+    bool m_wasRunning = false;
     bool m_closePending = false;
     bool m_closed = false;
 };
