@@ -28,6 +28,7 @@
 #include "ui/tray_owner.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -881,16 +882,30 @@ private slots:
         qunsetenv("XDG_CONFIG_HOME");
     }
 
-    void dialogGrowsWithALargeFont() {
+    void dialogGrowsWithALargeFontAndTabsInOrder() {
         test::UseLargeFont();
         Program program;
         QVERIFY(program.StartAndLoad(1));
+        QStringList names;
         WhenModalOver(nullptr, [&](QWidget* dialog) {
             CheckDialog(dialog);
             Screenshot(dialog, QStringLiteral("literature_search_large_font"));
+            // Tab goes once round the controls, each named for assistive technology.
+            QWidget* first = QApplication::focusWidget();
+            for (int i = 0; i < 8; ++i) {
+                QWidget* focus = QApplication::focusWidget();
+                QAccessibleInterface* accessible =
+                    focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
+                names << (accessible ? accessible->text(QAccessible::Name) : QStringLiteral("?"));
+                QTest::keyClick(focus ? focus : dialog, Qt::Key_Tab);
+                if (QApplication::focusWidget() == first) {
+                    break;
+                }
+            }
             Press(dialog, Qt::Key_Escape);
         });
         program.window->RunCommand(cmd::kFindArticles);
+        QCOMPARE(names, (QStringList{"Search for", "Database", "Examples", "Search", "Hide"}));
     }
 };
 
