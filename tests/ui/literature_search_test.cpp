@@ -651,6 +651,8 @@ private slots:
             LoopbackAnswer answer;
             QString starts; // the start of the message
             QString says;   // a part of it
+            const char* path = kEsearch;
+            int database = 0;
         };
         std::vector<Case> cases;
         cases.push_back(
@@ -664,11 +666,19 @@ private slots:
         cases.push_back({"server error", LoopbackAnswer::Status(500),
                          QStringLiteral("Could not communicate with the PubMed database\n"),
                          QStringLiteral("500")});
+        // Google Scholar's page for automated traffic.
+        cases.push_back(
+            {"captcha page",
+             LoopbackAnswer::File(test::CorpusDir("scholar") / "geomap_scholar_blocked.html",
+                                  "text/html"),
+             QStringLiteral("Google Scholar answered with its page for automated traffic"),
+             QStringLiteral("search Google Scholar in a web browser"), kScholar, 3});
         for (Case& c : cases) {
-            program.server.Serve(kEsearch, c.answer);
+            program.server.Serve(c.path, c.answer);
             QStringList told;
             QString status;
             WhenModalOver(nullptr, [&](QWidget* dialog) {
+                Child<QListWidget>(dialog, "databases")->setCurrentRow(c.database);
                 QTest::keyClicks(FocusOf(dialog), QStringLiteral("stroke"));
                 AnswerNext(dialog, told,
                            told.isEmpty() && QByteArray(c.name) == "error element"
@@ -686,7 +696,7 @@ private slots:
             QVERIFY2(told[0].startsWith(c.starts), qPrintable(told[0]));
             QVERIFY2(told[0].contains(c.says), qPrintable(told[0]));
             QCOMPARE(status, QStringLiteral("0 item(s) imported"));
-            QCOMPARE(program.TitlesIn(QStringLiteral("PubMed (")).size(), 0);
+            QCOMPARE(program.Dlg().Titles().GetCount(), 1);
         }
         QVERIFY(program.server.RequestCount(kEfetch) == 0);
     }
