@@ -184,8 +184,8 @@ void LiteratureSearchDialog::reject() {
 
 void LiteratureSearchDialog::done(int result) {
     if (!m_closed) {
-        m_closed = true;
         TakeFields();
+        m_closed = true;
         m_logic.Close();
     }
     QDialog::done(result);
