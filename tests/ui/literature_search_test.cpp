@@ -788,6 +788,9 @@ private slots:
             return term.find("single") != std::string::npos ? 1 : 7;
         };
         service.ServeOn(program.server);
+        // Outside Life Sciences & Medicine the wizard asks Google Scholar.
+        program.server.Serve(kScholar, LoopbackAnswer::Text(ScholarCountPage(), "text/html"),
+                             {"allintitle"});
 
         // Each step of the wizard in turn: what it says, its screenshot, the answer.
         struct Step {
@@ -807,7 +810,8 @@ private slots:
             {"wizard_too_few_many", "That doesn't seem to have produced many search results.", ""},
             {"wizard_area_third", "Describe your research area in 3 words", ""},
             {"wizard_no_area", "You did not enter your research area so I will use", ""},
-            {"wizard_subject_third", "If your research area relates to Life Sciences", ""},
+            {"wizard_subject_third", "If your research area relates to Life Sciences", "",
+             Qt::Key_Escape}, // No
             {"wizard_found", "OK, here are some example research articles", ""},
             {"wizard_goodbye", "Do not hesitate to get in touch with me", ""},
         };
@@ -860,34 +864,32 @@ private slots:
         program.window->Start();
         QVERIFY2(seen.size() == static_cast<int>(steps.size()), qPrintable(seen.join(u'|')));
         // Three searches, one for each research area (a search that finds nothing may close
-        // before the test sees it).
+        // before the test sees it): two in PubMed, the last in Google Scholar.
         QVERIFY(lookups >= 1);
         size_t counts = 0;
         for (const LoopbackRequest& request : program.server.Requests()) {
             counts += request.path == kEsearch &&
                       request.query.find("rettype=count") != std::string::npos;
         }
-        QCOMPARE(counts, size_t{3});
+        QCOMPARE(counts, size_t{2});
         QCOMPARE(titles.value(0), QStringLiteral("WELCOME"));
         QCOMPARE(titles.value(3), QStringLiteral("Subject selection"));
         // The library was made in the documents folder and holds the searches' results: the
-        // first ten results of a lookup, here all seven of the third round (the article of the
-        // second round is the first of them, and the library keeps it once).
+        // article of the second round (PubMed) and that of the third (Google Scholar, the first
+        // ten results of a lookup, here the one the page holds).
         QVERIFY(fs::exists(home / "Documents" / "Bibliant.library"));
-        QCOMPARE(program.TitlesIn(QStringLiteral("PubMed (")).size(), 7);
-        QTRY_COMPARE(program.Model().ShownTitles(), 7L);
-        // The query sent was the research area (the default one at the third round).
-        bool defaultArea = false;
-        for (const LoopbackRequest& request : program.server.Requests()) {
-            defaultArea =
-                defaultArea || (request.query.find("term=recurrent+") != std::string::npos &&
-                                request.query.find("stroke") != std::string::npos);
-        }
-        std::string terms;
-        for (const LoopbackRequest& request : program.server.Requests()) {
-            terms += QueryValue(request.query, "term") + " ";
-        }
-        QVERIFY2(defaultArea, terms.c_str());
+        const QStringList pubmed = program.TitlesIn(QStringLiteral("PubMed ("));
+        QCOMPARE(pubmed.size(), 1);
+        QVERIFY2(StartsWithAny(pubmed[0], {service.At(0).title}), qPrintable(pubmed[0]));
+        QCOMPARE(program.TitlesIn(QStringLiteral("Google Scholar (")),
+                 QStringList{QStringLiteral("Learning deep architectures for AI")});
+        QTRY_COMPARE(program.Model().ShownTitles(), 2L);
+        // The query sent to Google Scholar was the default research area.
+        const std::vector<LoopbackRequest> requests = program.server.Requests();
+        QVERIFY(std::any_of(requests.begin(), requests.end(), [](const LoopbackRequest& r) {
+            return r.path == kScholar &&
+                   r.query.find("allintitle:recurrent+stroke+risk") != std::string::npos;
+        }));
         qunsetenv("HOME");
         qunsetenv("XDG_CONFIG_HOME");
     }
