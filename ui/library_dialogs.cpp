@@ -7,10 +7,12 @@
 #include "app/VELLOXDlg.h"
 #include "app/vellox_lib.h"
 #include "import/ImportDialog.h"
+#include "online/pubmed_searchdlg.h"
 #include "platform/messages.h"
 #include "styles/default_style.h"
 #include "ui/folder_dialog.h"
 #include "ui/import_dialog_view.h"
+#include "ui/literature_search_dialog.h"
 #include "ui/qt_main_thread.h"
 #include "ui/qt_text.h"
 #include "ui/qt_ui.h"
@@ -51,6 +53,20 @@ bool RunImportDialog(LibraryDialogContext& context, const std::u16string& modeWo
     ImportDialogView view(logic, context.parent);
     MessagesBelongTo messages(context.ui, &view);
     view.exec();
+    return true;
+}
+
+bool RunLiteratureSearch(LibraryDialogContext& context, const LiteratureSearchRequest& request,
+                         long* result) {
+    // The service addresses as the settings hold them now.
+    Cpubmed_searchdlg logic(context.ui, context.mainThread, context.dlg.Store());
+    LiteratureSearchDialog view(logic, context.parent);
+    MessagesBelongTo messages(context.ui, &view);
+    view.Open(request);
+    view.exec();
+    if (result) {
+        *result = logic.Result();
+    }
     return true;
 }
 

@@ -10,6 +10,7 @@
 class QWidget;
 
 namespace vellox {
+struct LiteratureSearchRequest;
 class CSearchDlg;
 class CVELLOXDlg;
 class Cvellox_libApp;
@@ -32,6 +33,12 @@ struct LibraryDialogContext {
 // The import dialog (import/ImportDialog.h) opened with the command's mode word; runs until
 // the user closes it. False when it could not be shown.
 bool RunImportDialog(LibraryDialogContext& context, const std::u16string& modeWord);
+// The literature search dialog (online/pubmed_searchdlg.h) opened with `request`; its results
+// are stored into the open library through the window's store. Runs until the dialog closes
+// (by itself after a search opened with an initial query); `result` is the number the dialog
+// closed with. False when it could not be shown.
+bool RunLiteratureSearch(LibraryDialogContext& context, const LiteratureSearchRequest& request,
+                         long* result = nullptr);
 // The style chooser: `chosen` is the index of the style the user confirmed, nullopt when the
 // chooser was closed without one. False when it could not be shown.
 bool RunStyleChooser(LibraryDialogContext& context, std::optional<int>& chosen);

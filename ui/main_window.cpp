@@ -7,6 +7,7 @@
 #include "app/command_ids.h"
 #include "app/search_results.h"
 #include "app/vellox_lib.h"
+#include "online/pubmed_searchdlg.h"
 #include "platform/messages.h"
 #include "platform/system.h"
 #include "ui/app_fonts.h"
@@ -403,6 +404,15 @@ bool MainWindow::ShowDocument(int pane) {
 
 bool MainWindow::OpenImportDialog(const std::u16string& modeWord) {
     return RunImportDialog(m_context, modeWord);
+}
+
+bool MainWindow::OpenLiteratureSearch(const std::u16string& query, bool googleScholar,
+                                      bool citations) {
+    LiteratureSearchRequest request;
+    request.query = query;
+    request.googleScholar = googleScholar;
+    request.citations = citations;
+    return RunLiteratureSearch(m_context, request);
 }
 
 bool MainWindow::MinimiseWindow() {

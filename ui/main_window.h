@@ -74,6 +74,9 @@ public:
     bool ShowHtmlFile(const std::u16string& path) override;
     bool ShowDocument(int pane) override;
     bool OpenImportDialog(const std::u16string& modeWord) override;
+    bool HasLiteratureSearch() const override { return true; }
+    bool OpenLiteratureSearch(const std::u16string& query, bool googleScholar,
+                              bool citations) override;
     bool MinimiseWindow() override;
     bool OpenWithDefaultProgram(const std::filesystem::path& file) override;
     bool RunStyleChooser(std::optional<int>& chosen) override;

@@ -120,8 +120,10 @@ Answer QtUi::AskOkCancel(const std::u16string& text) {
 }
 
 Answer QtUi::AskYesNo(const std::u16string& text) {
-    Answer answer = Ask(text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
-                        ToQString(text::kProductName));
+    // The start-up wizard's subject question carries its own title.
+    const QString caption = text == text::kWizardSubject ? QStringLiteral("Subject selection")
+                                                         : ToQString(text::kProductName);
+    Answer answer = Ask(text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, caption);
     return answer == Answer::Yes ? Answer::Yes : Answer::No;
 }
 

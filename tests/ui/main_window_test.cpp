@@ -531,7 +531,7 @@ private slots:
             {cmd::kMoveTitles, "&Move To Folder...", true},
             {cmd::kImportMedlars, "Import from Medline/Medlar&s", true},
             {cmd::kImportPdfFolder, "Whole &Folder", false},
-            {cmd::kFindArticles, "Find Journal &Articles", false},
+            {cmd::kFindArticles, "Find Journal &Articles", true},
             {cmd::kFindBooks, "Find &Books and Theses", false},
             {cmd::kSearchBibliant, "Search &Bibliant", true},
             {cmd::kRenameFolder, "Change Folder &Name\tRet", true},
