@@ -66,7 +66,9 @@ bool OnlineRun::Deliver(MultiTypeTitle& builder) {
         }
         title->SetFolder(ResultFolder(Database(), m_folderTime));
     } else {
-        title->SetFieldQuiet(field::kPdf, m_job.pdfPath);
+        // A path is taken as it stands: "&amp;" in a file name is not an entity.
+        std::u16string error;
+        title->SetField(field::kPdf, m_job.pdfPath, error, false, /*raw=*/true);
         title->SetFolder(PdfResultFolder(m_job.pdfPath));
     }
     if (m_host.StoreTitle(std::move(title))) {

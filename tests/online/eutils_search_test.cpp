@@ -499,7 +499,8 @@ TEST_F(EutilsSearchTest, ALookupWithoutAPdfTakesTheFirstTenAndCloses) {
 }
 
 TEST_F(EutilsSearchTest, APdfLookupWithExactlyOneResultStoresItWithThePdf) {
-    const std::filesystem::path pdf = dir.path() / "papers" / "smith 2001.pdf";
+    const std::filesystem::path pdf =
+        dir.path() / "papers" / "smith &amp; jones 2001.pdf"; // "&amp;" is part of the name
     std::filesystem::create_directories(pdf.parent_path());
     test::WriteFile(pdf, "%PDF-1.4\n%%EOF\n");
     server.ServeWith(kEsearch, Esearch(1));
