@@ -415,6 +415,10 @@ TEST(PdfExtractText, TheConverterGetsBothPathsAsTheyAreWithoutAShell) {
     EXPECT_EQ(ReadFile(text.Path()), "2|" + pdf.string() + "|" + text.Path().string());
     EXPECT_FALSE(fs::exists(dir.path() / "pwned"));
     EXPECT_FALSE(fs::exists("pwned"));
+
+    // A relative path that starts with "-" is not taken for an option.
+    EXPECT_EQ(ExtractText("-v.pdf", text.Path(), settings), ExtractStatus::Extracted);
+    EXPECT_EQ(ReadFile(text.Path()), "2|./-v.pdf|" + text.Path().string());
 }
 
 TEST(PdfExtractText, AConverterThatWritesNothingGivesNoTextEvenOverAnOldText) {
