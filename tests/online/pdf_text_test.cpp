@@ -330,16 +330,23 @@ fs::path WriteScript(const fs::path& path, const std::string& body) {
 TEST(PdfExtractText, CorpusPdfs) {
     const fs::path dir = test::CorpusDir("pdf");
     const PdfImportSettings settings;
+    const ColdKeywordList cold;
     const struct {
         const char* file;
         ExtractStatus status;
         const char* holds;
+        std::u16string doi; // the DOI query of the text; empty: none
     } cases[] = {
+        // The DOI stands alone, without the word DOI: the DOI phase does not take it.
         {"zotero_recognizePDF_test_DOI.pdf", ExtractStatus::Extracted,
-         "10.1371/journal.pntd.0003350"},
-        {"jabref_LNCS-minimal.pdf", ExtractStatus::Extracted, ""},
-        {"refextract_1805.05865.pdf", ExtractStatus::Extracted, ""},
-        {"jabref_encrypted.pdf", ExtractStatus::NoText, ""},
+         "10.1371/journal.pntd.0003350", u""},
+        {"jabref_2024_SPLC_Becker.pdf", ExtractStatus::Extracted,
+         "https://doi.org/10.1145/3646548.3672587", u"10.1145/3646548.3672587"},
+        // The line ends after "doi:10.1088/": the DOI is cut there.
+        {"jabref_tua3i2refpage.pdf", ExtractStatus::Extracted, "doi:10.1088/", u"10.1088"},
+        {"jabref_LNCS-minimal.pdf", ExtractStatus::Extracted, "", u""},
+        {"refextract_1805.05865.pdf", ExtractStatus::Extracted, "", u""},
+        {"jabref_encrypted.pdf", ExtractStatus::NoText, "", u""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -347,6 +354,14 @@ TEST(PdfExtractText, CorpusPdfs) {
         const std::string text = ExtractedText(dir / c.file, settings, status);
         EXPECT_EQ(status, c.status);
         EXPECT_NE(text.find(c.holds), std::string::npos);
+        RecordingLookup recorder;
+        const PdfLookupResult result = LookupByText(text, recorder.Lookup(), cold);
+        EXPECT_EQ(Utf8(result.doi), Utf8(c.doi));
+        if (!c.doi.empty()) {
+            ASSERT_FALSE(recorder.queries.empty());
+            EXPECT_EQ(recorder.queries[0], c.doi);
+        }
+        EXPECT_LE(recorder.queries.size(), 32u);
     }
 }
 
