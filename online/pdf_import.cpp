@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The longest timeout a setting may ask for (a day); larger values are taken as this.
-constexpr long long kMaxTimeoutSeconds = 24 * 60 * 60;
+constexpr long long kMaxTimeoutSeconds = 24LL * 60 * 60;
 
 std::u16string ReadTrimmed(std::u16string_view name) {
     std::u16string stored;
