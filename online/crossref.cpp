@@ -439,6 +439,26 @@ std::string EncodePathSegment(std::u16string_view text) {
     return encoded;
 }
 
+// CrossRef's polite pool knows a client by the contact address in its User-Agent too. The
+// session's own agent is given back when the request is done: the session goes on serving
+// other services.
+class CrossrefUserAgent {
+public:
+    CrossrefUserAgent(CMyInternetSession& session, std::u16string_view email)
+        : m_session(session), m_saved(session.UserAgent()) {
+        if (!email.empty()) {
+            session.SetUserAgent(m_saved + " (mailto:" + ToUtf8(email) + ")");
+        }
+    }
+    ~CrossrefUserAgent() { m_session.SetUserAgent(m_saved); }
+    CrossrefUserAgent(const CrossrefUserAgent&) = delete;
+    CrossrefUserAgent& operator=(const CrossrefUserAgent&) = delete;
+
+private:
+    CMyInternetSession& m_session;
+    std::string m_saved;
+};
+
 // The seconds of an interval header ("1s", "60s", "1"); 0 when it cannot be read.
 long long IntervalSeconds(std::string_view text) {
     long long seconds = 0;
@@ -551,10 +571,12 @@ std::unique_ptr<CTitle> FetchCrossrefWork(CMyInternetSession& session,
     while (!base.empty() && base.back() == u'/') {
         base.pop_back();
     }
+    const std::u16string email = Trim(online.ncbiEmail);
     std::string url = ToUtf8(base) + "/works/" + EncodePathSegment(trimmed);
-    if (!Trim(online.ncbiEmail).empty()) {
-        url += "?mailto=" + EncodeQueryValue(Trim(online.ncbiEmail));
+    if (!email.empty()) {
+        url += "?mailto=" + EncodeQueryValue(email);
     }
+    const CrossrefUserAgent agent(session, email);
     std::u16string failure;
     std::unique_ptr<CHttpFile> answer = session.OpenURL(FromUtf8(url), failure);
     if (!answer) {
