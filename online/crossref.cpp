@@ -370,8 +370,9 @@ void SetBookFields(CTitle& title, const Json& message) {
 }
 
 void SetProceedingsFields(CTitle& title, const Json& message) {
+    static const Json kNoEvent;
     const auto event = message.find("event");
-    const Json& meeting = event != message.end() ? *event : Json();
+    const Json& meeting = event != message.end() ? *event : kNoEvent;
     std::u16string conference = PlainText(FirstOf(message, "container-title"));
     if (conference.empty()) {
         conference = PlainText(StringOf(meeting, "name"));
@@ -463,7 +464,9 @@ private:
 long long IntervalSeconds(std::string_view text) {
     long long seconds = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (error != std::errc() || seconds <= 0) {
+    // A day is the longest interval a rate per second can sensibly come from.
+    constexpr long long kLongest = 86400;
+    if (error != std::errc() || seconds <= 0 || seconds > kLongest) {
         return 0;
     }
     const std::string_view unit(end, static_cast<size_t>(text.data() + text.size() - end));
@@ -471,10 +474,10 @@ long long IntervalSeconds(std::string_view text) {
         return seconds;
     }
     if (unit == "m") {
-        return seconds * 60;
+        return std::min(seconds * 60, kLongest);
     }
     if (unit == "h") {
-        return seconds * 3600;
+        return std::min(seconds * 3600, kLongest);
     }
     return 0;
 }

@@ -274,8 +274,19 @@ TEST_F(CrossrefFetchTest, TheRateIsTheLimitOverTheInterval) {
         int perSecond; // -1: the limit set before stays
     };
     const Case cases[] = {
-        {"3000", "60s", 50}, {"10", "1s", 10},   {"5", "10s", 1}, {"20", "", 20},
-        {"50", "soon", -1},  {"many", "1s", -1}, {"0", "1s", -1}, {"", "", -1},
+        {"3000", "60s", 50},
+        {"10", "1s", 10},
+        {"5", "10s", 1},
+        {"20", "", 20},
+        {"50", "soon", -1},
+        {"many", "1s", -1},
+        {"0", "1s", -1},
+        {"", "", -1},
+        {"120", "2m", 1},
+        {"3600", "1h", 1},
+        {"50", "9223372036854775807h", -1},
+        {"50", "-1s", -1},
+        {"50 ", "1s", 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.limit) + " / " + c.interval);
