@@ -107,7 +107,7 @@ std::u16string PreferredIdentifier(const Json& message, const char* listKey, con
     if (typed != message.end() && typed->is_array()) {
         for (const Json& item : *typed) {
             if (StringOf(item, "type") == preferred) {
-                const std::u16string value = StringOf(item, "value");
+                std::u16string value = StringOf(item, "value");
                 if (!Trim(value).empty()) {
                     return value;
                 }
@@ -248,7 +248,10 @@ std::vector<std::u16string> NamesOf(const Json& message, const char* key) {
         const std::u16string given = PlainText(StringOf(person, "given"));
         std::u16string name;
         if (!family.empty()) {
-            const std::u16string written = given.empty() ? family : family + u", " + given;
+            std::u16string written = family;
+            if (!given.empty()) {
+                written.append(u", ").append(given);
+            }
             std::vector<std::u16string> parsed;
             std::u16string error;
             const bool single = StandardiseAuthorList(written, false, parsed, error) &&
