@@ -83,6 +83,9 @@ struct PdfLookupResult {
     How how = How::NotFound;
     std::u16string doi; // the DOI found in the text, if any
     int keywordQueries = 0;
+    // A lookup answered with a negative number (the search could not run): the lookup ended
+    // there, without the queries that were left.
+    bool searchFailed = false;
     bool Found() const { return how != How::NotFound; }
 };
 

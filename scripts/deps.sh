@@ -19,6 +19,8 @@ packages=(
   xdg-utils                 # xdg-open: files and web addresses go to the desktop's programs
   libcurl4-openssl-dev ca-certificates  # the HTTP session of the online clients (https checked)
   openssl                   # a TLS server with an untrusted certificate in the online tests
+  poppler-utils             # pdftotext: the text of the PDFs the PDF import reads
+  qpdf                      # encrypted PDFs for the tests of the PDF import
 )
 
 missing=()
