@@ -191,7 +191,10 @@ PdfImportEnd PdfImporter::Import(const std::u16string& path, std::u16string& det
     }
 
     std::u16string why;
-    if (!HasVisibleText(text)) {
+    if (result.searchFailed) {
+        // What stopped them (the service's own message) is in the log above.
+        why = u"The lookups ended early";
+    } else if (!HasVisibleText(text)) {
         why = u"The PDF holds no text (a scanned image?)";
     } else if (!result.doi.empty()) {
         why = u"Neither PubMed" +

@@ -22,6 +22,12 @@ std::vector<std::string> Strings(const std::vector<std::u16string>& texts) {
     return out;
 }
 
+// A file with its folders.
+void Put(const fs::path& file, std::string_view bytes) {
+    fs::create_directories(file.parent_path());
+    WriteFile(file, bytes);
+}
+
 class PdfSourcesTest : public ::testing::Test {
 protected:
     std::uint32_t Run(std::u16string_view source, const fs::path& file,
@@ -43,7 +49,7 @@ protected:
 
 TEST_F(PdfSourcesTest, OneFileGoesToTheMainWindowAndAMissingOneIsTold) {
     const fs::path pdf = dir.path() / "a paper.pdf";
-    WriteFile(pdf, "%PDF-1.4\n");
+    Put(pdf, "%PDF-1.4\n");
     EXPECT_EQ(Run(kSourcePdf, pdf), 1u);
     EXPECT_EQ(Pdfs(), std::vector<std::string>{pdf.string()});
     EXPECT_TRUE(host.told.empty());
@@ -70,10 +76,10 @@ TEST_F(PdfSourcesTest, OneFileGoesToTheMainWindowAndAMissingOneIsTold) {
 TEST_F(PdfSourcesTest, AFolderHandsOverItsPdfFilesInNameOrderWithTheirProgress) {
     const fs::path folder = dir.path() / "papers";
     fs::create_directories(folder / "old.pdf"); // a folder, not a file
-    WriteFile(folder / "b.pdf", "%PDF");
-    WriteFile(folder / "A.PDF", "%PDF"); // the listing of *.pdf matches any case
-    WriteFile(folder / "notes.txt", "x");
-    WriteFile(folder / "c.pdf.txt", "x");
+    Put(folder / "b.pdf", "%PDF");
+    Put(folder / "A.PDF", "%PDF"); // the listing of *.pdf matches any case
+    Put(folder / "notes.txt", "x");
+    Put(folder / "c.pdf.txt", "x");
     EXPECT_EQ(Run(kSourcePdfFolder, folder / "notes.txt"), 2u);
     EXPECT_EQ(Pdfs(),
               (std::vector<std::string>{(folder / "A.PDF").string(), (folder / "b.pdf").string()}));
@@ -95,7 +101,7 @@ TEST_F(PdfSourcesTest, AFolderHandsOverItsPdfFilesInNameOrderWithTheirProgress) 
 
 TEST_F(PdfSourcesTest, AFolderWithoutPdfFilesStoresNothingAndCancelStopsBetweenFiles) {
     const fs::path empty = dir.path() / "empty";
-    WriteFile(empty / "readme.txt", "x");
+    Put(empty / "readme.txt", "x");
     EXPECT_EQ(Run(kSourcePdfFolder, empty / "readme.txt"), 0u);
     EXPECT_TRUE(host.pdfs.empty());
     EXPECT_EQ(counts.done + counts.notDone, 0u);
@@ -107,7 +113,7 @@ TEST_F(PdfSourcesTest, AFolderWithoutPdfFilesStoresNothingAndCancelStopsBetweenF
 
     const fs::path folder = dir.path() / "three";
     for (const char* name : {"1.pdf", "2.pdf", "3.pdf"}) {
-        WriteFile(folder / name, "%PDF");
+        Put(folder / name, "%PDF");
     }
     host.statuses.clear();
     host.onStatus = [this](const std::u16string& text) {
@@ -123,12 +129,12 @@ TEST_F(PdfSourcesTest, AFolderWithoutPdfFilesStoresNothingAndCancelStopsBetweenF
 
 TEST_F(PdfSourcesTest, TheWalkSkipsLibraryFoldersAndFollowsNoFolderLinks) {
     const fs::path root = dir.path() / "disk";
-    WriteFile(root / "top.pdf", "%PDF");
-    WriteFile(root / "docs" / "inner.Pdf", "%PDF");
-    WriteFile(root / "docs" / "inner.txt", "x");
-    WriteFile(root / "My.Library.files" / "Papers" / "copy.pdf", "%PDF");
-    WriteFile(root / "my.library.FILES" / "kept.pdf", "%PDF"); // the mark is case-sensitive
-    WriteFile(dir.path() / "outside" / "far.pdf", "%PDF");
+    Put(root / "top.pdf", "%PDF");
+    Put(root / "docs" / "inner.Pdf", "%PDF");
+    Put(root / "docs" / "inner.txt", "x");
+    Put(root / "My.Library.files" / "Papers" / "copy.pdf", "%PDF");
+    Put(root / "my.library.FILES" / "kept.pdf", "%PDF"); // the mark is case-sensitive
+    Put(dir.path() / "outside" / "far.pdf", "%PDF");
     fs::create_directory_symlink(root, root / "docs" / "loop");
     fs::create_directory_symlink(dir.path() / "outside", root / "elsewhere");
     fs::create_symlink(root / "top.pdf", root / "docs" / "link to top.pdf");
@@ -151,8 +157,8 @@ TEST_F(PdfSourcesTest, TheWalkSkipsLibraryFoldersAndFollowsNoFolderLinks) {
 
 TEST_F(PdfSourcesTest, TheWalkStopsOnCancelAndWalksEachFolderOnce) {
     const fs::path root = dir.path() / "disk";
-    WriteFile(root / "a" / "1.pdf", "%PDF");
-    WriteFile(root / "b" / "2.pdf", "%PDF");
+    Put(root / "a" / "1.pdf", "%PDF");
+    Put(root / "b" / "2.pdf", "%PDF");
     // The same tree given twice, and a folder inside it as a root of its own: each once.
     EXPECT_EQ(Run(kSourcePdfComputer, {},
                   {U16((root / "a").string()), U16(root.string()), U16(root.string())}),

@@ -244,5 +244,34 @@ TEST_F(PdfImporterTest, AMissingOrHangingConverterStoresNothingAndTheLogSaysWhy)
     EXPECT_EQ(server.RequestCount(), 0u); // no lookup without text
 }
 
+// PubMed reports one record but its answer holds none: that is no title for the PDF, so the
+// lookups end and the PDF is stored under its file name (never "successfull" without a title).
+TEST_F(PdfImporterTest, AFoundRecordThatCannotBeStoredEndsInTheFallbackTitle) {
+    server.ServeWith(kEsearch, Esearch([](const std::string&) { return 1; }));
+    article = "<?xml version=\"1.0\" ?>\n<PubmedArticleSet>\n</PubmedArticleSet>\n";
+    const fs::path pdf = CorpusPdf("jabref_LNCS-minimal.pdf");
+    ASSERT_TRUE(Import(pdf));
+    EXPECT_EQ(end, PdfImportEnd::FallbackTitle);
+    EXPECT_EQ(Terms().size(), 1u);
+    ASSERT_NE(Only(), nullptr);
+    EXPECT_EQ(Only()->GetField(u"Title"), u"jabref_LNCS-minimal.pdf");
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[1], "The record PubMed found could not be stored.");
+    EXPECT_NE(log[2].find("The lookups ended early: stored under its file name"), std::string::npos)
+        << log[2];
+}
+
+TEST_F(PdfImporterTest, AnEncryptedPdfGivesNoTextAndNoTitle) {
+    server.ServeWith(kEsearch, Esearch([](const std::string&) { return 1; }));
+    const fs::path pdf = CorpusPdf("jabref_encrypted.pdf");
+    EXPECT_FALSE(Import(pdf));
+    EXPECT_EQ(end, PdfImportEnd::NoText);
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_NE(log[1].find("No text could be extracted"), std::string::npos) << log[1];
+    EXPECT_NE(log[1].find("encrypted"), std::string::npos) << log[1];
+    EXPECT_EQ(titles.Titles().GetCount(), 0);
+    EXPECT_EQ(server.RequestCount(), 0u);
+}
+
 } // namespace
 } // namespace vellox
