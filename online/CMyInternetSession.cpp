@@ -189,7 +189,15 @@ struct CHttpFile::Transfer {
             file.m_sawLocation = false;
             file.m_retryAfter.clear();
             file.m_contentType.clear();
-        } else if (StartsWithNoCase(line, "content-type:")) {
+            file.m_headers.clear();
+            return size * count;
+        }
+        if (const size_t colon = line.find(':');
+            colon != std::string_view::npos && colon > 0 && !Trimmed(line).empty()) {
+            file.m_headers.emplace_back(Trimmed(line.substr(0, colon)),
+                                        Trimmed(line.substr(colon + 1)));
+        }
+        if (StartsWithNoCase(line, "content-type:")) {
             file.m_contentType = Trimmed(line.substr(13));
         } else if (StartsWithNoCase(line, "location:")) {
             file.m_sawLocation = true;
@@ -385,6 +393,15 @@ void CHttpFile::Close() {
     m_readAt = 0;
 }
 
+std::string CHttpFile::Header(std::string_view name) const {
+    for (auto it = m_headers.rbegin(); it != m_headers.rend(); ++it) {
+        if (it->first.size() == name.size() && StartsWithNoCase(it->first, name)) {
+            return it->second;
+        }
+    }
+    return {};
+}
+
 long long CHttpFile::Length() const {
     if (!m_transfer || m_transfer->easy == nullptr) {
         return -1;
@@ -435,6 +452,7 @@ bool CMyInternetSession::WaitUntil(std::chrono::steady_clock::time_point time) c
 std::unique_ptr<CHttpFile> CMyInternetSession::OpenURL(std::u16string_view url,
                                                        std::u16string& error) {
     error.clear();
+    m_lastStatus = 0;
     if (url.empty() || m_closed || Cancelled()) {
         return nullptr;
     }
@@ -450,6 +468,7 @@ std::unique_ptr<CHttpFile> CMyInternetSession::OpenURL(std::u16string_view url,
             return nullptr;
         }
         const int status = file->m_status;
+        m_lastStatus = status;
         if (status >= 200 && status < 300) {
             return file;
         }

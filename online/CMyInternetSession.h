@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vellox {
 
@@ -46,6 +48,10 @@ public:
     long long Length() const;
     // The media type the server announced ("text/html; charset=UTF-8"), or empty.
     const std::string& ContentType() const { return m_contentType; }
+    // The value of the answer's header `name` (without regard to case; the last one when the
+    // server sent several), or empty when it sent none. Only the final answer's headers are
+    // kept, not those of a redirection or an interim answer.
+    std::string Header(std::string_view name) const;
 
 private:
     friend class CMyInternetSession;
@@ -71,6 +77,7 @@ private:
     std::string m_statusText; // "404 Not Found"
     std::string m_retryAfter;
     std::string m_contentType;
+    std::vector<std::pair<std::string, std::string>> m_headers; // name and value, as sent
     bool m_sawLocation = false;
     int m_stage = 0; // the last progress stage shown
     std::u16string m_error;
@@ -109,6 +116,14 @@ public:
     void SetRetryWaitLimit(std::chrono::milliseconds limit) { m_retryWaitLimit = limit; }
     std::chrono::milliseconds RetryWaitLimit() const { return m_retryWaitLimit; }
 
+    // The HTTP status of the last answer OpenURL received (0 when none came), so that a
+    // caller can tell an answer "404 Not Found" from other failures.
+    int LastStatus() const { return m_lastStatus; }
+
+    // The table of request rates the session keeps to: a client that learns a service's
+    // limit from its answers puts it here.
+    RateLimits& Limits() const { return m_limits; }
+
     // Waits until `time`, or less when the run is cancelled: false then.
     bool WaitUntil(std::chrono::steady_clock::time_point time) const;
 
@@ -122,6 +137,7 @@ private:
     RateLimits& m_limits;
     bool m_progress = false;
     bool m_closed = false;
+    int m_lastStatus = 0;
     std::chrono::milliseconds m_retryWaitLimit{30000};
 };
 

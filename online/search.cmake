@@ -12,4 +12,5 @@ add_library(vellox_online_search STATIC
   pdf_text_lookup.cpp
   crossref.cpp)
 target_link_libraries(vellox_online_search PUBLIC vellox_online vellox_online_readers vellox_import vellox_search
-                                                  vellox_store vellox_text vellox_platform vellox_messages)
+                                                  vellox_store vellox_text vellox_platform vellox_messages
+                                           PRIVATE nlohmann_json::nlohmann_json)

@@ -298,6 +298,14 @@ inline constexpr char16_t kOnlineNoResults[] = u"0 results were returned for thi
 inline constexpr char16_t kOnlineCheckingCitations[] = u"Checking citations";
 inline constexpr char16_t kScholarNoContact[] = u"Could not communicate with Google Scholar";
 inline constexpr char16_t kPlosNoContact[] = u"Could not communicate with PLoS";
+// CrossRef, asked for DOIs that PubMed does not know.
+inline constexpr char16_t kCrossrefNoContact[] = u"Could not communicate with CrossRef";
+inline constexpr char16_t kCrossrefUnknownDoi[] = u"CrossRef does not know the DOI %s.";
+inline constexpr char16_t kCrossrefNoDoi[] = u"There is no DOI to ask CrossRef about.";
+inline constexpr char16_t kCrossrefNotJson[] = u"CrossRef's answer could not be read: %s";
+inline constexpr char16_t kCrossrefNotWork[] = u"CrossRef's answer is not the record of a work.";
+inline constexpr char16_t kCrossrefEmptyWork[] =
+    u"CrossRef's record of the work has neither a title nor an author.";
 inline constexpr char16_t kOnlineNcbiTooManyRequests[] =
     u"NCBI limits how many requests a program may send in a second, and it still refused this "
     u"one after the program waited and asked again.\n\nPlease try again in a minute.";

@@ -18,6 +18,7 @@ packages=(
   fonts-dejavu-core         # a known font for the screenshots of the offscreen tests
   xdg-utils                 # xdg-open: files and web addresses go to the desktop's programs
   libcurl4-openssl-dev ca-certificates  # the HTTP session of the online clients (https checked)
+  nlohmann-json3-dev        # the JSON parser of the CrossRef client (header-only)
   openssl                   # a TLS server with an untrusted certificate in the online tests
   poppler-utils             # pdftotext: the text of the PDFs the PDF import reads
   qpdf                      # encrypted PDFs for the tests of the PDF import

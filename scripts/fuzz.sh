@@ -105,6 +105,8 @@ seeds() {
         ls "$corpus"/scholar/* ;;
     fuzz_plos_reader)
         ls "$root"/tests/online/data/plos_* ;;
+    fuzz_crossref)
+        ls "$root"/tests/online/data/crossref_* ;;
     *)
         # The other readers take UTF-16 text or their own containers: every test fixture is
         # a start.

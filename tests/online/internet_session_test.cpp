@@ -102,6 +102,12 @@ TEST_F(SessionTest, AnAnswerOtherThan2xxFailsWithItsStatus) {
     EXPECT_EQ(error, u"The server answered with HTTP status 404 Not Found.");
     EXPECT_FALSE(session.OpenURL(Url("/broken"), error));
     EXPECT_EQ(error, u"The server answered with HTTP status 500 Internal Server Error.");
+    EXPECT_EQ(session.LastStatus(), 500);
+    EXPECT_FALSE(session.OpenURL(Url("/missing"), error));
+    EXPECT_EQ(session.LastStatus(), 404);
+    m_server.Serve("/ok", LoopbackAnswer::Text("fine"));
+    EXPECT_TRUE(session.OpenURL(Url("/ok"), error));
+    EXPECT_EQ(session.LastStatus(), 200);
 }
 
 TEST_F(SessionTest, AnUnresolvableNameAsksForAConnection) {
@@ -275,6 +281,27 @@ TEST_F(SessionTest, RedirectsAreFollowed) {
     ASSERT_TRUE(file) << Utf8(error);
     ResponseReader::Status status;
     EXPECT_EQ(ReadBody(*file, status), "moved here");
+}
+
+// The headers of the answer itself, by name without regard to case; a redirection's own
+// headers are not among them.
+TEST_F(SessionTest, TheAnswersHeadersCanBeRead) {
+    m_server.Serve(
+        "/old",
+        LoopbackAnswer::Status(302).WithHeader("Location", "/new").WithHeader("X-Hop", "redirect"));
+    m_server.Serve("/new", LoopbackAnswer::Text("here")
+                               .WithHeader("X-Rate-Limit-Limit", "50")
+                               .WithHeader("X-Twice", "first")
+                               .WithHeader("X-Twice", "second"));
+    CMyInternetSession session = MakeSession();
+    std::u16string error;
+    std::unique_ptr<CHttpFile> file = session.OpenURL(Url("/old"), error);
+    ASSERT_TRUE(file) << Utf8(error);
+    EXPECT_EQ(file->Header("x-rate-limit-limit"), "50");
+    EXPECT_EQ(file->Header("X-Twice"), "second");
+    EXPECT_EQ(file->Header("X-Hop"), "");
+    EXPECT_EQ(file->Header("X-Absent"), "");
+    EXPECT_EQ(file->Header("Content-Type"), file->ContentType());
 }
 
 TEST_F(SessionTest, TheQueryArrivesEncoded) {
