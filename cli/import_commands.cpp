@@ -12,6 +12,7 @@
 #include "styles/text/string_tools.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <unistd.h>
 
 namespace vellox::cli {
@@ -65,6 +66,9 @@ int RunImport(Context& context, Arguments& arguments) {
     if (root && source->name != kSourcePdfComputer) {
         return Fail(context, "--root is for the source \"" + ToUtf8(kSourcePdfComputer) + "\"",
                     kExitUsage);
+    }
+    if (root && !std::filesystem::is_directory(ToUtf8(Session::Absolute(*root)))) {
+        return Fail(context, "--root " + *root + ": no such folder", kExitFailure);
     }
     const bool pdfSource = source->name == kSourcePdf || source->name == kSourcePdfFolder ||
                            source->name == kSourcePdfComputer;

@@ -197,9 +197,10 @@ PdfImportEnd PdfImporter::Import(const std::u16string& path, std::u16string& det
     } else if (!HasVisibleText(text)) {
         why = u"The PDF holds no text (a scanned image?)";
     } else if (!result.doi.empty()) {
-        why = u"Neither PubMed" +
-              std::u16string(m_settings.crossrefEnabled ? u" nor CrossRef" : u"") +
-              u" knows the DOI " + result.doi + u", and no unique keyword match";
+        why = (m_settings.crossrefEnabled
+                   ? u"Neither PubMed nor CrossRef knows the DOI " + result.doi
+                   : u"PubMed does not know the DOI " + result.doi + u" (CrossRef is turned off)") +
+              u", and no unique keyword match";
     } else {
         why = u"No DOI and no unique keyword match";
     }

@@ -118,6 +118,10 @@ TEST_F(PdfImportCli, TheWholeComputerWithRootWalksOneTreeOnly) {
     const Outcome misuse =
         Bibliant({"import", "--source", "Pdf", "--root", root.string(), "x.pdf"});
     EXPECT_EQ(misuse.code, 2);
+    const Outcome noRoot = Bibliant(
+        {"import", "--source", "Pdf (Entire Computer)", "--root", (dir.path() / "none").string()});
+    EXPECT_EQ(noRoot.code, 1);
+    EXPECT_NE(noRoot.err.find("no such folder"), std::string::npos) << noRoot.err;
 }
 
 TEST_F(PdfImportCli, AMissingConverterStoresNothingAndSaysWhy) {

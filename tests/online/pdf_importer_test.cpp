@@ -158,6 +158,40 @@ TEST_F(PdfImporterTest, ADoiInTheTextFindsOnePubMedRecordSavedWithThePdf) {
                                              "Import was successfull"}));
 }
 
+// PubMed does not know the DOI; CrossRef's work record becomes the title, with the PDF, in the
+// folder a PubMed lookup would have used, and no keyword query runs.
+TEST_F(PdfImporterTest, ADoiPubMedDoesNotKnowIsAskedOfCrossRef) {
+    server.ServeWith(kEsearch, Esearch([](const std::string&) { return 0; }));
+    server.Serve("/works/10.1145%2F3646548.3672587",
+                 LoopbackAnswer::Text(test::ReadFile(test::SourceDir() / "tests/online/data" /
+                                                     "crossref_article.json"),
+                                      "application/json"));
+    const fs::path pdf = CorpusPdf("jabref_2024_SPLC_Becker.pdf");
+    ASSERT_TRUE(Import(pdf));
+    EXPECT_EQ(end, PdfImportEnd::CrossRefDoi);
+    EXPECT_EQ(Terms().size(), 1u);
+    const CTitle* title = Only();
+    ASSERT_NE(title, nullptr);
+    EXPECT_FALSE(title->GetField(u"Title").empty());
+    EXPECT_NE(title->GetField(u"Title"), u"jabref_2024_SPLC_Becker.pdf");
+    EXPECT_EQ(title->GetField(field::kPdf), U16(pdf.string()));
+    EXPECT_EQ(title->Folder(), PdfResultFolder(U16(pdf.string())));
+    EXPECT_EQ(title->Colour(), 0xC0C0C0u);
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[1], "Found in CrossRef by its DOI 10.1145/3646548.3672587.");
+
+    // Turned off, CrossRef is not asked and the file name gives the title.
+    settings.crossrefEnabled = false;
+    const size_t asked = server.RequestCount("/works/10.1145%2F3646548.3672587");
+    ASSERT_TRUE(Import(CorpusPdf("jabref_2024_SPLC_Becker.pdf", "other")));
+    EXPECT_EQ(end, PdfImportEnd::FallbackTitle);
+    EXPECT_EQ(server.RequestCount("/works/10.1145%2F3646548.3672587"), asked);
+    EXPECT_NE(log[log.size() - 2].find(
+                  "PubMed does not know the DOI 10.1145/3646548.3672587 (CrossRef is turned off)"),
+              std::string::npos)
+        << log[log.size() - 2];
+}
+
 TEST_F(PdfImporterTest, AKeywordRunThatFindsOneRecordSavesIt) {
     // The text has no DOI; the first query of five words finds the one record.
     server.ServeWith(kEsearch, Esearch([](const std::string&) { return 1; }));
@@ -165,19 +199,15 @@ TEST_F(PdfImporterTest, AKeywordRunThatFindsOneRecordSavesIt) {
     ASSERT_TRUE(Import(pdf));
     EXPECT_EQ(end, PdfImportEnd::Keywords);
     ASSERT_EQ(Terms().size(), 1u);
-    // Five words, each asked for in the title or the authors.
+    // Five words, each asked for in the title or the authors (PubMed's own field names).
     const std::string term = Terms()[0];
-    size_t tags = 0;
-    for (size_t at = term.find("%5Bti%5D"); at != std::string::npos;
-         at = term.find("%5Bti%5D", at + 1)) {
-        ++tags;
+    size_t pairs = 0;
+    for (size_t at = term.find("%5Btitle%5D+OR+"); at != std::string::npos;
+         at = term.find("%5Btitle%5D+OR+", at + 1)) {
+        ++pairs;
     }
-    if (tags == 0) {
-        for (size_t at = term.find("[ti"); at != std::string::npos; at = term.find("[ti", at + 1)) {
-            ++tags;
-        }
-    }
-    EXPECT_EQ(tags, 5u) << term;
+    EXPECT_EQ(pairs, 5u) << term;
+    EXPECT_EQ(term.find("(Testing%5Btitle%5D+OR+Testing%5Bau%5D)+AND+("), 0u) << term;
     ASSERT_NE(Only(), nullptr);
     EXPECT_EQ(Only()->GetField(field::kPdf), U16(pdf.string()));
     ASSERT_EQ(log.size(), 3u);
