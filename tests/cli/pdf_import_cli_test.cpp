@@ -94,6 +94,7 @@ TEST_F(PdfImportCli, AFolderImportsItsPdfFilesAndAnEmptyOneNothing) {
     EXPECT_EQ(Titles(), 2u);
 
     const fs::path empty = dir.path() / "empty";
+    fs::create_directories(empty);
     WriteFile(empty / "notes.txt", "not a pdf");
     const Outcome none =
         Bibliant({"--json", "import", "--source", "pdf folder", (empty / "notes.txt").string()});
