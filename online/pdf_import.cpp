@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The longest timeout a setting may ask for (a day); larger values are taken as this.
-constexpr long long kMaxTimeoutSeconds = 24 * 60 * 60;
+constexpr long long kMaxTimeoutSeconds = 24LL * 60 * 60;
 
 std::u16string ReadTrimmed(std::u16string_view name) {
     std::u16string stored;
@@ -71,6 +71,16 @@ void KillAndReap(pid_t pid) {
     }
 }
 
+// A path as the converter's argument: one that starts with "-" would be read as an option
+// (pdftotext knows no "--"), so it gets "./" in front, which names the same file.
+std::string PathArgument(const fs::path& path) {
+    std::string argument = path.string();
+    if (!argument.empty() && argument.front() == '-') {
+        argument.insert(0, "./");
+    }
+    return argument;
+}
+
 // Starts `converter` with `pdf` and `text` as its two arguments, in its own process group,
 // with standard input, output and error on /dev/null. 0 when it could not be started.
 pid_t StartConverter(const std::string& converter, const fs::path& pdf, const fs::path& text) {
@@ -101,7 +111,8 @@ pid_t StartConverter(const std::string& converter, const fs::path& pdf, const fs
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
                                               POSIX_SPAWN_SETSIGDEF);
 
-    std::string program = converter, pdfArgument = pdf.string(), textArgument = text.string();
+    std::string program = converter, pdfArgument = PathArgument(pdf),
+                textArgument = PathArgument(text);
     std::vector<char*> argv{program.data(), pdfArgument.data(), textArgument.data(), nullptr};
     pid_t pid = 0;
     const int started =

@@ -47,8 +47,11 @@ enum class ExtractStatus {
 };
 
 // Runs the converter with the PDF path and the text path as two arguments (never through a
-// shell) and waits for it, at most `settings.timeout`; a converter still running then is
-// killed. `cancelled` (may be empty) is polled while it runs.
+// shell; a path starting with "-" is passed as "./-...") and waits for it, at most
+// `settings.timeout`; a converter still running then is killed with its process group.
+// `cancelled` (may be empty) is polled while it runs. The exit status is not read: the text
+// file decides. It is emptied first, and an empty text file afterwards counts as none
+// (NoText), as the private text file exists before the converter runs.
 ExtractStatus ExtractText(const std::filesystem::path& pdf, const std::filesystem::path& textFile,
                           const PdfImportSettings& settings,
                           const std::function<bool()>& cancelled = {});
@@ -91,7 +94,9 @@ struct PdfLookupResult {
 
 // The DOI phase (words up to byte 64000, at most one DOI query, then CrossRef when PubMed gave
 // no single record) and the keyword phase (a sliding window of five distinctive words, at most
-// 31 queries) over the extracted text, read as 8-bit text.
+// 31 queries) over the extracted text, read as 8-bit text (windows-1252, each byte one
+// character). A negative answer of `lookup` ends the lookup at once (searchFailed); CrossRef
+// is still asked for a DOI then, being another service.
 PdfLookupResult LookupByText(std::string_view text, const PdfLookup& lookup,
                              const ColdKeywordList& cold, const PdfDoiFallback& doiFallback = {});
 

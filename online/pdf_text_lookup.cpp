@@ -121,7 +121,11 @@ std::u16string KeywordQuery(const std::deque<std::u16string>& words) {
         if (!query.empty()) {
             query += u" AND ";
         }
-        query += u"(" + word + u"[ti] OR " + word + u"[au])";
+        query += u'(';
+        query += word;
+        query += u"[ti] OR ";
+        query += word;
+        query += u"[au])";
     }
     return query;
 }
