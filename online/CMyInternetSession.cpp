@@ -275,7 +275,7 @@ bool CHttpFile::Start() {
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_NOPROXY, t.noProxy.c_str());
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "Bibliant");
+    curl_easy_setopt(e, CURLOPT_USERAGENT, m_session.m_userAgent.c_str());
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -432,6 +432,15 @@ CMyInternetSession::~CMyInternetSession() = default;
 void CMyInternetSession::Show(const std::u16string& text) const {
     if (m_progress && m_statusLine && !text.empty()) {
         m_statusLine(text);
+    }
+}
+
+void CMyInternetSession::SetUserAgent(std::string_view agent) {
+    m_userAgent.clear();
+    for (const char c : agent) {
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) {
+            m_userAgent += c;
+        }
     }
 }
 

@@ -116,6 +116,11 @@ public:
     void SetRetryWaitLimit(std::chrono::milliseconds limit) { m_retryWaitLimit = limit; }
     std::chrono::milliseconds RetryWaitLimit() const { return m_retryWaitLimit; }
 
+    // The User-Agent the requests send ("Bibliant" unless set). Control characters are
+    // dropped, so that no value can add a header line of its own.
+    void SetUserAgent(std::string_view agent);
+    const std::string& UserAgent() const { return m_userAgent; }
+
     // The HTTP status of the last answer OpenURL received (0 when none came), so that a
     // caller can tell an answer "404 Not Found" from other failures.
     int LastStatus() const { return m_lastStatus; }
@@ -139,6 +144,7 @@ private:
     bool m_closed = false;
     int m_lastStatus = 0;
     std::chrono::milliseconds m_retryWaitLimit{30000};
+    std::string m_userAgent = "Bibliant";
 };
 
 // Puts the request rate NCBI allows (3 a second, 10 with an API key) on the E-utilities host

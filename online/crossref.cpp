@@ -107,7 +107,7 @@ std::u16string PreferredIdentifier(const Json& message, const char* listKey, con
     if (typed != message.end() && typed->is_array()) {
         for (const Json& item : *typed) {
             if (StringOf(item, "type") == preferred) {
-                const std::u16string value = StringOf(item, "value");
+                std::u16string value = StringOf(item, "value");
                 if (!Trim(value).empty()) {
                     return value;
                 }
@@ -248,7 +248,10 @@ std::vector<std::u16string> NamesOf(const Json& message, const char* key) {
         const std::u16string given = PlainText(StringOf(person, "given"));
         std::u16string name;
         if (!family.empty()) {
-            const std::u16string written = given.empty() ? family : family + u", " + given;
+            std::u16string written = family;
+            if (!given.empty()) {
+                written.append(u", ").append(given);
+            }
             std::vector<std::u16string> parsed;
             std::u16string error;
             const bool single = StandardiseAuthorList(written, false, parsed, error) &&
@@ -370,8 +373,9 @@ void SetBookFields(CTitle& title, const Json& message) {
 }
 
 void SetProceedingsFields(CTitle& title, const Json& message) {
+    static const Json kNoEvent;
     const auto event = message.find("event");
-    const Json& meeting = event != message.end() ? *event : Json();
+    const Json& meeting = event != message.end() ? *event : kNoEvent;
     std::u16string conference = PlainText(FirstOf(message, "container-title"));
     if (conference.empty()) {
         conference = PlainText(StringOf(meeting, "name"));
@@ -439,11 +443,33 @@ std::string EncodePathSegment(std::u16string_view text) {
     return encoded;
 }
 
+// CrossRef's polite pool knows a client by the contact address in its User-Agent too. The
+// session's own agent is given back when the request is done: the session goes on serving
+// other services.
+class CrossrefUserAgent {
+public:
+    CrossrefUserAgent(CMyInternetSession& session, std::u16string_view email)
+        : m_session(session), m_saved(session.UserAgent()) {
+        if (!email.empty()) {
+            session.SetUserAgent(m_saved + " (mailto:" + ToUtf8(email) + ")");
+        }
+    }
+    ~CrossrefUserAgent() { m_session.SetUserAgent(m_saved); }
+    CrossrefUserAgent(const CrossrefUserAgent&) = delete;
+    CrossrefUserAgent& operator=(const CrossrefUserAgent&) = delete;
+
+private:
+    CMyInternetSession& m_session;
+    std::string m_saved;
+};
+
 // The seconds of an interval header ("1s", "60s", "1"); 0 when it cannot be read.
 long long IntervalSeconds(std::string_view text) {
     long long seconds = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (error != std::errc() || seconds <= 0) {
+    // A day is the longest interval a rate per second can sensibly come from.
+    constexpr long long kLongest = 86400;
+    if (error != std::errc() || seconds <= 0 || seconds > kLongest) {
         return 0;
     }
     const std::string_view unit(end, static_cast<size_t>(text.data() + text.size() - end));
@@ -451,10 +477,10 @@ long long IntervalSeconds(std::string_view text) {
         return seconds;
     }
     if (unit == "m") {
-        return seconds * 60;
+        return std::min(seconds * 60, kLongest);
     }
     if (unit == "h") {
-        return seconds * 3600;
+        return std::min(seconds * 3600, kLongest);
     }
     return 0;
 }
@@ -551,10 +577,12 @@ std::unique_ptr<CTitle> FetchCrossrefWork(CMyInternetSession& session,
     while (!base.empty() && base.back() == u'/') {
         base.pop_back();
     }
+    const std::u16string email = Trim(online.ncbiEmail);
     std::string url = ToUtf8(base) + "/works/" + EncodePathSegment(trimmed);
-    if (!Trim(online.ncbiEmail).empty()) {
-        url += "?mailto=" + EncodeQueryValue(Trim(online.ncbiEmail));
+    if (!email.empty()) {
+        url += "?mailto=" + EncodeQueryValue(email);
     }
+    const CrossrefUserAgent agent(session, email);
     std::u16string failure;
     std::unique_ptr<CHttpFile> answer = session.OpenURL(FromUtf8(url), failure);
     if (!answer) {

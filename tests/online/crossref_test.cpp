@@ -216,7 +216,11 @@ protected:
 
     std::unique_ptr<CTitle> Fetch(std::u16string_view doi, std::u16string& error) {
         CMyInternetSession session({}, {}, &m_limits, m_online);
-        return FetchCrossrefWork(session, m_settings, m_online, doi, error);
+        std::unique_ptr<CTitle> title =
+            FetchCrossrefWork(session, m_settings, m_online, doi, error);
+        // The session's own agent is back for the requests that follow.
+        EXPECT_EQ(session.UserAgent(), "Bibliant");
+        return title;
     }
     std::string Host() const { return UrlHostAndPort(m_server.BaseUrl()); }
 
@@ -240,6 +244,7 @@ TEST_F(CrossrefFetchTest, AsksForTheDoiWithTheContactAndAppliesTheAnnouncedRate)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target,
               "/works/10.5555%2Fjap.2019.125.074301?mailto=ann%2Blab%40example.org");
+    EXPECT_EQ(requests[0].Header("User-Agent"), "Bibliant (mailto:ann+lab@example.org)");
     EXPECT_EQ(m_limits.Limit(Host()), 50);
 }
 
@@ -257,6 +262,7 @@ TEST_F(CrossrefFetchTest, EveryOtherCharacterOfTheDoiIsEncodedAndNoContactMeansN
     ASSERT_TRUE(title) << Utf8(error);
     ASSERT_EQ(m_server.RequestCount(), 1u);
     EXPECT_TRUE(m_server.Requests()[0].query.empty());
+    EXPECT_EQ(m_server.Requests()[0].Header("User-Agent"), "Bibliant");
     // No rate-limit headers: no limit.
     EXPECT_EQ(m_limits.Limit(Host()), 0);
 }
@@ -268,8 +274,19 @@ TEST_F(CrossrefFetchTest, TheRateIsTheLimitOverTheInterval) {
         int perSecond; // -1: the limit set before stays
     };
     const Case cases[] = {
-        {"3000", "60s", 50}, {"10", "1s", 10},   {"5", "10s", 1}, {"20", "", 20},
-        {"50", "soon", -1},  {"many", "1s", -1}, {"0", "1s", -1}, {"", "", -1},
+        {"3000", "60s", 50},
+        {"10", "1s", 10},
+        {"5", "10s", 1},
+        {"20", "", 20},
+        {"50", "soon", -1},
+        {"many", "1s", -1},
+        {"0", "1s", -1},
+        {"", "", -1},
+        {"120", "2m", 1},
+        {"3600", "1h", 1},
+        {"50", "9223372036854775807h", -1},
+        {"50", "-1s", -1},
+        {"50 ", "1s", 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.limit) + " / " + c.interval);
@@ -315,6 +332,29 @@ TEST_F(CrossrefFetchTest, FailuresGiveNoTitleAndSayWhy) {
         EXPECT_FALSE(Fetch(c.doi, error));
         EXPECT_EQ(error.substr(0, std::u16string_view(c.error).size()), c.error) << Utf8(error);
     }
+}
+
+// A contact address holding a line break cannot add a header line to the request.
+TEST_F(CrossrefFetchTest, TheContactCannotAddAHeader) {
+    m_online.ncbiEmail = u"ann@example.org\r\nX-Injected: 1";
+    m_server.Serve("/works/10.5555%2Fb", LoopbackAnswer::Text(Fixture("crossref_book.json")));
+    std::u16string error;
+    EXPECT_TRUE(Fetch(u"10.5555/b", error)) << Utf8(error);
+    ASSERT_EQ(m_server.RequestCount(), 1u);
+    const test::LoopbackRequest request = m_server.Requests()[0];
+    EXPECT_EQ(request.Header("X-Injected"), "");
+    EXPECT_EQ(request.Header("User-Agent"), "Bibliant (mailto:ann@example.orgX-Injected: 1)");
+    EXPECT_EQ(request.query, "mailto=ann%40example.org%0D%0AX-Injected%3A+1");
+}
+
+TEST_F(CrossrefFetchTest, ACancelledRunAsksNothingAndSaysNothing) {
+    m_server.Serve("/works/10.5555%2Fb", LoopbackAnswer::Text(Fixture("crossref_book.json")));
+    CMyInternetSession session(
+        {}, [] { return true; }, &m_limits, m_online);
+    std::u16string error = u"old";
+    EXPECT_FALSE(FetchCrossrefWork(session, m_settings, m_online, u"10.5555/b", error));
+    EXPECT_TRUE(error.empty()) << Utf8(error);
+    EXPECT_EQ(m_server.RequestCount(), 0u);
 }
 
 TEST_F(CrossrefFetchTest, AnUnreachableServiceSaysSo) {
