@@ -12,6 +12,7 @@
 #include "store/library_file.h"
 #include "store/save_title.h"
 #include "support/loopback_server.h"
+#include "support/pdf_maker.h"
 #include "support/test_support.h"
 
 #include <cstdlib>
@@ -289,6 +290,41 @@ TEST_F(PdfImporterTest, AFoundRecordThatCannotBeStoredEndsInTheFallbackTitle) {
     EXPECT_EQ(log[1], "The record PubMed found could not be stored.");
     EXPECT_NE(log[2].find("The lookups ended early: stored under its file name"), std::string::npos)
         << log[2];
+}
+
+// Generated PDFs with known text: a DOI written as two words keeps its case; the keyword
+// window slides over the words until 31 queries have failed, and then the file name names
+// the title.
+TEST_F(PdfImporterTest, GeneratedTextsGiveTheirDoiQueryOrThirtyOneKeywordQueries) {
+    server.ServeWith(kEsearch, Esearch([](const std::string& term) {
+                         return term.find("abc.def") != std::string::npos ? 1 : 0;
+                     }));
+    const fs::path doiPdf = dir.path() / "gen" / "doi.pdf";
+    fs::create_directories(doiPdf.parent_path());
+    test::WriteMinimalPdf(doiPdf, {"A study of things", "DOI: 10.1000/abc.def.", "More text"});
+    ASSERT_TRUE(Import(doiPdf));
+    EXPECT_EQ(end, PdfImportEnd::PubMedDoi);
+    ASSERT_EQ(Terms().size(), 1u);
+    EXPECT_EQ(Terms()[0], "10.1000/abc.def"); // the case of the second word
+    EXPECT_EQ(log[1], "Found in PubMed by its DOI 10.1000/abc.def.");
+
+    // Forty distinct words of letters only: after the fifth, every new word brings a query
+    // that finds nothing, until the 31st.
+    std::vector<std::string> lines;
+    const char* letters = "bcdfghjklm";
+    for (int i = 0; i < 40; ++i) {
+        lines.push_back(std::string("word") + letters[i / 10] + letters[i % 10] + "x");
+    }
+    const fs::path wordsPdf = dir.path() / "gen" / "words.pdf";
+    test::WriteMinimalPdf(wordsPdf, lines);
+    const size_t before = Terms().size();
+    ASSERT_TRUE(Import(wordsPdf));
+    EXPECT_EQ(end, PdfImportEnd::FallbackTitle);
+    EXPECT_EQ(Terms().size() - before, 31u);
+    ASSERT_EQ(titles.Titles().GetCount(), 2);
+    EXPECT_EQ(titles.Titles().GetAt(1)->GetField(u"Title"), u"words.pdf");
+    EXPECT_TRUE(titles.Titles().GetAt(1)->Folder().ends_with(u"\\gen\\Unclassified\\"));
+    EXPECT_NE(log[1].find("No DOI and no unique keyword match"), std::string::npos) << log[1];
 }
 
 TEST_F(PdfImporterTest, AnEncryptedPdfGivesNoTextAndNoTitle) {
