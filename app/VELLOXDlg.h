@@ -314,8 +314,8 @@ public:
     CommandResult OnShowHtmlRequest(const std::u16string& path);
     CommandResult OnFeedMarkRequest(int feedIndex, bool received);
     CommandResult OnReportLinkRequest(long start, long end);
-    // WM_USER+18: imports one PDF file through the view; the reply is true only when a title
-    // was stored (without a PDF import: "Not implemented yet." and false).
+    // WM_USER+18: imports one PDF file into the open library (online/pdf_importer.h), with its
+    // lines in the log; the reply is true only when a title was stored.
     bool OnImportPdfRequest(const std::u16string& path);
     // The import commands: the view opens the import dialog (CImportDialog, import/ImportDialog.h)
     // with the command's mode word.

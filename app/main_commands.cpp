@@ -6,11 +6,13 @@
 #include "app/command_ids.h"
 #include "app/search_results.h"
 #include "app/vellox_lib.h"
+#include "online/pdf_importer.h"
 #include "platform/messages.h"
 #include "platform/notify.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
 #include "platform/ui.h"
+#include "search/cold_keywords.h"
 #include "store/CTitle.h"
 #include "store/field_table.h"
 #include "store/title_file.h"
@@ -226,10 +228,6 @@ bool CVELLOXDlg::CommandAvailable(int command) const {
     case kFindArticlesQuiet:
     case kFindCitations:
         return m_view && m_view->HasLiteratureSearch();
-    case kImportPdfFile:
-    case kImportPdfFolder:
-    case kImportPdfComputer:
-        return m_view && m_view->HasPdfImport();
     default:
         return true;
     }
@@ -576,12 +574,14 @@ CVELLOXDlg::CommandResult CVELLOXDlg::OnImportCommand(const std::u16string& mode
 }
 
 bool CVELLOXDlg::OnImportPdfRequest(const std::u16string& path) {
-    const std::optional<bool> stored = m_view ? m_view->ImportPdfFile(path) : std::nullopt;
-    if (!stored) {
-        WriteLog(text::kNotImplementedYet, false);
-        return false;
-    }
-    return *stored;
+    // The converter and the lookups run here, on the main thread, one PDF at a time; the
+    // lookups' progress shows on the status line and Escape stops them.
+    PdfImporter importer(
+        m_store, OnlineSettings::Load(), PdfImportSettings::Load(), ColdKeywords(),
+        [this](const std::u16string& line) { WriteLog(line, true); },
+        [this] { return m_ui.ProgressCancelled(); },
+        [this](const std::u16string& text) { WriteLog(text, false); });
+    return importer.ImportOnePdf(path);
 }
 
 } // namespace vellox

@@ -83,8 +83,6 @@ public:
     }
     // Whether OpenLiteratureSearch is there (the start-up wizard asks before its questions).
     virtual bool HasLiteratureSearch() const { return false; }
-    // Whether ImportPdfFile is there (the PDF import commands are greyed without it).
-    virtual bool HasPdfImport() const { return false; }
     // The literature search with its query, Google Scholar flag and citation flag.
     virtual bool OpenLiteratureSearch(const std::u16string& query, bool googleScholar,
                                       bool citations) {
@@ -98,12 +96,6 @@ public:
     virtual bool OpenWithDefaultProgram(const std::filesystem::path& file) {
         (void)file;
         return false;
-    }
-    // The PDF import of one file: nullopt without a PDF import, else whether a title was
-    // stored.
-    virtual std::optional<bool> ImportPdfFile(const std::u16string& path) {
-        (void)path;
-        return std::nullopt;
     }
     // The style chooser: false without one; else `chosen` is the index of the style the user
     // confirmed, or nullopt when the chooser was closed without one.

@@ -165,6 +165,7 @@ const std::array kCommands = {
     Command{
         "import", "import references from other programs' files",
         "usage: bibliant import --source NAME FILE [--template T] [--json]\n"
+        "       bibliant import --source \"Pdf (Entire Computer)\" [--root DIR] [--json]\n"
         "\n"
         "Imports the records of FILE into the library (--library PATH, else the one opened\n"
         "last), each as a new title. NAME is one of (case ignored): \"EndNote\" (EndNote XML),\n"
@@ -173,6 +174,11 @@ const std::array kCommands = {
         "default \"#.Surname_AB.Title.Journal.Year;Volume:Pages.\", the other preset is\n"
         "\"# Surname_AB.Title.Journal Year;Volume(Issue):Pages.\"), \"Pdf\", \"Pdf Folder\",\n"
         "\"Pdf (Entire Computer)\".\n"
+        "\"Pdf\" imports the PDF FILE, \"Pdf Folder\" every PDF of FILE's folder (or of FILE\n"
+        "when it is a folder), \"Pdf (Entire Computer)\" every PDF of the home folder and the\n"
+        "local disks, or of the folder tree DIR with --root. Each PDF is looked up in PubMed\n"
+        "(by its DOI, then CrossRef, then words of its text) or stored under its file name;\n"
+        "standard error gets three lines per PDF: its path, how it ended, and the result.\n"
         "On a terminal the progress is shown on standard error. The final count goes to\n"
         "standard output; with --json an object {\"source\", \"done\", \"notDone\", \"message\"}.\n"
         "Exit status 0 when at least one title was stored, 1 otherwise, 2 on misuse.\n",

@@ -5,11 +5,14 @@
 #include "cli/json.h"
 #include "cli/library_session.h"
 #include "import/ImportDialog.h"
+#include "online/pdf_importer.h"
 #include "platform/messages.h"
 #include "platform/text_convert.h"
+#include "search/cold_keywords.h"
 #include "styles/text/string_tools.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <unistd.h>
 
 namespace vellox::cli {
@@ -42,6 +45,7 @@ int RunImport(Context& context, Arguments& arguments) {
     int code = kExitOk;
     const std::optional<std::string> sourceName = arguments.TakeOption("--source");
     const std::optional<std::string> format = arguments.TakeOption("--template");
+    const std::optional<std::string> root = arguments.TakeOption("--root");
     const std::optional<std::string> file = arguments.TakePositional();
     if (RejectLeftovers(context, arguments, code)) {
         return code;
@@ -59,24 +63,53 @@ int RunImport(Context& context, Arguments& arguments) {
     if (!file && source->name != kSourcePdfComputer) {
         return Fail(context, "the file to import is missing", kExitUsage);
     }
+    if (root && source->name != kSourcePdfComputer) {
+        return Fail(context, "--root is for the source \"" + ToUtf8(kSourcePdfComputer) + "\"",
+                    kExitUsage);
+    }
+    if (root && !std::filesystem::is_directory(ToUtf8(Session::Absolute(*root)))) {
+        return Fail(context, "--root " + *root + ": no such folder", kExitFailure);
+    }
+    const bool pdfSource = source->name == kSourcePdf || source->name == kSourcePdfFolder ||
+                           source->name == kSourcePdfComputer;
+    if (pdfSource) {
+        // The keyword lookups pass over the common words, as in the window program; without
+        // the list every word counts, so the command goes on after saying why.
+        std::u16string coldError;
+        ColdKeywords().Clear();
+        if (!LoadColdKeywords(coldError)) {
+            std::fprintf(context.err, "bibliant: %s\n", ToUtf8(coldError).c_str());
+        }
+    }
 
     Session session(context);
     if (!session.OpenLibrary(code)) {
         return code;
     }
     ImportUi ui(context.assumeYes, context.verbose);
-    CImportDialog import(ui, session.Loop(), session.Titles());
+    // Each PDF is turned into a title on this thread, the session's main thread; its lines
+    // (what it was, how it ended, where its title came from) go to standard error.
+    PdfImporter pdfImporter(session.Titles(), OnlineSettings::Load(), PdfImportSettings::Load(),
+                            ColdKeywords(), [&context](const std::u16string& line) {
+                                std::fprintf(context.err, "%s\n", ToUtf8(line).c_str());
+                            });
+    CImportDialog dialog(ui, session.Loop(), session.Titles(), [&](const std::u16string& path) {
+        if (isatty(fileno(context.err)) != 0 && !context.json) {
+            std::fprintf(context.err, "\r\033[K");
+        }
+        return pdfImporter.ImportOnePdf(path);
+    });
     // The source's own mode: the first mode that lists it.
     auto selectSource = [&] {
         for (const char16_t* mode :
              {u"EndNote", u"MEDLARS", u"WEB", u"TEXT", u"pdffile", u"pdffolder", u"pdfcomputer"}) {
-            if (!import.Open(mode)) {
+            if (!dialog.Open(mode)) {
                 continue;
             }
-            const auto& sources = import.Sources();
+            const auto& sources = dialog.Sources();
             for (std::size_t i = 0; i < sources.size(); ++i) {
                 if (sources[i] == source) {
-                    import.SelectSource(static_cast<int>(i));
+                    dialog.SelectSource(static_cast<int>(i));
                     return;
                 }
             }
@@ -84,51 +117,54 @@ int RunImport(Context& context, Arguments& arguments) {
     };
     selectSource();
     if (file) {
-        import.filePath = Session::Absolute(*file);
+        dialog.filePath = Session::Absolute(*file);
     }
     if (format) {
-        import.formatTemplate = FromUtf8(*format);
+        dialog.formatTemplate = FromUtf8(*format);
+    }
+    if (root) {
+        dialog.walkRoots.push_back(Session::Absolute(*root));
     }
     // A progress line on a terminal: the status texts, each over the last.
     const bool terminal = isatty(fileno(context.err)) != 0 && !context.json;
-    import.onStateChanged = [&] {
-        if (terminal && !import.StatusText().empty()) {
-            std::fprintf(context.err, "\r%s\033[K", ToUtf8(import.StatusText()).c_str());
-    std::fflush(context.err);
-}
-}; // namespace vellox::cli
-if (!import.Start()) {
-    for (const auto& message : ui.messages) {
-        Fail(context, ToUtf8(message));
+    dialog.onStateChanged = [&] {
+        if (terminal && !dialog.StatusText().empty()) {
+            std::fprintf(context.err, "\r%s\033[K", ToUtf8(dialog.StatusText()).c_str());
+            std::fflush(context.err);
+        }
+    };
+    if (!dialog.Start()) {
+        for (const auto& message : ui.messages) {
+            Fail(context, ToUtf8(message));
+        }
+        return kExitFailure;
     }
-    return kExitFailure;
-}
-import.WaitForImport();
-session.Loop().RunPending();
-if (terminal) {
-    std::fprintf(context.err, "\r\033[K");
-}
-const ImportCounts counts = import.LastCounts();
-// The last message is the final count; anything before it (a format error, a refusal)
-// goes to standard error.
-for (std::size_t i = 0; i + 1 < ui.messages.size(); ++i) {
-    std::fprintf(context.err, "bibliant: %s\n", ToUtf8(ui.messages[i]).c_str());
-}
-const std::u16string summary = ui.messages.empty() ? std::u16string() : ui.messages.back();
-if (context.json) {
-    JsonWriter json;
-    json.BeginObject();
-    json.Key("source").Value(std::u16string(source->name));
-    json.Key("done").Value(static_cast<long long>(counts.done));
-    json.Key("notDone").Value(static_cast<long long>(counts.notDone));
-    json.Key("message").Value(summary);
-    json.Key("reason").Value(NothingImportedReason(counts, source->name));
-    json.EndObject();
-    std::fprintf(context.out, "%s\n", json.Text().c_str());
-} else {
-    std::fprintf(counts.done > 0 ? context.out : context.err, "%s\n", ToUtf8(summary).c_str());
-}
-return counts.done > 0 ? kExitOk : kExitFailure;
+    dialog.WaitForImport();
+    session.Loop().RunPending();
+    if (terminal) {
+        std::fprintf(context.err, "\r\033[K");
+    }
+    const ImportCounts counts = dialog.LastCounts();
+    // The last message is the final count; anything before it (a format error, a refusal)
+    // goes to standard error.
+    for (std::size_t i = 0; i + 1 < ui.messages.size(); ++i) {
+        std::fprintf(context.err, "bibliant: %s\n", ToUtf8(ui.messages[i]).c_str());
+    }
+    const std::u16string summary = ui.messages.empty() ? std::u16string() : ui.messages.back();
+    if (context.json) {
+        JsonWriter json;
+        json.BeginObject();
+        json.Key("source").Value(std::u16string(source->name));
+        json.Key("done").Value(static_cast<long long>(counts.done));
+        json.Key("notDone").Value(static_cast<long long>(counts.notDone));
+        json.Key("message").Value(summary);
+        json.Key("reason").Value(NothingImportedReason(counts, source->name));
+        json.EndObject();
+        std::fprintf(context.out, "%s\n", json.Text().c_str());
+    } else {
+        std::fprintf(counts.done > 0 ? context.out : context.err, "%s\n", ToUtf8(summary).c_str());
+    }
+    return counts.done > 0 ? kExitOk : kExitFailure;
 }
 
 } // namespace vellox::cli

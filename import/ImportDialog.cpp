@@ -96,8 +96,8 @@ bool CImportDialog::Start() {
     m_deferredSync.emplace();
     const std::u16string path = filePath;
     const std::u16string name(source.name);
-    if (!m_worker.Start("Vellox_RIMP", [this, path, name, format](WorkerSlot&) {
-            RunWorker(path, name, format);
+    if (!m_worker.Start("Vellox_RIMP", [this, path, name, format, roots = walkRoots](WorkerSlot&) {
+            RunWorker(path, name, format, roots);
         })) {
         m_running.store(0);
         m_deferredSync.reset();
@@ -137,8 +137,10 @@ void CImportDialog::Changed() {
 // ---- The worker ---------------------------------------------------------------------------------
 
 void CImportDialog::RunWorker(const std::u16string& path, const std::u16string& source,
-                              const std::u16string& format) {
+                              const std::u16string& format,
+                              const std::vector<std::u16string>& roots) {
     ImportJob job{*this, m_windowState, m_cancel, path, source, format};
+    job.walkRoots = roots;
     std::uint32_t count = 0;
     try {
         count = RunImporter(job);

@@ -59,6 +59,9 @@ public:
 
     std::u16string filePath;
     std::u16string formatTemplate;
+    // The folders the whole-computer PDF import walks instead of every local drive (the
+    // command line's --root); empty: every drive.
+    std::vector<std::u16string> walkRoots;
 
     // Browse: asks for a file with the source's filter and puts it into filePath.
     void Browse();
@@ -91,7 +94,7 @@ public:
 
 private:
     void RunWorker(const std::u16string& path, const std::u16string& source,
-                   const std::u16string& format);
+                   const std::u16string& format, const std::vector<std::u16string>& roots);
     void Changed();
 
     Ui& m_ui;

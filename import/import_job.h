@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vellox {
 
@@ -77,7 +78,10 @@ struct ImportJob {
     std::u16string sourceName;               // one of the source names of import_sources.h
     std::u16string formatTemplate;           // the text-file importer's template
     std::optional<std::string> content = {}; // the input's bytes; unset: read filePath
-    ImportCounts counts = {};                // the run's counts once the importer has returned
+    // The folders the whole-computer PDF import walks ('/' separated); empty: the home folder
+    // and the local file systems the user can read.
+    std::vector<std::u16string> walkRoots = {};
+    ImportCounts counts = {}; // the run's counts once the importer has returned
 
     bool CancelRequested() const { return cancel.load() != 0; }
     bool WindowDestroyed() const { return windowState.load() == kImportWindowDestroyed; }

@@ -3,6 +3,7 @@
 #include "import/import_sources.h"
 
 #include "import/importers.h"
+#include "import/pdf_sources.h"
 #include "platform/messages.h"
 #include "styles/text/string_tools.h"
 
@@ -28,14 +29,14 @@ constexpr ImportSource kSources[] = {
      kMsgHelpWebOfKnowledge,
      {}},
     {kSourceTextFile, ImportTextFile, u"Text Files (*.txt)", u"txt", kMsgHelpTextFile, {}},
-    {kSourcePdf, nullptr, u"Pdf Files (*.pdf)", u"pdf", 0,
+    {kSourcePdf, ImportPdfFile, u"Pdf Files (*.pdf)", u"pdf", 0,
      u"Use this option to import a Pdf file into your library."},
-    {kSourcePdfFolder, nullptr, u"Pdf Files (*.pdf)", u"pdf", 0,
+    {kSourcePdfFolder, ImportPdfFolder, u"Pdf Files (*.pdf)", u"pdf", 0,
      u"Use this option to import a folder of Pdf files into your library.\r\n\r\nClick Browse and "
      u"select any one Pdf file from the folder you want to import and then click Start. This will "
      u"import all the Pdf files from that folder."},
     {kSourcePdfComputer,
-     nullptr,
+     ImportAllDrives,
      {},
      {},
      0,
@@ -131,9 +132,8 @@ std::uint32_t RunImporter(ImportJob& job) {
         return 0;
     }
     if (source->importer == nullptr) {
-        // The PDF sources are listed, but turning PDF files into titles is not part of this
-        // version yet.
-        job.host.Tell(u"Importing Pdf files is not available in this version yet.");
+        // A source listed without an importer in this version.
+        job.host.Tell(u"Importing from this source is not available in this version yet.");
         job.counts = {};
         job.counts.end = ImportEnd::Unavailable;
         return 0;

@@ -8,6 +8,7 @@ add_library(vellox_online_search STATIC
   plos_run.cpp
   run_fetch.cpp
   pdf_import.cpp
+  pdf_importer.cpp
   pdf_text_lookup.cpp
   crossref.cpp)
 target_link_libraries(vellox_online_search PUBLIC vellox_online vellox_online_readers vellox_import vellox_search

@@ -431,23 +431,24 @@ TEST_F(WizardTest, NoResultsAsksWithAnyAndCancelMovesOn) {
     EXPECT_FALSE(ui.HasUnscripted());
 }
 
-TEST_F(CommandsTest, RequestsArePassedOnOrReportedAsNotAvailable) {
-    EXPECT_FALSE(dlg.OnImportPdfRequest(u"/tmp/a.pdf"));
-    EXPECT_EQ(dlg.Status().Text(), u"Not implemented yet.");
+TEST_F(CommandsTest, RequestsArePassedOnOrHandledInTheCore) {
+    // A PDF import request runs the PDF import of the core: a file without text stores
+    // nothing, and the log says so between its two lines.
+    const size_t before = dlg.Log().Count();
+    const std::u16string missing = (dir.path() / "gone" / "a.pdf").u16string();
+    EXPECT_FALSE(dlg.OnImportPdfRequest(missing));
+    ASSERT_GE(dlg.Log().Count(), before + 3);
+    const auto& log = dlg.Log().Entries();
+    EXPECT_NE(log[before].find(u"Importing " + missing), std::u16string::npos);
+    EXPECT_NE(log.back().find(u"Import was unsuccessfull"), std::u16string::npos);
+    EXPECT_EQ(dlg.Store().Titles().GetCount(), 0);
     std::vector<std::u16string> seen;
-    // The reply of a PDF import is whether a title was stored.
-    view.importPdfFile = [&](const std::u16string& path) {
-        seen.push_back(path);
-        return path.ends_with(u"a.pdf");
-    };
     view.markFeed = [&](int index, bool received) {
         seen.push_back(FromNumber(index) + (received ? u"r" : u"c"));
     };
-    EXPECT_TRUE(dlg.OnImportPdfRequest(u"/tmp/a.pdf"));
-    EXPECT_FALSE(dlg.OnImportPdfRequest(u"/tmp/unreadable.pdf"));
     EXPECT_EQ(dlg.OnFeedMarkRequest(3, true), Result::Done);
     EXPECT_EQ(dlg.OnReportLinkRequest(1, 4), Result::Done); // the local search handles it
-    EXPECT_EQ(seen, (std::vector<std::u16string>{u"/tmp/a.pdf", u"/tmp/unreadable.pdf", u"3r"}));
+    EXPECT_EQ(seen, (std::vector<std::u16string>{u"3r"}));
 }
 
 // The view hears of the library as it opens, in order, and is asked for the parts it has; a
@@ -618,17 +619,18 @@ TEST_F(ViewerTest, ResearchDataOpensAtOnce) {
 }
 
 // Menus grey the commands whose work is not built in: they only say "Not implemented yet.".
-// The literature search and the PDF import are there when the view has them.
+// The literature search is there when the view has it; the PDF import is the core's own.
 TEST_F(CommandsTest, CommandsWithoutTheirWorkAreNotAvailable) {
     struct Case {
         int command;
         bool available;
     };
-    const Case withoutParts[] = {
-        {cmd::kSelectLibrary, true},  {cmd::kImportMedlars, true},   {cmd::kCreateFolder, true},
-        {cmd::kInstallAddin, false},  {cmd::kFindBooks, false},      {cmd::kRssFeeds, false},
-        {cmd::kHelpContents, false},  {cmd::kFindArticles, false},   {cmd::kFindCitations, false},
-        {cmd::kImportPdfFile, false}, {cmd::kImportPdfFolder, false}};
+    const Case withoutParts[] = {{cmd::kSelectLibrary, true},   {cmd::kImportMedlars, true},
+                                 {cmd::kCreateFolder, true},    {cmd::kInstallAddin, false},
+                                 {cmd::kFindBooks, false},      {cmd::kRssFeeds, false},
+                                 {cmd::kHelpContents, false},   {cmd::kFindArticles, false},
+                                 {cmd::kFindCitations, false},  {cmd::kImportPdfFile, true},
+                                 {cmd::kImportPdfFolder, true}, {cmd::kImportPdfComputer, true}};
     for (const Case& c : withoutParts) {
         SCOPED_TRACE(c.command);
         EXPECT_EQ(dlg.CommandAvailable(c.command), c.available);
@@ -639,9 +641,6 @@ TEST_F(CommandsTest, CommandsWithoutTheirWorkAreNotAvailable) {
     view.openLiteratureSearch = [](const std::u16string&, bool, bool) {};
     EXPECT_TRUE(dlg.CommandAvailable(cmd::kFindArticles));
     EXPECT_TRUE(dlg.CommandAvailable(cmd::kFindCitations));
-    EXPECT_FALSE(dlg.CommandAvailable(cmd::kImportPdfComputer));
-    view.importPdfFile = [](const std::u16string&) { return true; };
-    EXPECT_TRUE(dlg.CommandAvailable(cmd::kImportPdfComputer));
 }
 
 } // namespace

@@ -38,7 +38,6 @@ public:
     std::function<void(const std::u16string&, bool, bool)> openLiteratureSearch;
     std::function<void()> minimiseWindow;
     std::function<void(const std::filesystem::path&)> openWithDefaultProgram;
-    std::function<bool(const std::u16string&)> importPdfFile;
     std::function<std::optional<int>()> runStyleChooser;
     std::function<void()> runStartupWizard;
     std::function<void()> onStyleChosen;
@@ -76,7 +75,6 @@ public:
         return Run(openImportDialog, modeWord);
     }
     bool HasLiteratureSearch() const override { return static_cast<bool>(openLiteratureSearch); }
-    bool HasPdfImport() const override { return static_cast<bool>(importPdfFile); }
     bool OpenLiteratureSearch(const std::u16string& query, bool googleScholar,
                               bool citations) override {
         calls.push_back("OpenLiteratureSearch");
@@ -89,10 +87,6 @@ public:
     bool OpenWithDefaultProgram(const std::filesystem::path& file) override {
         calls.push_back("OpenWithDefaultProgram");
         return Run(openWithDefaultProgram, file);
-    }
-    std::optional<bool> ImportPdfFile(const std::u16string& path) override {
-        calls.push_back("ImportPdfFile");
-        return importPdfFile ? std::optional<bool>(importPdfFile(path)) : std::nullopt;
     }
     bool RunStyleChooser(std::optional<int>& chosen) override {
         calls.push_back("RunStyleChooser");

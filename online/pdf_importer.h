@@ -1,0 +1,83 @@
+// Bibliant - personal reference manager.
+// One PDF file into the open library, on the main thread: its text, the DOI and keyword
+// lookups through the literature search (PubMed, run as a lookup with the PDF attached, on the
+// calling thread), CrossRef for a DOI PubMed does not know, and the title named after the file
+// when nothing was found. Each PDF leaves three lines in the log: "Importing <path>", what
+// ended it and where its title came from, and "Import was successfull" or "Import was
+// unsuccessfull".
+#pragma once
+#include "online/online_settings.h"
+#include "online/pdf_import.h"
+
+#include <functional>
+#include <string>
+
+namespace vellox {
+
+class ColdKeywordList;
+class LibraryTitles;
+class RateLimits;
+
+// How the import of one PDF ended.
+enum class PdfImportEnd {
+    PubMedDoi,        // stored: the PubMed record of the DOI in the text
+    CrossRefDoi,      // stored: CrossRef's record of the DOI in the text
+    Keywords,         // stored: the one PubMed record the words of the text found
+    FallbackTitle,    // stored: the title named after the file
+    FallbackFailed,   // nothing found and the title named after the file could not be saved
+    NoText,           // the converter wrote no text (an encrypted or broken PDF)
+    ConverterMissing, // the converter could not be started
+    TimedOut,         // the converter ran past its time limit
+    Cancelled,        // the run was cancelled while the converter ran
+    NoTempFile,       // no private file for the text could be made
+};
+
+bool PdfImportStored(PdfImportEnd end);
+
+class PdfImporter {
+public:
+    using LogSink = std::function<void(const std::u16string& line)>;
+    using StatusSink = std::function<void(const std::u16string& text)>;
+    using CancelCheck = std::function<bool()>;
+
+    // Titles go into `titles` (saved with the log "nul"); the log lines go to `log`, the
+    // lookups' progress texts to `status` (may be empty), and `cancelled` (may be empty) stops
+    // the converter and the lookups. `limits`: the request rates the sessions keep (the
+    // process-wide table when null). Everything is used on the calling thread, which must be
+    // the one that owns `titles`.
+    PdfImporter(LibraryTitles& titles, OnlineSettings online, PdfImportSettings settings,
+                const ColdKeywordList& cold, LogSink log, CancelCheck cancelled = {},
+                StatusSink status = {}, RateLimits* limits = nullptr);
+
+    // Turns the PDF at `path` ('/' separated) into a title; true when one was stored.
+    bool ImportOnePdf(const std::u16string& path);
+    // How the last ImportOnePdf ended.
+    PdfImportEnd LastEnd() const { return m_lastEnd; }
+
+    // Runs the literature search as a lookup for `pdfPath` with the typed query `query`: the
+    // number of records PubMed reported (1: the one record was saved with the PDF), or -1 when
+    // the search could not run or the one record found could not be saved.
+    long long Lookup(const std::u16string& query, const std::u16string& pdfPath);
+    // Asks CrossRef for `doi` and saves its title with the PDF attached; true when saved.
+    bool CrossrefLookup(const std::u16string& doi, const std::u16string& pdfPath);
+
+private:
+    class LookupHost;
+    PdfImportEnd Import(const std::u16string& path, std::u16string& detail);
+    bool Cancelled() const { return m_cancelled && m_cancelled(); }
+    void Log(const std::u16string& line) const;
+    void Status(const std::u16string& text) const;
+    bool Save(std::unique_ptr<CTitle> title);
+
+    LibraryTitles& m_titles;
+    OnlineSettings m_online;
+    PdfImportSettings m_settings;
+    const ColdKeywordList& m_cold;
+    LogSink m_log;
+    CancelCheck m_cancelled;
+    StatusSink m_status;
+    RateLimits* m_limits;
+    PdfImportEnd m_lastEnd = PdfImportEnd::NoText;
+};
+
+} // namespace vellox
