@@ -530,7 +530,7 @@ private slots:
             {cmd::kReview, "&Review\tRet", true},
             {cmd::kMoveTitles, "&Move To Folder...", true},
             {cmd::kImportMedlars, "Import from Medline/Medlar&s", true},
-            {cmd::kImportPdfFolder, "Whole &Folder", false},
+            {cmd::kImportPdfFolder, "Whole &Folder", true},
             {cmd::kFindArticles, "Find Journal &Articles", true},
             {cmd::kFindBooks, "Find &Books and Theses", false},
             {cmd::kSearchBibliant, "Search &Bibliant", true},
