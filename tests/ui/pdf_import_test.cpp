@@ -594,7 +594,10 @@ private slots:
         QVERIFY(program.StartAndLoad());
         const fs::path root = program.Papers() / "computer";
         program.WritePaper(root / "top.pdf", 1);
-        program.WritePaper(root / "deeper" / "down" / "inner.PDF", 2);
+        // A folder path far wider than the dialog: the status line shortens it in the middle.
+        const fs::path deep =
+            root / "deeper" / "down" / std::string(60, 'x') / std::string(60, 'y');
+        program.WritePaper(deep / "inner.PDF", 2);
         program.WritePaper(root / "Old.Library.files" / "kept.pdf", 3); // a library's own files
         fs::create_directory_symlink(root, root / "deeper" / "loop");
         QAction* item = program.window->Menus()->Action(cmd::kImportPdfComputer);
@@ -616,6 +619,16 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return parts.busy->isVisible(); }, 20000));
             QVERIFY(QTest::qWaitFor([&] { return !parts.status->text().isEmpty(); }, 20000));
             Screenshot(dialog, QStringLiteral("import_pdf_computer_running"));
+            const int width = dialog->width();
+            const QString deepText = QString::fromStdString(deep.string()) + u'/';
+            QVERIFY(QTest::qWaitFor(
+                [&] { return parts.status->accessibleDescription() == deepText; }, 20000));
+            QCOMPARE(dialog->width(), width);
+            QVERIFY(parts.status->text().contains(QChar(0x2026))); // "…" in the middle
+            QVERIFY(parts.status->text().startsWith(QStringLiteral("/tmp/")));
+            QCOMPARE(parts.status->toolTip(), deepText);
+            CheckDialog(dialog);
+            Screenshot(dialog, QStringLiteral("import_pdf_computer_deep"));
             QVERIFY(QTest::qWaitFor(
                 [&] { return messages.Count(kImportedStart) == 1 && parts.start->isEnabled(); },
                 60000));
