@@ -42,6 +42,11 @@ public:
         Fit();
     }
 
+    // Any width will do: the text is fitted to what the line gets.
+    QSize minimumSizeHint() const override {
+        return {fontMetrics().averageCharWidth() * 8, QLabel::minimumSizeHint().height()};
+    }
+
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QLabel::resizeEvent(event);
