@@ -47,6 +47,8 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <atomic>
+#include <cctype>
+#include <map>
 #include <memory>
 
 using namespace vellox;
@@ -218,9 +220,9 @@ std::string QueryValue(const std::string& query, const std::string& name) {
 // slowly.
 struct PubmedService {
     std::vector<PubmedRecord> records = CapturedPubmedRecords();
-    // The efetch answers come in blocks of this many bytes, `pause` apart (0: at once).
+    // The efetch answers come in blocks of this many bytes, `pauseMs` apart (0: at once).
     std::atomic<int> slowBlock{0};
-    std::chrono::milliseconds pause{40};
+    std::atomic<int> pauseMs{40};
 
     // The article the DOI of `term` names, or -1.
     int ArticleOf(std::string term) const {
@@ -262,7 +264,8 @@ struct PubmedService {
             xml += "</PubmedArticleSet>\n";
             LoopbackAnswer answer = LoopbackAnswer::Text(xml, "text/xml; charset=UTF-8");
             if (slowBlock.load() > 0) {
-                return std::move(answer).Slowly(static_cast<size_t>(slowBlock.load()), pause);
+                return std::move(answer).Slowly(static_cast<size_t>(slowBlock.load()),
+                                                std::chrono::milliseconds(pauseMs.load()));
             }
             return answer;
         });
@@ -563,7 +566,7 @@ private slots:
             program.WritePaper(folder / ("paper " + std::to_string(i) + ".pdf"), i);
         }
         program.service.slowBlock = 100; // each record takes seconds
-        program.service.pause = std::chrono::milliseconds(60);
+        program.service.pauseMs = 60;
         MessageAnswerer messages;
         bool stopped = false;
         WhenModalOver(nullptr, [&](QWidget* dialog) {
