@@ -16,8 +16,54 @@
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vellox::ui {
+
+namespace {
+
+// The status line: a text wider than the line (a deep folder of the whole-computer walk) is
+// shortened in the middle instead of widening the dialog; the whole text is its tool tip and
+// its accessible description.
+class StatusLine : public QLabel {
+public:
+    explicit StatusLine(QWidget* parent) : QLabel(parent) {
+        QSizePolicy policy = sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        setSizePolicy(policy);
+    }
+    void SetFullText(const QString& text) {
+        if (text == m_full && !text.isEmpty()) {
+            return;
+        }
+        m_full = text;
+        setToolTip(text);
+        setAccessibleDescription(text);
+        Fit();
+    }
+
+    // Any width will do: the text is fitted to what the line gets.
+    QSize minimumSizeHint() const override {
+        return {fontMetrics().averageCharWidth() * 8, QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        Fit();
+    }
+
+private:
+    void Fit() {
+        const int room =
+            contentsRect().width() - 2 * margin() - 2 * indent() - fontMetrics().averageCharWidth();
+        setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, std::max(room, 0)));
+    }
+
+    QString m_full;
+};
+
+} // namespace
 
 ImportDialogView::ImportDialogView(CImportDialog& logic, QWidget* parent)
     : QDialog(parent), m_logic(logic) {
@@ -73,7 +119,7 @@ ImportDialogView::ImportDialogView(CImportDialog& logic, QWidget* parent)
         std::max(m_hide->sizeHint().width(),
                  fontMetrics().horizontalAdvance(QStringLiteral("Cancel")) + unit * 6));
 
-    m_status = new QLabel(this);
+    m_status = new StatusLine(this);
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setFrameShape(QFrame::StyledPanel);
     m_status->setFrameShadow(QFrame::Sunken);
@@ -207,7 +253,7 @@ void ImportDialogView::Refresh() {
     m_format->setEnabled(!running);
     m_start->setEnabled(m_logic.StartEnabled());
     m_hide->setText(ToQString(m_logic.HideCaption()));
-    m_status->setText(ToQString(m_logic.StatusText()));
+    static_cast<StatusLine*>(m_status)->SetFullText(ToQString(m_logic.StatusText()));
     m_busy->setVisible(running);
     if (running && (focusWidget() == nullptr || !focusWidget()->isEnabled())) {
         m_hide->setFocus();

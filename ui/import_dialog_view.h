@@ -29,6 +29,10 @@ public:
     ImportDialogView(CImportDialog& logic, QWidget* parent);
     ~ImportDialogView() override;
 
+    // The logic the view shows. Tests reach the settings the dialog has no control for through
+    // it, as the folders the whole-computer PDF import walks (CImportDialog::walkRoots).
+    CImportDialog& Logic() { return m_logic; }
+
 protected:
     // Hide, Escape and the close box: closes while idle; while an import runs, asks whether
     // to cancel it and stays open.
