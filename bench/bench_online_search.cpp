@@ -81,23 +81,6 @@ double ThreadSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// The value of a query parameter as sent ("" when absent).
-std::string Param(const std::string& query, const std::string& name) {
-    size_t at = 0;
-    while (at <= query.size()) {
-        size_t end = query.find('&', at);
-        if (end == std::string::npos) {
-            end = query.size();
-        }
-        const std::string part = query.substr(at, end - at);
-        if (part.rfind(name + "=", 0) == 0) {
-            return part.substr(name.size() + 1);
-        }
-        at = end + 1;
-    }
-    return {};
-}
-
 // The PubmedArticle elements of the captured efetch answers, each a different article (today's
 // XML with per-author affiliations, structured abstracts, inline markup).
 std::vector<std::string> CapturedArticles() {
@@ -167,8 +150,8 @@ void Serve(test::LoopbackServer& server, const Service& service) {
                            "<eSearchResult><Count>" +
                            std::to_string(kRecords) + "</Count>";
         if (request.query.find("rettype=count") == std::string::npos) {
-            const long long start = std::atoll(Param(request.query, "retstart").c_str());
-            const long long size = std::atoll(Param(request.query, "retmax").c_str());
+            const long long start = std::atoll(test::QueryParam(request.query, "retstart").c_str());
+            const long long size = std::atoll(test::QueryParam(request.query, "retmax").c_str());
             body += "<RetMax>" + std::to_string(size) + "</RetMax><RetStart>" +
                     std::to_string(start) + "</RetStart><IdList>\n";
             for (long long i = start; i < std::min(kRecords, start + size); ++i) {
@@ -179,7 +162,7 @@ void Serve(test::LoopbackServer& server, const Service& service) {
         return test::LoopbackAnswer::Text(body + "</eSearchResult>\n", "text/xml; charset=UTF-8");
     });
     server.ServeWith(kEfetch, [&service](const test::LoopbackRequest& request) {
-        std::string ids = Param(request.query, "id");
+        std::string ids = test::QueryParam(request.query, "id");
         for (size_t at = ids.find("%2C"); at != std::string::npos; at = ids.find("%2C")) {
             ids.replace(at, 3, ",");
         }

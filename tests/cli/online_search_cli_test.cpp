@@ -26,23 +26,6 @@ namespace {
 constexpr char kEsearch[] = "/entrez/eutils/esearch.fcgi";
 constexpr char kEfetch[] = "/entrez/eutils/efetch.fcgi";
 
-// The value of a query parameter as sent ("" when absent).
-std::string Param(const std::string& query, const std::string& name) {
-    size_t at = 0;
-    while (at <= query.size()) {
-        size_t end = query.find('&', at);
-        if (end == std::string::npos) {
-            end = query.size();
-        }
-        const std::string part = query.substr(at, end - at);
-        if (part.rfind(name + "=", 0) == 0) {
-            return part.substr(name.size() + 1);
-        }
-        at = end + 1;
-    }
-    return {};
-}
-
 // The PubmedArticle elements of captured efetch answers, by PMID, in file order.
 struct CapturedArticles {
     std::vector<std::string> ids;
@@ -76,8 +59,8 @@ void ServeCapturedPubmed(LoopbackServer& server, const CapturedArticles& article
         std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<eSearchResult><Count>" +
                            std::to_string(count) + "</Count>";
         if (request.query.find("rettype=count") == std::string::npos) {
-            const size_t start = std::stoul(Param(request.query, "retstart"));
-            const size_t size = std::stoul(Param(request.query, "retmax"));
+            const size_t start = std::stoul(QueryParam(request.query, "retstart"));
+            const size_t size = std::stoul(QueryParam(request.query, "retmax"));
             body += "<RetMax>" + std::to_string(size) + "</RetMax><IdList>\n";
             for (size_t i = start; i < std::min(count, start + size); ++i) {
                 body += "<Id>" + articles.ids[i] + "</Id>\n";
@@ -88,7 +71,7 @@ void ServeCapturedPubmed(LoopbackServer& server, const CapturedArticles& article
     });
     server.ServeWith(kEfetch, [&articles](const LoopbackRequest& request) {
         std::string body = "<?xml version=\"1.0\" ?>\n<PubmedArticleSet>\n";
-        std::string ids = Param(request.query, "id");
+        std::string ids = QueryParam(request.query, "id");
         size_t at = 0;
         while (at < ids.size()) {
             size_t end = ids.find(',', at);

@@ -34,6 +34,7 @@ using test::IsolatedEnvironment;
 using test::LoopbackAnswer;
 using test::LoopbackRequest;
 using test::LoopbackServer;
+using test::QueryParam;
 using test::TempDir;
 using test::U16;
 using test::Utf8;
@@ -41,23 +42,6 @@ using test::Utf8;
 constexpr char kEsearch[] = "/entrez/eutils/esearch.fcgi";
 constexpr char kEfetch[] = "/entrez/eutils/efetch.fcgi";
 constexpr char16_t kArticleAddress[] = u"https://pubmed.example/pubmed/";
-
-// The value of a query parameter as sent ("" when absent).
-std::string Param(const std::string& query, const std::string& name) {
-    size_t at = 0;
-    while (at <= query.size()) {
-        size_t end = query.find('&', at);
-        if (end == std::string::npos) {
-            end = query.size();
-        }
-        const std::string part = query.substr(at, end - at);
-        if (part.starts_with(name + "=")) {
-            return part.substr(name.size() + 1);
-        }
-        at = end + 1;
-    }
-    return {};
-}
 
 std::vector<std::string> SplitIds(const std::string& text) {
     std::vector<std::string> ids;
@@ -88,8 +72,8 @@ test::LoopbackServer::Handler Esearch(long long count) {
         if (request.query.find("rettype=count") != std::string::npos) {
             return LoopbackAnswer::Text(CountAnswer(count), "text/xml");
         }
-        const long long start = std::stoll(Param(request.query, "retstart"));
-        const long long size = std::stoll(Param(request.query, "retmax"));
+        const long long start = std::stoll(QueryParam(request.query, "retstart"));
+        const long long size = std::stoll(QueryParam(request.query, "retmax"));
         std::string body = "<?xml version=\"1.0\" ?>\n<eSearchResult><Count>" +
                            std::to_string(count) + "</Count><RetMax>" + std::to_string(size) +
                            "</RetMax><IdList>\n";
@@ -117,7 +101,7 @@ std::string PubmedArticle(const std::string& id) {
 LoopbackAnswer PubmedRecords(const LoopbackRequest& request) {
     std::string body =
         "<?xml version=\"1.0\" ?>\n<!DOCTYPE PubmedArticleSet>\n<PubmedArticleSet>\n";
-    for (const std::string& id : SplitIds(Param(request.query, "id"))) {
+    for (const std::string& id : SplitIds(QueryParam(request.query, "id"))) {
         body += PubmedArticle(id);
     }
     return LoopbackAnswer::Text(body + "</PubmedArticleSet>\n", "text/xml");
@@ -405,13 +389,13 @@ TEST_F(EutilsSearchTest, ARangeOfAThousandFetchesTheFirst150InBatchesOfTen) {
     ASSERT_EQ(fetches.size(), 15u);
     for (size_t i = 0; i < 15; ++i) {
         const std::string& ids = searches[i + 1].query;
-        EXPECT_EQ(Param(ids, "retstart"), std::to_string(10 * i));
-        EXPECT_EQ(Param(ids, "retmax"), "10");
-        EXPECT_EQ(Param(ids, "rettype"), "");
-        EXPECT_EQ(Param(ids, "term"), "ischemia%5Btitle%5D");
+        EXPECT_EQ(QueryParam(ids, "retstart"), std::to_string(10 * i));
+        EXPECT_EQ(QueryParam(ids, "retmax"), "10");
+        EXPECT_EQ(QueryParam(ids, "rettype"), "");
+        EXPECT_EQ(QueryParam(ids, "term"), "ischemia%5Btitle%5D");
         const std::string& fetch = fetches[i].query;
-        EXPECT_EQ(SplitIds(Param(fetch, "id")).size(), 10u);
-        EXPECT_EQ(SplitIds(Param(fetch, "id")).front(), std::to_string(1000000 + 10 * i));
+        EXPECT_EQ(SplitIds(QueryParam(fetch, "id")).size(), 10u);
+        EXPECT_EQ(SplitIds(QueryParam(fetch, "id")).front(), std::to_string(1000000 + 10 * i));
         EXPECT_NE(fetch.find("&db=pubmed&id="), std::string::npos) << fetch;
         EXPECT_TRUE(fetch.ends_with("&retstart=0&retmax=10&retmode=xml&rettype=abstract")) << fetch;
         EXPECT_TRUE(fetch.starts_with("&tool=BIBLIANT_VELLOX&email=ann%40example.org&api_key="
@@ -488,14 +472,14 @@ TEST_F(EutilsSearchTest, ALookupWithoutAPdfTakesTheFirstTenAndCloses) {
     Wait(*dialog);
     EXPECT_TRUE(ui.Texts("range").empty());
     ASSERT_EQ(RequestsFor(kEfetch).size(), 1u);
-    EXPECT_EQ(SplitIds(Param(RequestsFor(kEfetch)[0].query, "id")).size(), 10u);
+    EXPECT_EQ(SplitIds(QueryParam(RequestsFor(kEfetch)[0].query, "id")).size(), 10u);
     EXPECT_EQ(Saved().size(), 10u);
     EXPECT_EQ(dialog->StatusText(), u"25 item(s) were found, 10 item(s) imported");
     EXPECT_EQ(dialog->Result(), 25);
     EXPECT_EQ(closeRequests, 1);
     EXPECT_EQ(dialog->RecentQueries(), std::vector<std::u16string>{u"heart failure"});
     // A run of plain words is one phrase; its space is sent as "+".
-    EXPECT_EQ(Param(RequestsFor(kEsearch)[0].query, "term"), "heart+failure");
+    EXPECT_EQ(QueryParam(RequestsFor(kEsearch)[0].query, "term"), "heart+failure");
 }
 
 TEST_F(EutilsSearchTest, APdfLookupWithExactlyOneResultStoresItWithThePdf) {
@@ -540,7 +524,7 @@ TEST_F(EutilsSearchTest, CancellingMidAnswerKeepsWhatWasStoredAndSaysHowMany) {
     server.ServeWith(kEsearch, Esearch(40));
     server.ServeWith(kEfetch, [](const LoopbackRequest& request) {
         LoopbackAnswer answer = PubmedRecords(request);
-        if (Param(request.query, "id").starts_with("1000000,")) {
+        if (QueryParam(request.query, "id").starts_with("1000000,")) {
             return answer;
         }
         // Later batches trickle in: 20 bytes every 50 ms.
@@ -818,8 +802,8 @@ TEST_F(EutilsSearchTest, PmcArticlesAreStoredFieldByField) {
     dialog->sort = 3; // "Date"
     Run(*dialog, u"nitric oxide", kDatabasePmc);
     EXPECT_TRUE(ui.Texts("message").empty()) << Messages().front();
-    EXPECT_EQ(Param(RequestsFor(kEsearch)[0].query, "db"), "pmc");
-    EXPECT_EQ(Param(RequestsFor(kEsearch)[0].query, "sort"), "pub+date");
+    EXPECT_EQ(QueryParam(RequestsFor(kEsearch)[0].query, "db"), "pmc");
+    EXPECT_EQ(QueryParam(RequestsFor(kEsearch)[0].query, "sort"), "pub+date");
     EXPECT_TRUE(SawStatus(u"Initiating communication with PubMed Central (PMC)"));
     const std::vector<const CTitle*> saved = Saved();
     ASSERT_EQ(saved.size(), 1u);

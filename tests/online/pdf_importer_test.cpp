@@ -28,6 +28,7 @@ using test::CorpusDir;
 using test::LoopbackAnswer;
 using test::LoopbackRequest;
 using test::LoopbackServer;
+using test::QueryParam;
 using test::TempDir;
 using test::U16;
 using test::Utf8;
@@ -35,22 +36,6 @@ namespace fs = std::filesystem;
 
 constexpr char kEsearch[] = "/entrez/eutils/esearch.fcgi";
 constexpr char kEfetch[] = "/entrez/eutils/efetch.fcgi";
-
-std::string Param(const std::string& query, const std::string& name) {
-    size_t at = 0;
-    while (at <= query.size()) {
-        size_t end = query.find('&', at);
-        if (end == std::string::npos) {
-            end = query.size();
-        }
-        const std::string part = query.substr(at, end - at);
-        if (part.starts_with(name + "=")) {
-            return part.substr(name.size() + 1);
-        }
-        at = end + 1;
-    }
-    return {};
-}
 
 // The first PubmedArticle of a captured efetch answer, in a set of its own.
 std::string OneCapturedArticle() {
@@ -64,7 +49,7 @@ std::string OneCapturedArticle() {
 // esearch: `count(term)` results; the identifier list names "1000000" onwards.
 LoopbackServer::Handler Esearch(std::function<long long(const std::string& term)> count) {
     return [count](const LoopbackRequest& request) {
-        const long long n = count(Param(request.query, "term"));
+        const long long n = count(QueryParam(request.query, "term"));
         std::string body =
             "<?xml version=\"1.0\" ?>\n<eSearchResult><Count>" + std::to_string(n) + "</Count>";
         if (request.query.find("rettype=count") == std::string::npos) {
@@ -118,7 +103,7 @@ protected:
         for (const LoopbackRequest& request : server.Requests()) {
             if (request.path == kEsearch &&
                 request.query.find("rettype=count") != std::string::npos) {
-                terms.push_back(Param(request.query, "term"));
+                terms.push_back(QueryParam(request.query, "term"));
             }
         }
         return terms;

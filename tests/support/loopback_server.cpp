@@ -341,4 +341,21 @@ void LoopbackServer::Deliver(int socket, const LoopbackAnswer& answer) {
     shutdown(socket, SHUT_WR);
 }
 
+std::string QueryParam(std::string_view query, std::string_view name) {
+    size_t at = 0;
+    while (at < query.size()) {
+        size_t end = query.find('&', at);
+        if (end == std::string_view::npos) {
+            end = query.size();
+        }
+        const std::string_view part = query.substr(at, end - at);
+        if (part.size() > name.size() && part.substr(0, name.size()) == name &&
+            part[name.size()] == '=') {
+            return std::string(part.substr(name.size() + 1));
+        }
+        at = end + 1;
+    }
+    return {};
+}
+
 } // namespace vellox::test

@@ -29,6 +29,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -65,6 +66,10 @@ struct LoopbackAnswer {
     LoopbackAnswer CutShortAfter(size_t bytes) &&;
     LoopbackAnswer Slowly(size_t blockBytes, std::chrono::milliseconds pause) &&;
 };
+
+// The value of parameter `name` in a query as sent ("db=pubmed&term=a+b"), still
+// percent-encoded; "" when the query does not hold it.
+std::string QueryParam(std::string_view query, std::string_view name);
 
 struct LoopbackRequest {
     std::string method; // "GET"

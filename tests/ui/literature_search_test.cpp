@@ -227,22 +227,6 @@ std::vector<PubmedRecord> CapturedPubmedRecords() {
     return records;
 }
 
-std::string QueryValue(const std::string& query, const std::string& name) {
-    size_t at = 0;
-    while (at < query.size()) {
-        size_t end = query.find('&', at);
-        if (end == std::string::npos) {
-            end = query.size();
-        }
-        const std::string part = query.substr(at, end - at);
-        if (part.rfind(name + "=", 0) == 0) {
-            return part.substr(name.size() + 1);
-        }
-        at = end + 1;
-    }
-    return {};
-}
-
 // An E-utilities service over the captured articles: esearch answers with the count the
 // term asks for (`countOf`) or with the identifiers of a slice, efetch with the articles of
 // the identifiers asked for. Results past the captured articles repeat them (the library
@@ -257,13 +241,13 @@ struct PubmedService {
 
     void ServeOn(LoopbackServer& server) {
         server.ServeWith(kEsearch, [this](const LoopbackRequest& request) {
-            const int count = countOf(QueryValue(request.query, "term"));
+            const int count = countOf(test::QueryParam(request.query, "term"));
             std::string xml =
                 "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<eSearchResult><Count>" +
                 std::to_string(count) + "</Count>";
-            if (QueryValue(request.query, "rettype") != "count") {
-                const long start = std::stol("0" + QueryValue(request.query, "retstart"));
-                const long max = std::stol("0" + QueryValue(request.query, "retmax"));
+            if (test::QueryParam(request.query, "rettype") != "count") {
+                const long start = std::stol("0" + test::QueryParam(request.query, "retstart"));
+                const long max = std::stol("0" + test::QueryParam(request.query, "retmax"));
                 xml += "<IdList>\n";
                 for (long i = start; i < std::min<long>(start + max, count); ++i) {
                     xml += "<Id>" + At(static_cast<size_t>(i)).pmid + "</Id>\n";
@@ -274,7 +258,7 @@ struct PubmedService {
             return LoopbackAnswer::Text(xml, "text/xml; charset=UTF-8");
         });
         server.ServeWith(kEfetch, [this](const LoopbackRequest& request) {
-            std::string ids = QueryValue(request.query, "id");
+            std::string ids = test::QueryParam(request.query, "id");
             for (size_t at; (at = ids.find("%2C")) != std::string::npos;) {
                 ids.replace(at, 3, ",");
             }

@@ -199,22 +199,6 @@ std::vector<PubmedRecord> CapturedPubmedRecords() {
     return records;
 }
 
-std::string QueryValue(const std::string& query, const std::string& name) {
-    size_t at = 0;
-    while (at < query.size()) {
-        size_t end = query.find('&', at);
-        if (end == std::string::npos) {
-            end = query.size();
-        }
-        const std::string part = query.substr(at, end - at);
-        if (part.rfind(name + "=", 0) == 0) {
-            return part.substr(name.size() + 1);
-        }
-        at = end + 1;
-    }
-    return {};
-}
-
 // PubMed over the captured articles: a term that holds the DOI "10.1000/qtpdfN" (in any case, as
 // PubMed reads it) finds article N and nothing else finds anything. The efetch answers can come
 // slowly.
@@ -239,11 +223,11 @@ struct PubmedService {
 
     void ServeOn(LoopbackServer& server) {
         server.ServeWith(kEsearch, [this](const LoopbackRequest& request) {
-            const int article = ArticleOf(QueryValue(request.query, "term"));
+            const int article = ArticleOf(test::QueryParam(request.query, "term"));
             std::string xml =
                 "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<eSearchResult><Count>" +
                 std::string(article < 0 ? "0" : "1") + "</Count>";
-            if (QueryValue(request.query, "rettype") != "count") {
+            if (test::QueryParam(request.query, "rettype") != "count") {
                 xml += "<IdList>";
                 if (article >= 0) {
                     xml += "<Id>" + records[static_cast<size_t>(article)].pmid + "</Id>";
@@ -254,7 +238,7 @@ struct PubmedService {
             return LoopbackAnswer::Text(xml, "text/xml; charset=UTF-8");
         });
         server.ServeWith(kEfetch, [this](const LoopbackRequest& request) {
-            const std::string id = QueryValue(request.query, "id");
+            const std::string id = test::QueryParam(request.query, "id");
             std::string xml = "<?xml version=\"1.0\" ?>\n<PubmedArticleSet>\n";
             for (const PubmedRecord& record : records) {
                 if (record.pmid == id) {
