@@ -72,7 +72,7 @@ std::string DatabaseList() {
     std::string list;
     for (const OnlineDatabase& row : OnlineDatabases()) {
         list += "  \"" + ToUtf8(row.key) + "\"";
-        if (!row.displayName.empty()) {
+        if (!row.displayName.empty() && row.displayName != row.key) {
             list += " or \"" + ToUtf8(row.displayName) + "\"";
         }
         list += "\n";
@@ -341,6 +341,31 @@ int RunIntoLibrary(Context& context, Session& session, OnlineSearchJob job, bool
     return Report(context, run, host, succeeded, typedQuery);
 }
 
+// The --db and --sort choices as indexes; false with the usage failure in `code`.
+bool ChooseDatabaseAndSort(Context& context, const std::optional<std::string>& databaseName,
+                           const std::string& sortName, int& database, int& sort, int& code) {
+    if (!databaseName) {
+        code =
+            Fail(context, "--db NAME is needed; the databases are:\n" + DatabaseList(), kExitUsage);
+        return false;
+    }
+    database = FindDatabase(*databaseName);
+    if (database < 0) {
+        code = Fail(context,
+                    "unknown database \"" + *databaseName + "\"; the databases are:\n" +
+                        DatabaseList(),
+                    kExitUsage);
+        return false;
+    }
+    sort = FindSort(sortName);
+    if (sort < 0) {
+        code = Fail(context, "--sort is \"As is\", Author, Journal or Date, not " + sortName,
+                    kExitUsage);
+        return false;
+    }
+    return true;
+}
+
 int Search(Context& context, Arguments& arguments) {
     const std::optional<std::string> databaseName = arguments.TakeOption("--db");
     const std::optional<std::string> range = arguments.TakeOption("--range");
@@ -351,21 +376,10 @@ int Search(Context& context, Arguments& arguments) {
     if (RejectLeftovers(context, arguments, code)) {
         return code;
     }
-    if (!databaseName) {
-        return Fail(context, "--db NAME is needed; the databases are:\n" + DatabaseList(),
-                    kExitUsage);
-    }
-    const int database = FindDatabase(*databaseName);
-    if (database < 0) {
-        return Fail(context,
-                    "unknown database \"" + *databaseName + "\"; the databases are:\n" +
-                        DatabaseList(),
-                    kExitUsage);
-    }
-    const int sort = FindSort(sortName);
-    if (sort < 0) {
-        return Fail(context, "--sort is \"As is\", Author, Journal or Date, not " + sortName,
-                    kExitUsage);
+    int database = 0;
+    int sort = 0;
+    if (!ChooseDatabaseAndSort(context, databaseName, sortName, database, sort, code)) {
+        return code;
     }
     std::u16string from;
     std::u16string to;
@@ -396,21 +410,10 @@ int Count(Context& context, Arguments& arguments) {
     if (RejectLeftovers(context, arguments, code)) {
         return code;
     }
-    if (!databaseName) {
-        return Fail(context, "--db NAME is needed; the databases are:\n" + DatabaseList(),
-                    kExitUsage);
-    }
-    const int database = FindDatabase(*databaseName);
-    if (database < 0) {
-        return Fail(context,
-                    "unknown database \"" + *databaseName + "\"; the databases are:\n" +
-                        DatabaseList(),
-                    kExitUsage);
-    }
-    const int sort = FindSort(sortName);
-    if (sort < 0) {
-        return Fail(context, "--sort is \"As is\", Author, Journal or Date, not " + sortName,
-                    kExitUsage);
+    int database = 0;
+    int sort = 0;
+    if (!ChooseDatabaseAndSort(context, databaseName, sortName, database, sort, code)) {
+        return code;
     }
     if (!query) {
         return Fail(context, "the query is missing (see bibliant online --help)", kExitUsage);
