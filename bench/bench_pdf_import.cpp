@@ -1,5 +1,6 @@
 // Bibliant - personal reference manager.
-// The PDF folder import end to end: a folder of 200 PDFs (copies of the corpus PDFs) imported
+// The PDF folder import end to end: a folder of 200 PDFs (copies of the corpus PDFs, and every
+// fourth one a generated PDF with a title, authors, a DOI and an abstract) imported
 // by the "Pdf Folder" source into a new library, each PDF through the real pdftotext and a
 // PubMed lookup against a real HTTP server on 127.0.0.1 that finds one captured record for
 // every query. Printed: PDFs per second, and the share of the wall time spent in pdftotext
@@ -19,6 +20,7 @@
 #include "store/library_file.h"
 #include "store/save_title.h"
 #include "support/loopback_server.h"
+#include "support/pdf_maker.h"
 
 #include <algorithm>
 #include <atomic>
@@ -94,6 +96,18 @@ int main(int argc, char** argv) {
     for (int i = 0; i < count; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "%03d-", i);
+        if (i % 4 == 3) {
+            // A generated paper: a text layer such as a journal's PDF has.
+            const std::string n = std::to_string(i);
+            vellox::test::WriteMinimalPdf(
+                folder / (name + std::string("generated.pdf")),
+                {"Journal of Reproducible Benchmarks 12 (2024) 101-" + n,
+                 "Influence of temperature on the solubility of crystalline polymers " + n,
+                 "A. Smith, B. Jones and C. Garcia", "DOI: 10.1000/bench." + n,
+                 "Abstract. Crystalline polymers dissolve slowly; this study measures the",
+                 "solubility of twelve polymers between 20 and 80 degrees Celsius."});
+            continue;
+        }
         fs::copy_file(corpus[i % corpus.size()],
                       folder / (name + corpus[i % corpus.size()].filename().string()));
     }

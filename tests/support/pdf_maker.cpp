@@ -3,9 +3,9 @@
 // cross-reference table whose offsets are counted as the file is written.
 #include "support/pdf_maker.h"
 
-#include "support/test_support.h"
-
 #include <cstdio>
+#include <fstream>
+#include <stdexcept>
 
 namespace vellox::test {
 namespace {
@@ -61,7 +61,12 @@ std::string MinimalPdf(const std::vector<std::string>& lines) {
 }
 
 void WriteMinimalPdf(const std::filesystem::path& path, const std::vector<std::string>& lines) {
-    WriteFile(path, MinimalPdf(lines));
+    const std::string pdf = MinimalPdf(lines);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(pdf.data(), static_cast<std::streamsize>(pdf.size()));
+    if (!out.flush()) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
 }
 
 } // namespace vellox::test
