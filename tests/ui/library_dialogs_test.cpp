@@ -43,6 +43,7 @@ using namespace vellox;
 using namespace vellox::ui;
 using vellox::test::CheckDialog;
 using vellox::test::FocusOf;
+using vellox::test::PendingActions;
 using vellox::test::Screenshot;
 namespace fs = std::filesystem;
 
@@ -62,16 +63,6 @@ QString MessageText(QWidget* box) {
     QTextDocument document;
     document.setHtml(LabelText(box));
     return document.toPlainText();
-}
-
-// The owner of the actions that wait for a window; the actions a failed test leaves behind
-// end with it (see cleanup()).
-QObject*& PendingActions() {
-    static QObject* owner = nullptr;
-    if (!owner) {
-        owner = new QObject(qApp);
-    }
-    return owner;
 }
 
 // Runs `act` with the next modal window that is not `under` (a message over a dialog).

@@ -51,10 +51,13 @@
 using namespace vellox;
 using namespace vellox::ui;
 using vellox::test::CheckDialog;
+using vellox::test::CloseModals;
 using vellox::test::FocusOf;
 using vellox::test::LoopbackAnswer;
 using vellox::test::LoopbackRequest;
 using vellox::test::LoopbackServer;
+using vellox::test::MessageText;
+using vellox::test::PendingActions;
 using vellox::test::Screenshot;
 namespace fs = std::filesystem;
 
@@ -66,33 +69,6 @@ constexpr char kScholar[] = "/scholar";
 
 void Press(QWidget* dialog, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(FocusOf(dialog), key, modifiers);
-}
-
-// The plain text of a message box (its label is rich text).
-QString MessageText(QWidget* box) {
-    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    QTextDocument document;
-    document.setHtml(label ? label->text() : QString());
-    return document.toPlainText();
-}
-
-// The owner of the actions that wait for a window; the actions a failed test leaves behind
-// end with it (see cleanup()).
-QObject*& PendingActions() {
-    static QObject* owner = nullptr;
-    if (!owner) {
-        owner = new QObject(qApp);
-    }
-    return owner;
-}
-
-// Closes every modal window (after a failed check, so the failure is reported instead of the
-// run waiting for a window nobody answers).
-void CloseModals() {
-    while (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-        modal->done(QDialog::Rejected);
-        QApplication::processEvents();
-    }
 }
 
 // Runs `act` with the next modal window that is not `under` (a message over a dialog). When a

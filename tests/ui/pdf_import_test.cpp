@@ -54,10 +54,13 @@
 using namespace vellox;
 using namespace vellox::ui;
 using vellox::test::CheckDialog;
+using vellox::test::CloseModals;
 using vellox::test::FocusOf;
 using vellox::test::LoopbackAnswer;
 using vellox::test::LoopbackRequest;
 using vellox::test::LoopbackServer;
+using vellox::test::MessageText;
+using vellox::test::PendingActions;
 using vellox::test::Screenshot;
 namespace fs = std::filesystem;
 
@@ -65,31 +68,6 @@ namespace {
 
 constexpr char kEsearch[] = "/entrez/eutils/esearch.fcgi";
 constexpr char kEfetch[] = "/entrez/eutils/efetch.fcgi";
-
-// The plain text of a message box (its label is rich text).
-QString MessageText(QWidget* box) {
-    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    QTextDocument document;
-    document.setHtml(label ? label->text() : QString());
-    return document.toPlainText();
-}
-
-// The owner of the actions that wait for a window; the actions a failed test leaves behind
-// end with it (see cleanup()).
-QObject*& PendingActions() {
-    static QObject* owner = nullptr;
-    if (!owner) {
-        owner = new QObject(qApp);
-    }
-    return owner;
-}
-
-void CloseModals() {
-    while (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-        modal->done(QDialog::Rejected);
-        QApplication::processEvents();
-    }
-}
 
 // Runs `act` with the next modal window that is not `under`. When a check of `act` fails,
 // every modal window is closed, so the failure is reported instead of the run waiting.

@@ -5,10 +5,12 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFont>
 #include <QLabel>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace vellox::test {
@@ -76,6 +78,28 @@ void UseDefaultFont() {
 
 void UseLargeFont() {
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 16));
+}
+
+QString MessageText(QWidget* box) {
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    QTextDocument document;
+    document.setHtml(label ? label->text() : QString());
+    return document.toPlainText();
+}
+
+QObject*& PendingActions() {
+    static QObject* owner = nullptr;
+    if (!owner) {
+        owner = new QObject(qApp);
+    }
+    return owner;
+}
+
+void CloseModals() {
+    while (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        modal->done(QDialog::Rejected);
+        QApplication::processEvents();
+    }
 }
 
 } // namespace vellox::test

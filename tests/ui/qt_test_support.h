@@ -21,5 +21,13 @@ void CheckDialog(QWidget* dialog);
 // The default test font (DejaVu Sans, 10 points) and a large one for the scaling checks.
 void UseDefaultFont();
 void UseLargeFont();
+// The plain text of a message box (its label is rich text).
+QString MessageText(QWidget* box);
+// The owner of the actions that wait for a window; a suite deletes it in cleanup(), so the
+// actions a failed test leaves behind end with it.
+QObject*& PendingActions();
+// Closes every modal window (after a failed check, so the failure is reported instead of the
+// run waiting for a window nobody answers).
+void CloseModals();
 
 } // namespace vellox::test
