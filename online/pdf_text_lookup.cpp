@@ -8,6 +8,7 @@
 // characters; the keyword rules take only the letters A to Z and a to z, and DOIs are ASCII,
 // so neither depends on it.
 #include "online/pdf_import.h"
+#include "platform/text_convert.h"
 #include "search/cold_keywords.h"
 #include "styles/text/string_tools.h"
 
@@ -22,23 +23,6 @@ constexpr size_t kDoiPhaseLimit = 64000;
 // Keyword queries that may fail before the lookup gives up: 30 retries after the first one.
 constexpr int kMaxKeywordRetries = 30;
 constexpr size_t kKeywordWindow = 5;
-
-char16_t Windows1252(unsigned char byte) {
-    static constexpr char16_t kHigh[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : static_cast<char16_t>(byte);
-}
-
-std::u16string Widen(std::string_view bytes) {
-    std::u16string text;
-    text.reserve(bytes.size());
-    for (const char c : bytes) {
-        text += Windows1252(static_cast<unsigned char>(c));
-    }
-    return text;
-}
 
 bool IsSeparator(char c) {
     return c == ' ' || c == '\r' || c == '\n' || c == ',';
@@ -92,7 +76,7 @@ std::u16string FindDoi(std::string_view text) {
         if (raw.empty()) {
             return {};
         }
-        const std::u16string word = ToUpper(Trim(Widen(raw)));
+        const std::u16string word = ToUpper(Trim(FromCodePage1252(raw)));
         if (word.find(u"DOI") == std::u16string::npos ||
             (word != u"DOI" && OnlyNameLetters(word))) {
             continue;
@@ -100,7 +84,7 @@ std::u16string FindDoi(std::string_view text) {
         if (const size_t at = word.find(u"10."); at != std::u16string::npos) {
             return CutToWordCharacters(std::u16string_view(word).substr(at));
         }
-        const std::u16string next = Widen(reader.Next());
+        const std::u16string next = FromCodePage1252(reader.Next());
         const size_t at = next.find(u"10.");
         if (at == std::u16string::npos) {
             return {}; // an empty next word (the end of the text) lands here too

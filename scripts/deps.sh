@@ -22,6 +22,8 @@ packages=(
   openssl                   # a TLS server with an untrusted certificate in the online tests
   poppler-utils             # pdftotext: the text of the PDFs the PDF import reads
   qpdf                      # encrypted PDFs for the tests of the PDF import
+  libzip-dev libpugixml-dev # .docx files: the zip package and its XML parts
+  zipcmp                    # zipcmp: compares .docx packages in the document tests
 )
 
 missing=()

@@ -1,0 +1,1 @@
+# Sources of this piece are added here.

@@ -1,0 +1,1 @@
+# Test suites of this piece are added here.
