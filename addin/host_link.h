@@ -11,21 +11,21 @@
 // or the selected-titles block carries it after the 32-bit answer value.
 //
 // Wire form of the main window's requests (one connection each, see SessionRequest):
-//   kind                     request text                answer value, data
-//   | 0  (is there a window) empty                       1 when a main window answers
-//   | 1  format reference    "<handle> <citation number>" 1 + text, or 0 + no bytes
-//   | 2  selected titles     empty                       1 + block, or 0 + no bytes
-//   | 3  release             anything                    0 (nothing is ever held)
-//   | 4  short description   "<handle>"                  1 + text, or 0 + no bytes
-//   | 5  record text         "<handle>"                  1 + text, or 0 + no bytes
-//   | 6  find Uuid           the Uuid                    the handle, or -1 as 0xFFFFFFFF
-//   | 7  bring to front      empty                       1 when a window came forward
-//   | 8  show title          the Uuid                    the handle, or -1 (ignored)
-//   | 9  log message         the text                    1
+//   n  (kind: kHostLinkMainWindow | n)  request text          answer value, data
+//   0  is there a window    empty                         1 when a main window answers
+//   1  format reference     "<handle> <citation number>"  1 + the entry as rich text, or 0
+//   2  selected titles      empty                         1 + the block, or 0
+//   3  release              anything                      0 (nothing is ever held)
+//   4  short description    "<handle>"                    1 + text, or 0
+//   5  record text          "<handle>"                    1 + text, or 0
+//   6  find Uuid            the Uuid                      the handle, or -1 as 0xFFFFFFFF
+//   7  bring to front       empty                         1 when a window came forward
+//   8  show title           the Uuid                      the handle, or -1 (ignored)
+//   9  log message          the text                      1
 // Numbers in request texts are decimal, with "-" for negatives, separated by one space. Data
 // is a 32-bit little-endian byte length and the bytes: a text as UTF-16LE without terminator,
 // the block as 32-bit little-endian signed integers. Requests +1, +2, +4 and +5 always carry
-// the length (0 with no data); the others carry no data.
+// the length (0 bytes with the answer 0); the others carry no data.
 #pragma once
 
 #include "platform/session_socket.h"
@@ -98,7 +98,8 @@ public:
     // then the title handles (-1 for a selected node that is not a title). The block is not
     // checked here.
     virtual bool SelectedTitles(std::vector<int32_t>& block) = 0;
-    // WM_APP+1, +4, +5: nullopt when there is no answer or the program answered 0.
+    // WM_APP+1 (the reference-list entry as rich text, in the program's chosen style), +4,
+    // +5: nullopt when there is no answer or the program answered 0.
     virtual std::optional<std::u16string> FormatReference(int32_t handle,
                                                           int32_t citationNumber) = 0;
     virtual std::optional<std::u16string> ShortDescription(int32_t handle) = 0;

@@ -188,6 +188,8 @@ TEST_F(ServeTest, OneServerPerSessionAndTheEmptySelection) {
     // The second server sees the same runtime folder through its environment.
     setenv("XDG_RUNTIME_DIR", Runtime().c_str(), 1);
     Outcome second = Bibliant({"serve", "--library", Library()});
+    // The client finds the session folder the same way.
+    EXPECT_TRUE(HostLink().FindMainWindow());
     unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(second.code, 1);
     EXPECT_NE(second.err.find("another program already serves this session"), std::string::npos)
