@@ -10,8 +10,9 @@
 // balloon, kRequestBalloon) stay apart. Texts travel as UTF-16; an answer that carries a text
 // or the selected-titles block carries it after the 32-bit answer value.
 //
-// Wire form of the main window's requests (one connection each, see SessionRequest):
-//   n  (kind: kHostLinkMainWindow | n)  request text          answer value, data
+// Wire form of the main window's requests, kind kHostLinkMainWindow | n (one connection each,
+// see SessionRequest):
+//   n  request              request text                  answer value, data
 //   0  is there a window    empty                         1 when a main window answers
 //   1  format reference     "<handle> <citation number>"  1 + the entry as rich text, or 0
 //   2  selected titles      empty                         1 + the block, or 0
