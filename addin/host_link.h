@@ -9,7 +9,27 @@
 // that WM_APP+2 to the main window (the selection) and WM_APP+2 to the hidden window (the
 // balloon, kRequestBalloon) stay apart. Texts travel as UTF-16; an answer that carries a text
 // or the selected-titles block carries it after the 32-bit answer value.
+//
+// Wire form of the main window's requests, kind kHostLinkMainWindow | n (one connection each,
+// see SessionRequest):
+//   n  request              request text                  answer value, data
+//   0  is there a window    empty                         1 when a main window answers
+//   1  format reference     "<handle> <citation number>"  1 + the entry as rich text, or 0
+//   2  selected titles      empty                         1 + the block, or 0
+//   3  release              anything                      0 (nothing is ever held)
+//   4  short description    "<handle>"                    1 + text, or 0
+//   5  record text          "<handle>"                    1 + text, or 0
+//   6  find Uuid            the Uuid                      the handle, or -1 as 0xFFFFFFFF
+//   7  bring to front       empty                         1 when a window came forward
+//   8  show title           the Uuid                      the handle, or -1 (ignored)
+//   9  log message          the text                      1
+// Numbers in request texts are decimal, with "-" for negatives, separated by one space. Data
+// is a 32-bit little-endian byte length and the bytes: a text as UTF-16LE without terminator,
+// the block as 32-bit little-endian signed integers. Requests +1, +2, +4 and +5 always carry
+// the length (0 bytes with the answer 0); the others carry no data.
 #pragma once
+
+#include "platform/session_socket.h"
 
 #include <chrono>
 #include <cstdint>
@@ -24,6 +44,7 @@ namespace vellox {
 inline constexpr uint32_t kHostLinkMainWindow = 0x10000;
 
 enum HostMessage : uint32_t {
+    kHostProbe = 0,           // -> 1 when a main window serves the protocol (FindMainWindow)
     kHostFormatReference = 1, // title handle, citation number -> text
     kHostSelectedTitles = 2,  // -> the selected titles block
     kHostRelease = 3,         // handle -> nothing (kept for the protocol; nothing to release)
@@ -36,8 +57,32 @@ enum HostMessage : uint32_t {
 };
 
 // The time an answer may take, except for the two display requests (show a title, write the
-// log), which wait without a limit as the protocol has them.
+// log), which wait without a limit as the protocol has them: here a long but finite wait, so
+// that a program that hangs does not hold the word processor for ever. Balloons wait as long.
 inline constexpr std::chrono::milliseconds kHostLinkTimeout{5000};
+inline constexpr std::chrono::milliseconds kHostLinkLongWait{std::chrono::minutes(10)};
+
+// The session socket's name: the one the tray owner serves (balloons and the main window).
+inline constexpr char kHostLinkSocketName[] = "tray";
+
+// ---- Wire helpers (both ends) ----------------------------------------------------------------
+
+// True for the kinds whose answer carries data (+1, +2, +4, +5 of the main window).
+bool HostAnswerCarriesData(uint32_t kind);
+// The answer of a program that has no main window to ask: 0, with an empty data part where
+// the kind carries one.
+SessionAnswer NoHostAnswer(uint32_t kind);
+std::vector<uint8_t> EncodeHostText(std::u16string_view text);
+// nullopt for an odd number of bytes.
+std::optional<std::u16string> DecodeHostText(const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> EncodeHostBlock(const std::vector<int32_t>& block);
+// nullopt when the bytes are not a whole number of integers.
+std::optional<std::vector<int32_t>> DecodeHostBlock(const std::vector<uint8_t>& bytes);
+// "<a>" or "<a> <b>".
+std::u16string HostArguments(int32_t first);
+std::u16string HostArguments(int32_t first, int32_t second);
+// Exactly `values.size()` decimal 32-bit integers separated by single spaces; false otherwise.
+bool ParseHostArguments(std::u16string_view text, std::vector<int32_t>& values);
 
 // What the citation commands ask of the running program. The socket client below is the real
 // one; tests may script their own.
@@ -54,7 +99,8 @@ public:
     // then the title handles (-1 for a selected node that is not a title). The block is not
     // checked here.
     virtual bool SelectedTitles(std::vector<int32_t>& block) = 0;
-    // WM_APP+1, +4, +5: nullopt when there is no answer or the program answered 0.
+    // WM_APP+1 (the reference-list entry as rich text, in the program's chosen style), +4,
+    // +5: nullopt when there is no answer or the program answered 0.
     virtual std::optional<std::u16string> FormatReference(int32_t handle,
                                                           int32_t citationNumber) = 0;
     virtual std::optional<std::u16string> ShortDescription(int32_t handle) = 0;
@@ -71,7 +117,7 @@ public:
     // ShowStatusBalloon: false when no program shows balloons.
     virtual bool ShowBalloon(std::u16string_view text) = 0;
     // StartHostProgram: starts r_vellox; false with `error` filled when it cannot (also when
-    // there is no display to start it on).
+    // there is no display to start it on: neither DISPLAY nor WAYLAND_DISPLAY is set).
     virtual bool StartProgram(std::u16string& error) = 0;
 };
 
@@ -99,6 +145,12 @@ public:
     std::optional<std::u16string> FetchRecordByUuid(std::u16string_view uuid);
 
 private:
+    std::optional<SessionAnswer> Ask(HostMessage message, std::u16string text,
+                                     std::chrono::milliseconds timeout);
+    // A text answer of +1, +4, +5.
+    std::optional<std::u16string> AskText(HostMessage message, std::u16string arguments);
+
+    // The session folder, or empty when this user has none (every request then fails).
     std::filesystem::path m_folder;
 };
 

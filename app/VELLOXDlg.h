@@ -95,6 +95,7 @@ public:
     // The view this window drives (null: none; every request then reports NotAvailable). The
     // start-up wizard at the first start and by its command is the view's, else StartupWizard().
     void SetView(MainWindowView* view) { m_view = view; }
+    Cvellox_libApp& App() { return m_app; }
     // Runs the view's start-up wizard, else StartupWizard().
     void RunStartupWizard();
     // Welcomes the user, creates "Bibliant.library" in the documents folder (the program

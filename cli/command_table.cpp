@@ -253,6 +253,19 @@ const std::array kCommands = {
     Command{"feeds", "subscribe to and check RSS feeds (planned)",
             "usage: bibliant feeds list | add URL | check\n\nNot available in this version yet.\n",
             RunPlanned},
+    Command{
+        "serve", "answer the word-processor add-in's requests without a window",
+        "usage: bibliant serve [--library PATH] [--select UUID...]\n\n"
+        "Serves the add-in protocol on this user's session socket (in $XDG_RUNTIME_DIR/bibliant)\n"
+        "as the running program would, until SIGINT or SIGTERM: the citation commands\n"
+        "(bibliant doc, the add-in) read the selected titles, record texts, short\n"
+        "descriptions and references from it and write to its log. The selection is the\n"
+        "titles of --select in the given order (none without it). Log entries are printed\n"
+        "on standard output (\"log: ...\"), balloons on standard error (\"balloon: ...\").\n"
+        "\n"
+        "Exit status: 0 after a stop signal, 1 when the library cannot be opened, a --select\n"
+        "title is not in it or another program already serves the session, 2 on misuse.\n",
+        RunServe},
     Command{"doc", "cite into and update word-processor documents (planned)",
             "usage: bibliant doc cite|update|edit FILE.docx ...\n\nNot available in this version "
             "yet.\n",

@@ -58,6 +58,7 @@ int RunEdit(Context& context, Arguments& arguments);
 int RunShow(Context& context, Arguments& arguments);
 int RunFormat(Context& context, Arguments& arguments);
 int RunCite(Context& context, Arguments& arguments);
+int RunServe(Context& context, Arguments& arguments);
 int RunHotTerms(Context& context, Arguments& arguments);
 int RunDelete(Context& context, Arguments& arguments);
 int RunMove(Context& context, Arguments& arguments);

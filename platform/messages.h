@@ -113,6 +113,8 @@ inline constexpr char16_t kModulePathError[] = u"Unable to obtain the module pat
 inline constexpr char16_t kModulePathNotUnderstood[] =
     u"Unable to understand the module path name\n";
 inline constexpr char16_t kHostStartError[] = u"Unable to run the host Vellox application\n";
+inline constexpr char16_t kHostNoDisplay[] =
+    u"There is no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY is set).";
 inline constexpr char16_t kCannotCreateFolder[] =
     u"The system was not able to create the folder %s";
 inline constexpr char16_t kContainerNotFound[] = u"File %s could not be found.";

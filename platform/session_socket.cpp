@@ -253,9 +253,53 @@ void SessionServer::Close() {
     }
 }
 
-std::optional<uint32_t> SendSessionRequest(const fs::path& folder, const std::string& name,
-                                           const SessionRequest& request,
-                                           std::chrono::milliseconds timeout) {
+std::vector<uint8_t> EncodeSessionAnswer(const SessionAnswer& answer) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(8 + (answer.data ? answer.data->size() : 0));
+    PutU32(bytes, answer.value);
+    if (answer.data) {
+        PutU32(bytes, static_cast<uint32_t>(answer.data->size()));
+        bytes.insert(bytes.end(), answer.data->begin(), answer.data->end());
+    }
+    return bytes;
+}
+
+SessionAnswerReader::State SessionAnswerReader::Add(const uint8_t* data, size_t size) {
+    if (m_state != State::NeedMore) {
+        if (size > 0) {
+            m_state = State::Invalid;
+        }
+        return m_state;
+    }
+    m_bytes.insert(m_bytes.end(), data, data + size);
+    size_t total = 4;
+    if (m_withData && m_bytes.size() >= 8) {
+        const uint32_t length = GetU32(m_bytes.data() + 4);
+        if (length > m_maxData) {
+            return m_state = State::Invalid;
+        }
+        total = 8 + static_cast<size_t>(length);
+    } else if (m_withData) {
+        total = 8;
+    }
+    if (m_bytes.size() < total) {
+        return m_state;
+    }
+    if (m_bytes.size() > total) {
+        return m_state = State::Invalid;
+    }
+    m_answer.value = GetU32(m_bytes.data());
+    if (m_withData) {
+        m_answer.data.emplace(m_bytes.begin() + 8, m_bytes.end());
+    }
+    m_bytes.clear();
+    return m_state = State::Complete;
+}
+
+std::optional<SessionAnswer> ExchangeSessionRequest(const fs::path& folder, const std::string& name,
+                                                    const SessionRequest& request,
+                                                    std::chrono::milliseconds timeout,
+                                                    bool withData, uint32_t maxData) {
     sockaddr_un address{};
     if (!MakeAddress(folder / name, address)) {
         return std::nullopt;
@@ -264,7 +308,7 @@ std::optional<uint32_t> SendSessionRequest(const fs::path& folder, const std::st
     if (fd < 0) {
         return std::nullopt;
     }
-    std::optional<uint32_t> answer;
+    std::optional<SessionAnswer> answer;
     std::optional<uint32_t> peer;
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
         (peer = PeerUserId(fd)) && *peer == geteuid()) {
@@ -272,26 +316,27 @@ std::optional<uint32_t> SendSessionRequest(const fs::path& folder, const std::st
         const std::vector<uint8_t> bytes = EncodeSessionRequest(request);
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         if (WriteAll(fd, bytes.data(), bytes.size(), timeout)) {
-            uint8_t reply[4];
-            size_t got = 0;
-            while (got < sizeof reply) {
+            SessionAnswerReader reader(withData, maxData);
+            SessionAnswerReader::State state = SessionAnswerReader::State::NeedMore;
+            uint8_t buffer[16384];
+            while (state == SessionAnswerReader::State::NeedMore) {
                 auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now());
                 pollfd entry{fd, POLLIN, 0};
                 if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0) {
                     break;
                 }
-                ssize_t read = recv(fd, reply + got, sizeof reply - got, 0);
-                if (read < 0 && errno == EINTR) {
+                ssize_t read = recv(fd, buffer, sizeof buffer, 0);
+                if (read < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
                     continue;
                 }
                 if (read <= 0) {
                     break;
                 }
-                got += static_cast<size_t>(read);
+                state = reader.Add(buffer, static_cast<size_t>(read));
             }
-            if (got == sizeof reply) {
-                answer = GetU32(reply);
+            if (state == SessionAnswerReader::State::Complete) {
+                answer = reader.Answer();
             }
         }
     }
@@ -299,10 +344,27 @@ std::optional<uint32_t> SendSessionRequest(const fs::path& folder, const std::st
     return answer;
 }
 
+std::optional<uint32_t> SendSessionRequest(const fs::path& folder, const std::string& name,
+                                           const SessionRequest& request,
+                                           std::chrono::milliseconds timeout) {
+    std::optional<SessionAnswer> answer =
+        ExchangeSessionRequest(folder, name, request, timeout, false);
+    if (!answer) {
+        return std::nullopt;
+    }
+    return answer->value;
+}
+
 bool WriteSessionAnswer(int socketFd, uint32_t answer) {
     std::vector<uint8_t> bytes;
     PutU32(bytes, answer);
     return WriteAll(socketFd, bytes.data(), bytes.size(), std::chrono::milliseconds(1000));
+}
+
+bool WriteSessionAnswer(int socketFd, const SessionAnswer& answer,
+                        std::chrono::milliseconds timeout) {
+    const std::vector<uint8_t> bytes = EncodeSessionAnswer(answer);
+    return WriteAll(socketFd, bytes.data(), bytes.size(), timeout);
 }
 
 } // namespace vellox

@@ -1,8 +1,10 @@
 // Bibliant - personal reference manager.
 // Requests between the processes of one user session over a Unix domain socket in the user's
 // runtime folder ($XDG_RUNTIME_DIR/bibliant): one request (a kind and a UTF-16 text) and one
-// 32-bit answer per connection. Both ends accept only a peer of the same user (SO_PEERCRED).
-// One process owns a name at a time: it holds the name's lock file for as long as it serves.
+// answer per connection: a 32-bit value, followed for the requests that return data by the
+// data's byte length (32 bits) and the bytes. Both ends accept only a peer of the same user
+// (SO_PEERCRED). One process owns a name at a time: it holds the name's lock file for as long as it
+// serves.
 #pragma once
 
 #include <chrono>
@@ -36,6 +38,37 @@ std::filesystem::path SessionFolder(std::u16string& error);
 // Wire form: kind, text length (code units), each a 32-bit little-endian value, then the text
 // as UTF-16LE.
 std::vector<uint8_t> EncodeSessionRequest(const SessionRequest& request);
+
+// The answer to a request: its value, and for the requests that return data, the data.
+struct SessionAnswer {
+    uint32_t value = 0;
+    std::optional<std::vector<uint8_t>> data;
+};
+
+// Most data bytes a client takes in an answer unless it says otherwise.
+inline constexpr uint32_t kMaxAnswerData = 16u * 1024 * 1024;
+
+// Wire form: the value, then with data its byte length, each a 32-bit little-endian value,
+// then the bytes.
+std::vector<uint8_t> EncodeSessionAnswer(const SessionAnswer& answer);
+
+// Collects an answer's bytes as they arrive; `withData` says whether the answer carries data.
+class SessionAnswerReader {
+public:
+    enum class State { NeedMore, Complete, Invalid };
+    SessionAnswerReader(bool withData, uint32_t maxData = kMaxAnswerData)
+        : m_withData(withData), m_maxData(maxData) {}
+    // Adds bytes; Invalid for data longer than the limit or bytes after the answer.
+    State Add(const uint8_t* data, size_t size);
+    const SessionAnswer& Answer() const { return m_answer; }
+
+private:
+    bool m_withData;
+    uint32_t m_maxData;
+    std::vector<uint8_t> m_bytes;
+    SessionAnswer m_answer;
+    State m_state = State::NeedMore;
+};
 
 // Collects a request's bytes as they arrive.
 class SessionRequestReader {
@@ -94,7 +127,18 @@ std::optional<uint32_t> SendSessionRequest(const std::filesystem::path& folder,
                                            const std::string& name, const SessionRequest& request,
                                            std::chrono::milliseconds timeout);
 
+// Sends one request and waits up to `timeout` for the whole answer; with `withData` the answer
+// carries data of at most `maxData` bytes (a longer one is refused). nullopt when there is no
+// owner, the owner is another user, no whole answer came in time or the answer was refused.
+std::optional<SessionAnswer>
+ExchangeSessionRequest(const std::filesystem::path& folder, const std::string& name,
+                       const SessionRequest& request, std::chrono::milliseconds timeout,
+                       bool withData, uint32_t maxData = kMaxAnswerData);
+
 // Writes the 32-bit answer to a connection (blocking briefly); false when it could not.
 bool WriteSessionAnswer(int socketFd, uint32_t answer);
+// Writes an answer with its data, waiting up to `timeout` for the peer to take it.
+bool WriteSessionAnswer(int socketFd, const SessionAnswer& answer,
+                        std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
 
 } // namespace vellox

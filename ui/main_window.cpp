@@ -5,6 +5,7 @@
 #include "app/CSearchDlg.h"
 #include "app/VELLOXDlg.h"
 #include "app/command_ids.h"
+#include "app/host_link_server.h"
 #include "app/search_results.h"
 #include "app/vellox_lib.h"
 #include "online/pubmed_searchdlg.h"
@@ -170,6 +171,19 @@ MainWindow::MainWindow(MainWindowParts& parts, QWidget* parent)
         return RunSearchDialog(m_context, dialog);
     };
     m_dlg->SetView(this);
+    m_hostSide = std::make_unique<MainWindowHostSide>(*m_dlg, [this] {
+        if (isMinimized()) {
+            showNormal();
+        } else if (!isVisible()) {
+            show();
+        }
+        raise();
+        activateWindow();
+        return true;
+    });
+    m_hostServer = std::make_unique<HostLinkServer>(*m_hostSide);
+    parts.tray.SetHostRequestHandler(
+        [this](const SessionRequest& request) { return m_hostServer->Answer(request); });
     BuildShortcuts();
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] {
         // The user's session ends: the shutdown's work without closing.
@@ -185,6 +199,7 @@ MainWindow::MainWindow(MainWindowParts& parts, QWidget* parent)
 
 MainWindow::~MainWindow() {
     m_endingWindow = true;
+    m_parts.tray.SetHostRequestHandler({});
     m_dlg->SetView(nullptr);
     m_dlg->Search().showSearchDialog = {};
     m_parts.ui.SetBalloonFallback({});

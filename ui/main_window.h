@@ -19,6 +19,8 @@ class QTextBrowser;
 namespace vellox {
 class CVELLOXDlg;
 class Cvellox_libApp;
+class HostLinkServer;
+class MainWindowHostSide;
 } // namespace vellox
 
 namespace vellox::ui {
@@ -99,6 +101,9 @@ private:
     MainWindowParts& m_parts;
     std::unique_ptr<CVELLOXDlg> m_dlg;
     LibraryDialogContext m_context;
+    // The answers to the add-in's requests, which come in through the tray owner's socket.
+    std::unique_ptr<MainWindowHostSide> m_hostSide;
+    std::unique_ptr<HostLinkServer> m_hostServer;
     FolderTreeModel* m_model = nullptr;
     FolderTreeView* m_tree = nullptr;
     LibraryPanes* m_panes = nullptr;

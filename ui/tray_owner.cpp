@@ -159,9 +159,9 @@ void TrayOwner::ReadConnection(int fd) {
         // Nothing more is read from this peer while the request is served.
         it->second->notifier->setEnabled(false);
         const SessionRequest request = it->second->reader.Request();
-        const quint32 answer = Serve(request);
+        const SessionAnswer answer = Serve(request);
         WriteSessionAnswer(fd, answer);
-        emit RequestServed(request.kind, ToQString(request.text), answer);
+        emit RequestServed(request.kind, ToQString(request.text), answer.value);
     }
     DropConnection(fd);
 }
@@ -179,14 +179,17 @@ void TrayOwner::DropConnection(int fd) {
     close(fd);
 }
 
-quint32 TrayOwner::Serve(const SessionRequest& request) {
+SessionAnswer TrayOwner::Serve(const SessionRequest& request) {
     switch (request.kind) {
     case kRequestBalloon:
-        return DisplayBalloon(ToQString(BalloonText(request.text))) ? 1 : 0;
+        return {DisplayBalloon(ToQString(BalloonText(request.text))) ? 1u : 0u, std::nullopt};
     case kRequestShowMainWindow:
-        return BringMainWindowForward() ? 1 : 0;
+        return {BringMainWindowForward() ? 1u : 0u, std::nullopt};
     default:
-        return 0;
+        if ((request.kind & kHostLinkMainWindow) != 0 && m_hostHandler) {
+            return m_hostHandler(request);
+        }
+        return NoHostAnswer(request.kind);
     }
 }
 

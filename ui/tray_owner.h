@@ -2,9 +2,12 @@
 // The tray owner: one process per user session owns the tray icon (tooltip "Bibliant") and
 // serves the session socket "tray" in the runtime folder. Balloons from any process of the
 // same user reach it there (answered 1 only when shown); a request to show the main window
-// brings the owner's main window forward. The other processes are its clients.
+// brings the owner's main window forward; the add-in's requests to the main window
+// (addin/host_link.h) go to the handler the main window sets. The other processes are its
+// clients.
 #pragma once
 
+#include "addin/host_link.h"
 #include "platform/session_socket.h"
 
 #include <QObject>
@@ -24,7 +27,7 @@ class TrayOwner : public QObject {
     Q_OBJECT
 public:
     // The name of the session socket.
-    static constexpr const char* kSocketName = "tray";
+    static constexpr const char* kSocketName = kHostLinkSocketName;
 
     // Takes the session's tray when no other process has it, else becomes a client. The icon
     // is added only where the desktop has a tray.
@@ -45,6 +48,11 @@ public:
     using BalloonDisplay = std::function<bool(const QString& text)>;
     void SetBalloonDisplay(BalloonDisplay display) { m_display = std::move(display); }
 
+    // Who answers the main window's requests (kHostLinkMainWindow | n); unset, they are
+    // answered as by a program without a main window.
+    using HostRequestHandler = std::function<SessionAnswer(const SessionRequest& request)>;
+    void SetHostRequestHandler(HostRequestHandler handler) { m_hostHandler = std::move(handler); }
+
     // A click on the icon: the main window forward when there is one, else a new host program.
     void OnIconClicked();
     // Restores a minimised main window and raises it; false without a main window.
@@ -59,7 +67,7 @@ private:
     void AcceptConnections();
     void ReadConnection(int fd);
     void DropConnection(int fd);
-    quint32 Serve(const SessionRequest& request);
+    SessionAnswer Serve(const SessionRequest& request);
     bool DisplayBalloon(const QString& text);
 
     SessionServer m_server;
@@ -68,6 +76,7 @@ private:
     QSystemTrayIcon* m_icon = nullptr;
     QPointer<QWidget> m_mainWindow;
     BalloonDisplay m_display;
+    HostRequestHandler m_hostHandler;
     std::map<int, std::unique_ptr<Connection>> m_connections;
 };
 

@@ -1,1 +1,7 @@
-# Test suites of this piece are added here.
+# The host link: its wire form, the main window's answers, and `bibliant serve` with the
+# client over a real socket.
+vellox_test(test_host_link host_link_test.cpp host_link_server_test.cpp)
+vellox_test(test_host_link_serve host_link_serve_test.cpp ../cli/cli_runner.cpp)
+target_include_directories(test_host_link_serve PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../cli)
+target_compile_definitions(test_host_link_serve PRIVATE BIBLIANT_BINARY="$<TARGET_FILE:bibliant>")
+add_dependencies(test_host_link_serve bibliant)

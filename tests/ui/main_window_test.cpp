@@ -2,6 +2,7 @@
 // The main window driven on the offscreen platform: a library of corpus titles opened at
 // start-up, the tree's ticks, selection and keys, the Delete key on folders and titles, the
 // Styles menu, the log link, a bulk move with its progress display, and the menu bar.
+#include "addin/host_link.h"
 #include "app/VELLOXDlg.h"
 #include "app/command_ids.h"
 #include "app/vellox_lib.h"
@@ -263,6 +264,63 @@ private slots:
         QVERIFY(!UseWindowFont().isEmpty());
         QCOMPARE(QApplication::font().pointSizeF(), before.pointSizeF());
         QApplication::setFont(before);
+    }
+
+    // The add-in's requests reach the window through the session socket that the tray owner
+    // serves, and are answered on this thread from the real tree.
+    void answersTheAddinOverTheSessionSocket() {
+        Program program;
+        QVERIFY(program.StartAndLoad());
+        CVELLOXDlg& dlg = program.Dlg();
+        FolderTreeModel& model = program.Model();
+        FolderTreeView* tree = program.window->Tree();
+        QVERIFY(program.tray->IsOwner());
+        const QModelIndex last = model.index(model.rowCount() - 1, 0);
+        const QModelIndex before = model.index(model.rowCount() - 2, 0);
+        QVERIFY(model.setData(last, Qt::Checked, Qt::CheckStateRole));
+        QVERIFY(model.setData(before, Qt::Checked, Qt::CheckStateRole));
+        tree->setCurrentIndex(last); // ticked itself, so the ticks are the selection
+        const int32_t lastHandle = dlg.Tree().TitleIndex(model.NodeOf(last));
+        const int32_t beforeHandle = dlg.Tree().TitleIndex(model.NodeOf(before));
+        QVERIFY(lastHandle >= 0 && beforeHandle >= 0);
+
+        // The client blocks until answered, so it runs beside the event loop.
+        const fs::path folder = program.runtime.path() / "bibliant";
+        auto ask = [&](auto request) {
+            std::atomic<bool> done = false;
+            std::thread client([&] {
+                HostLink link(folder);
+                request(link);
+                done = true;
+            });
+            const bool answered = QTest::qWaitFor([&] { return done.load(); }, 10000);
+            client.join();
+            return answered;
+        };
+        bool found = false;
+        std::vector<int32_t> block;
+        std::optional<std::u16string> record;
+        QVERIFY(ask([&](HostLink& link) {
+            found = link.FindMainWindow();
+            link.SelectedTitles(block);
+            record = link.RecordText(lastHandle);
+        }));
+        QVERIFY(found);
+        QCOMPARE(block, (std::vector<int32_t>{4, 2, beforeHandle, lastHandle}));
+        QVERIFY(record);
+        QCOMPARE(*record, dlg.Titles().GetAt(lastHandle)->ToRecordText());
+
+        // Showing a title moves the tree's highlight; the log gets the add-in's text.
+        const std::u16string uuid = dlg.Titles().GetAt(beforeHandle)->Uuid();
+        bool logged = false;
+        QVERIFY(ask([&](HostLink& link) {
+            link.ShowTitle(uuid);
+            logged = link.LogMessage(u"Paper.docx updated");
+        }));
+        QVERIFY(logged);
+        QCOMPARE(dlg.Tree().Selected(), model.NodeOf(before));
+        QTRY_COMPARE(model.NodeOf(tree->currentIndex()), model.NodeOf(before));
+        QVERIFY(dlg.Log().Entries().back().ends_with(u" - Paper.docx updated"));
     }
 
     void ticksAndSelection() {

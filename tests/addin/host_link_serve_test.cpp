@@ -1,0 +1,261 @@
+// Bibliant - personal reference manager.
+// `bibliant serve` on a real library, asked through the host link over the session socket:
+// the selection, record texts, short descriptions, Uuid lookups, showing a title, the log and
+// balloons; one server per session; the stop signal; a peer of another user refused.
+#include "addin/host_link.h"
+#include "cli_runner.h"
+#include "platform/session_socket.h"
+#include "platform/text_convert.h"
+#include "support/test_support.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace vellox::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string Trim(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+class ServeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directory(Runtime());
+        chmod(Runtime().c_str(), 0700);
+        ASSERT_EQ(Bibliant({"library", "create", Library()}).code, 0);
+        alpha = Add("Alpha of the serve test", "Smith, J.", "");
+        beta = Add("Beta of the serve test", "Jones, K.", "Reviews");
+        ASSERT_FALSE(alpha.empty());
+        ASSERT_FALSE(beta.empty());
+    }
+    void TearDown() override {
+        for (pid_t pid : servers) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    fs::path Runtime() const { return dir.path() / "run"; }
+    fs::path Folder() const { return Runtime() / "bibliant"; }
+    std::string Library() const { return (dir.path() / "Serve.library").string(); }
+    std::string Add(const std::string& title, const std::string& authors,
+                    const std::string& folder) {
+        std::vector<std::string> args = {"add",
+                                         "--library",
+                                         Library(),
+                                         "--kind",
+                                         "article",
+                                         "--field",
+                                         "Title=" + title,
+                                         "--field",
+                                         "Authors=" + authors,
+                                         "--field",
+                                         "Year=2001"};
+        if (!folder.empty()) {
+            args.insert(args.end(), {"--folder", folder});
+        }
+        Outcome added = Bibliant(args);
+        EXPECT_EQ(added.code, 0) << added.err;
+        return Trim(added.out);
+    }
+
+    // Starts `bibliant serve --library L` + `extra` with the test's runtime folder; its output
+    // goes to files named after `name`.
+    pid_t StartServe(const std::vector<std::string>& extra, const std::string& name = "serve") {
+        std::vector<std::string> args = {BIBLIANT_BINARY, "serve", "--library", Library()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const fs::path out = dir.path() / (name + ".out");
+        const fs::path err = dir.path() / (name + ".err");
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv("XDG_RUNTIME_DIR", Runtime().c_str(), 1);
+            std::vector<char*> argv;
+            for (std::string& arg : args) {
+                argv.push_back(arg.data());
+            }
+            argv.push_back(nullptr);
+            if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) {
+                _exit(126);
+            }
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        servers.push_back(pid);
+        return pid;
+    }
+    // Waits until a program answers at the test's session socket.
+    bool WaitServing() {
+        HostLink link(Folder());
+        for (int i = 0; i < 400; ++i) {
+            if (fs::exists(Folder() / kHostLinkSocketName) && link.FindMainWindow()) {
+                return true;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+    // Sends SIGTERM and waits for the exit code (-1 when it did not exit by itself in time).
+    int Stop(pid_t pid) {
+        kill(pid, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 200; ++i) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                std::erase(servers, pid);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return -1;
+    }
+    std::string Output(const std::string& name) const { return ReadFile(dir.path() / name); }
+
+    TempDir dir;
+    std::string alpha, beta;
+    std::vector<pid_t> servers;
+};
+
+TEST_F(ServeTest, AnswersTheCitationCommandsQuestions) {
+    const pid_t server = StartServe({"--select", beta, alpha});
+    ASSERT_TRUE(WaitServing()) << Output("serve.err");
+    HostLink link(Folder());
+    ASSERT_TRUE(link.FindMainWindow());
+
+    const int32_t alphaHandle = link.FindUuid(FromUtf8(alpha));
+    const int32_t betaHandle = link.FindUuid(FromUtf8(beta));
+    ASSERT_GE(alphaHandle, 0);
+    ASSERT_GE(betaHandle, 0);
+    EXPECT_NE(alphaHandle, betaHandle);
+    EXPECT_EQ(link.FindUuid(u"{00000000-0000-0000-0000-000000000000}"), -1);
+    EXPECT_EQ(link.FindUuid(u""), -1);
+
+    // The selection in the order given.
+    std::vector<int32_t> block;
+    ASSERT_TRUE(link.SelectedTitles(block));
+    EXPECT_EQ(block, (std::vector<int32_t>{4, 2, betaHandle, alphaHandle}));
+
+    const std::optional<std::u16string> record = link.RecordText(betaHandle);
+    ASSERT_TRUE(record);
+    EXPECT_NE(record->find(u"Beta of the serve test"), std::u16string::npos) << Utf8(*record);
+    EXPECT_NE(record->find(FromUtf8(beta)), std::u16string::npos) << "the record has its Uuid";
+    EXPECT_EQ(link.FetchRecordByUuid(FromUtf8(beta)), record);
+    EXPECT_FALSE(link.FetchRecordByUuid(u"{00000000-0000-0000-0000-000000000000}"));
+
+    const std::optional<std::u16string> description = link.ShortDescription(alphaHandle);
+    ASSERT_TRUE(description);
+    EXPECT_NE(description->find(u"Smith"), std::u16string::npos) << Utf8(*description);
+    EXPECT_FALSE(link.ShortDescription(-1));
+    EXPECT_FALSE(link.RecordText(1000));
+    EXPECT_TRUE(link.FormatReference(alphaHandle, 1));
+
+    EXPECT_TRUE(link.ShowTitle(FromUtf8(alpha)));
+    EXPECT_TRUE(link.BringToFront());
+    EXPECT_TRUE(link.ShowBalloon(u"Citations updated"));
+
+    EXPECT_TRUE(link.LogMessage(u"Paper.docx: 2 citations\nupdated"));
+    EXPECT_EQ(Stop(server), 0);
+    EXPECT_NE(Output("serve.out").find(" - Paper.docx: 2 citations - updated\n"), std::string::npos)
+        << Output("serve.out");
+    const std::string err = Output("serve.err");
+    EXPECT_NE(err.find("balloon: Citations updated\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("showing Smith (2001) Alpha of the serve test"), std::string::npos) << err;
+
+    // Stopped, it leaves no socket behind and nobody answers.
+    EXPECT_FALSE(fs::exists(Folder() / kHostLinkSocketName));
+    EXPECT_FALSE(link.FindMainWindow());
+    EXPECT_FALSE(link.SelectedTitles(block));
+}
+
+TEST_F(ServeTest, OneServerPerSessionAndTheEmptySelection) {
+    const pid_t server = StartServe({});
+    ASSERT_TRUE(WaitServing()) << Output("serve.err");
+
+    // The second server sees the same runtime folder through its environment.
+    setenv("XDG_RUNTIME_DIR", Runtime().c_str(), 1);
+    Outcome second = Bibliant({"serve", "--library", Library()});
+    // The client finds the session folder the same way.
+    EXPECT_TRUE(HostLink().FindMainWindow());
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(second.code, 1);
+    EXPECT_NE(second.err.find("another program already serves this session"), std::string::npos)
+        << second.err;
+
+    std::vector<int32_t> block;
+    HostLink link(Folder());
+    ASSERT_TRUE(link.SelectedTitles(block));
+    EXPECT_EQ(block, (std::vector<int32_t>{2, 0}));
+    EXPECT_EQ(Stop(server), 0);
+
+    Outcome unknown = Bibliant({"serve", "--library", Library(), "--select", "{NOT-THERE}"});
+    EXPECT_EQ(unknown.code, 1);
+    EXPECT_NE(unknown.err.find("{NOT-THERE}"), std::string::npos) << unknown.err;
+}
+
+TEST_F(ServeTest, RefusesAPeerOfAnotherUser) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run a process as another user";
+    }
+    const pid_t server = StartServe({"--select", alpha});
+    ASSERT_TRUE(WaitServing()) << Output("serve.err");
+    // Folders and socket open to everyone, so that only the peer check stands in the way.
+    chmod(dir.path().c_str(), 0755);
+    chmod(Runtime().c_str(), 0755);
+    chmod(Folder().c_str(), 0755);
+    chmod((Folder() / kHostLinkSocketName).c_str(), 0666);
+
+    const std::string socketPath = (Folder() / kHostLinkSocketName).string();
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(2);
+        }
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, socketPath.c_str());
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            _exit(3);
+        }
+        const std::vector<uint8_t> bytes =
+            EncodeSessionRequest({kHostLinkMainWindow | kHostRecordText, u"0"});
+        send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        pollfd in{fd, POLLIN, 0};
+        if (poll(&in, 1, 5000) <= 0) {
+            _exit(4); // neither answered nor closed
+        }
+        uint8_t answer[64];
+        // Closed without an answer: an end of file, or a reset when the request was unread.
+        _exit(recv(fd, answer, sizeof answer, 0) <= 0 ? 0 : 5);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "2: no user switch, 3: no connection, 4: hung, 5: answered";
+
+    // The server goes on answering its own user.
+    HostLink link(Folder());
+    std::vector<int32_t> block;
+    ASSERT_TRUE(link.SelectedTitles(block));
+    EXPECT_EQ(block.size(), 3u);
+    EXPECT_EQ(Stop(server), 0);
+}
+
+} // namespace
+} // namespace vellox::test
