@@ -626,7 +626,7 @@ TEST_F(CommandsTest, CommandsWithoutTheirWorkAreNotAvailable) {
         bool available;
     };
     const Case withoutParts[] = {{cmd::kSelectLibrary, true},   {cmd::kImportMedlars, true},
-                                 {cmd::kCreateFolder, true},    {cmd::kInstallAddin, false},
+                                 {cmd::kCreateFolder, true},    {cmd::kInstallAddin, true},
                                  {cmd::kFindBooks, false},      {cmd::kRssFeeds, false},
                                  {cmd::kHelpContents, false},   {cmd::kFindArticles, false},
                                  {cmd::kFindCitations, false},  {cmd::kImportPdfFile, true},
