@@ -189,7 +189,7 @@ TEST_F(CommandsTest, CommandTableOutcomes) {
         std::u16string text;
     } cases[] = {
         {57637, Result::Done, "message", u"Not implemented yet."},
-        {32903, Result::NotAvailable, "", u""},
+        {32903, Result::Done, "message", text::kAddinInstalled},
         {32860, Result::NotAvailable, "", u""},
         {32861, Result::NotAvailable, "", u""},
         {32868, Result::NotAvailable, "", u""},
