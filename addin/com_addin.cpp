@@ -140,9 +140,13 @@ HRESULT CMyAddinCF::LockServer(bool lock) {
 
 // ---- The add-in object ---------------------------------------------------------------------
 
-CMyAddin::CMyAddin(AddinServices services)
-    : m_buttonSink(new CButtonHandler(*this)), m_styleBoxSink(new CComboBoxHandler(*this)),
-      m_applicationSink(new CApplicationHandler(*this)), m_services(std::move(services)) {
+CMyAddin::CMyAddin(AddinServices services) : m_services(std::move(services)) {
+    // Made one by one so that a failed allocation leaves nothing behind.
+    auto buttons = std::make_unique<CButtonHandler>(*this);
+    auto styleBox = std::make_unique<CComboBoxHandler>(*this);
+    m_applicationSink = new CApplicationHandler(*this);
+    m_buttonSink = buttons.release();
+    m_styleBoxSink = styleBox.release();
     ++g_liveObjects;
 }
 
@@ -242,6 +246,9 @@ HRESULT CMyAddin::OnStartupComplete(std::vector<Variant>*) {
         } else {
             m_timerId = m_helper->SetTimer(kFirstFill);
         }
+    } else if (!m_helper->TimerRunning()) {
+        // A second start-up built the style box anew, empty: fill it again.
+        m_timerId = m_helper->SetTimer(kFirstFill);
     }
     // A second start-up (Word's own after an early one) must not deliver each event twice.
     m_applicationSink->DisconnectAll();

@@ -130,9 +130,9 @@ private:
     void AddStyleNames(OfficeControl& box);
 
     uint32_t m_references = 0;
-    CButtonHandler* m_buttonSink;
-    CComboBoxHandler* m_styleBoxSink;
-    CApplicationHandler* m_applicationSink;
+    CButtonHandler* m_buttonSink = nullptr; // the three sinks: one reference each, ours
+    CComboBoxHandler* m_styleBoxSink = nullptr;
+    CApplicationHandler* m_applicationSink = nullptr;
     std::unique_ptr<CAddinHelperWnd> m_helper;
     OfficeApplication* m_application = nullptr;
     unsigned m_timerId = 0;

@@ -131,6 +131,16 @@ TEST_F(StyleBoxTest, AnEarlierBarsBoxIsEmptiedAndFilledAgain) {
     }
     EXPECT_EQ(Box().list, SortedNames(styles.Styles().GetCount()));
 
+    // Word's own start-up after the early one empties the box again: it is filled again.
+    ASSERT_EQ(addin->OnStartupComplete(nullptr), S_OK);
+    EXPECT_TRUE(Box().list.empty());
+    EXPECT_EQ(app.TimerInterval(), 215ms);
+    while (app.TimerInterval()) {
+        ASSERT_TRUE(app.Tick());
+    }
+    EXPECT_EQ(Box().list, SortedNames(styles.Styles().GetCount()));
+    EXPECT_EQ(app.ApplicationSinks(), 1u);
+
     // Shutting down stops the timer with the window.
     ASSERT_EQ(addin->OnDisconnection(kDisconnectUserClosed, nullptr), S_OK);
     EXPECT_FALSE(app.windowAlive);
