@@ -163,6 +163,9 @@ void CMyAddin::OnButtonClick(OfficeControl& control) {
     if (!known || !m_commands->HasOpenDocument()) {
         return;
     }
+    if (m_application) {
+        m_application->EmptyClipboard();
+    }
     if (tag == kTagCite) {
         m_commands->CiteSelected(false);
     } else if (tag == kTagQuote) {

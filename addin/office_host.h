@@ -153,6 +153,9 @@ public:
     virtual WordApplication* Word() = 0;
     // The system colour of button faces (0x00RRGGBB).
     virtual uint32_t ButtonFaceColour() const = 0;
+    // Empties the system clipboard (done before the document commands, whose rich-text
+    // insertion may go through it).
+    virtual void EmptyClipboard() = 0;
 
     // The helper window: an invisible window with a caption, whose timers call `onTimer` with
     // the timer's id on the application's thread until they are killed. 0 when it cannot be

@@ -245,8 +245,12 @@ TEST_F(AddinTest, ButtonsRunTheCommandOfTheirTag) {
     for (const Case& c : cases) {
         SCOPED_TRACE(Utf8(c.control->tag));
         calls.clear();
+        app.log.clear();
         EXPECT_EQ(c.control->Click(), std::vector<HRESULT>{S_OK});
         EXPECT_EQ(calls, c.calls);
+        // The document commands empty the clipboard first.
+        const bool documentCommand = c.calls.size() == 2;
+        EXPECT_EQ(app.log, documentCommand ? Log{"EmptyClipboard"} : Log{});
     }
     quote->Release();
     other->Release();
@@ -269,6 +273,7 @@ TEST_F(AddinTest, WithoutADocumentOnlyTheMainProgramButtonRuns) {
     }
     EXPECT_EQ(calls,
               (Log{"HasOpenDocument", "HasOpenDocument", "HasOpenDocument", "ShowMainProgram"}));
+    EXPECT_EQ(std::count(app.log.begin(), app.log.end(), "EmptyClipboard"), 0);
 }
 
 TEST_F(AddinTest, TheStyleBoxChoiceNamesTheChosenEntry) {

@@ -204,6 +204,7 @@ public:
     OfficeCommandBars* CommandBars() override;
     WordApplication* Word() override { return nullptr; }
     uint32_t ButtonFaceColour() const override { return buttonFace; }
+    void EmptyClipboard() override { log.push_back("EmptyClipboard"); }
     uintptr_t CreateHelperWindow(std::u16string_view caption, TimerHandler onTimer) override;
     void DestroyHelperWindow(uintptr_t window) override;
     bool SetTimer(uintptr_t window, unsigned id, std::chrono::milliseconds interval) override;
