@@ -1,6 +1,7 @@
 // Bibliant - personal reference manager.
 // The main window's command table, keyboard routing, node labels, previews, the style choice
 // and the Find Citations query.
+#include "addin/addin_registration.h"
 #include "app/CSearchDlg.h"
 #include "app/VELLOXDlg.h"
 #include "app/command_ids.h"
@@ -48,11 +49,11 @@ constexpr NewTitleCommand kNewTitleCommands[] = {
     {kKindTrainingPortfolio, kKindTrainingPortfolio},
 };
 
-// Commands whose work is done by parts that are not built in yet: the add-in installer, the
-// catalogue search, the online resources, the feeds and the help viewer.
-constexpr int kLaterCommands[] = {kInstallAddin, kUninstallAddin, kFindBooks, kOnlineResources,
-                                  kRssFeeds,     kRecentFeeds,    kAbout,     kHelpContents,
-                                  kHelpIndex,    kHelpFinder,     kHelp};
+// Commands whose work is done by parts that are not built in yet: the catalogue search, the online
+// resources, the feeds and the help viewer.
+constexpr int kLaterCommands[] = {kFindBooks,   kOnlineResources, kRssFeeds,
+                                  kRecentFeeds, kAbout,           kHelpContents,
+                                  kHelpIndex,   kHelpFinder,      kHelp};
 
 // The import commands and the mode word each opens the import dialog with.
 struct ImportCommand {
@@ -153,6 +154,14 @@ CVELLOXDlg::CommandResult CVELLOXDlg::OnCommand(int command) {
         break;
     case kExit:
         Shutdown();
+        break;
+    case kInstallAddin:
+        m_ui.ShowMessage(RegisterAddin() ? text::kAddinInstalled : text::kAddinNotInstalled,
+                         MessageKind::Information);
+        break;
+    case kUninstallAddin:
+        m_ui.ShowMessage(UnregisterAddin() ? text::kAddinUninstalled : text::kAddinNotUninstalled,
+                         MessageKind::Information);
         break;
     case kPaste:
         m_ui.ShowMessage(text::kNotImplementedYet, MessageKind::Information);

@@ -250,6 +250,26 @@ const std::array kCommands = {
             "service fails or answers with an error, the range is not accepted or the title\n"
             "does not exist (the message on standard error), 2 on misuse.\n",
             RunOnline},
+    Command{
+        "addin", "install, uninstall or show the word-processor add-in's registration",
+        "usage: bibliant addin install|uninstall|status [--json]\n"
+        "\n"
+        "install    registers the add-in: its class (server file libvellox_lib.so) and\n"
+        "           ProgID ZOR.BLNT in the file HKCR.conf, and Word's add-in key\n"
+        "           Software\\Microsoft\\Office\\Word\\Addins\\ZOR.BLNT in HKCU.conf of\n"
+        "           $XDG_CONFIG_HOME/Bibliant (BIBLIANT_CONFIG_DIR overrides). Installing\n"
+        "           again writes the same keys.\n"
+        "uninstall  deletes Word's add-in key, then the class and ProgID keys; it fails when\n"
+        "           the add-in key is not there.\n"
+        "status     whether the add-in is registered, and the registered values; --json\n"
+        "           prints {\"registered\", \"class\", \"wordAddin\", \"server\", \"progId\",\n"
+        "           \"loadBehavior\", \"commandLineSafe\", \"friendlyName\", \"description\"}.\n"
+        "\n"
+        "install and uninstall print the program's message: on standard output when they\n"
+        "succeed, on standard error when they fail.\n"
+        "Exit status: 0 on success (status: registered or not), 1 when install or uninstall\n"
+        "fails, 2 on misuse.\n",
+        RunAddin},
     Command{"feeds", "subscribe to and check RSS feeds (planned)",
             "usage: bibliant feeds list | add URL | check\n\nNot available in this version yet.\n",
             RunPlanned},

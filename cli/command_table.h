@@ -53,6 +53,7 @@ int RunLibrary(Context& context, Arguments& arguments);
 int RunFolder(Context& context, Arguments& arguments);
 int RunList(Context& context, Arguments& arguments);
 int RunPlanned(Context& context, Arguments& arguments);
+int RunAddin(Context& context, Arguments& arguments);
 int RunAdd(Context& context, Arguments& arguments);
 int RunEdit(Context& context, Arguments& arguments);
 int RunShow(Context& context, Arguments& arguments);

@@ -96,6 +96,31 @@ inline constexpr char16_t kCloseLogTip[] = u"Click here to close the log";
 inline constexpr char16_t kClearLog[] = u"Clear Log";
 inline constexpr char16_t kWelcome[] = u"Welcome";
 inline constexpr char16_t kLoadingBibliant[] = u"Loading Bibliant";
+// The Word add-in: installing and removing it, and its toolbar.
+inline constexpr char16_t kAddinInstalled[] =
+    u"Bibliant Add-in for Microsoft Word has been installed successfully.\r\n\r\nPlease exit "
+    u"Bibliant and restart Microsoft Word to continue.";
+inline constexpr char16_t kAddinNotInstalled[] =
+    u"Bibliant Add-in for Microsoft Word could not be installed successfully.\r\n\r\nYou need "
+    u"to run Bibliant with administrator privileges so that the Word Add-in can be installed.";
+inline constexpr char16_t kAddinUninstalled[] =
+    u"Bibliant Add-in for Microsoft Word has been uninstalled successfully.\r\n\r\nPlease exit "
+    u"Bibliant and restart Microsoft Word to continue.";
+inline constexpr char16_t kAddinNotUninstalled[] =
+    u"Bibliant Add-in for Microsoft Word could not be uninstalled successfully.\r\n\r\nYou "
+    u"need to run Bibliant with administrator privileges so that the Word Add-in can be "
+    u"uninstalled.";
+inline constexpr char16_t kToolbarNotSetUp[] = u"Could not set-up Office ToolBar";
+inline constexpr char16_t kTipMainProgramButton[] =
+    u"Bibliant Button, click here to display the Bibliant";
+inline constexpr char16_t kTipCiteButton[] = u"Cite Button, click to Cite a reference";
+inline constexpr char16_t kTipStyleBox[] = u"Choose a Citation Style";
+inline constexpr char16_t kTipEditButton[] = u"Click to edit references";
+inline constexpr char16_t kTipUpdateButton[] =
+    u"Update Button, click here to update your citations";
+inline constexpr char16_t kToolbarHidden[] =
+    u"Bibliant toolbar has been hidden. To display it simply choose the menu option View, then "
+    u"ToolBars, then Bibliant.";
 inline constexpr char16_t kLibraryNotLoaded[] = u"The library %s could not be loaded.";
 inline constexpr char16_t kTitleOrAuthorRequired[] =
     u"At least a title or an author name is required.";

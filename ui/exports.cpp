@@ -1,5 +1,6 @@
 // Bibliant - personal reference manager.
 // The C entries of libvellox_lib.so.
+#include "addin/com_addin.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -19,4 +20,25 @@ extern "C" __attribute__((visibility("default"))) void MyFunc(const char16_t* co
     char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
     vellox::ui::RunProgram(line);
+}
+
+// The in-process server entries of the word-processor add-in (C linkage, as the host looks them
+// up by name). Identifiers are passed by address, as REFCLSID and REFIID are in C.
+#define VELLOX_EXPORT extern "C" __attribute__((visibility("default")))
+
+VELLOX_EXPORT vellox::HRESULT DllGetClassObject(const vellox::GUID* classId,
+                                                const vellox::GUID* iid, void** object) {
+    return vellox::DllGetClassObject(classId, iid, object);
+}
+
+VELLOX_EXPORT vellox::HRESULT DllCanUnloadNow() {
+    return vellox::DllCanUnloadNow();
+}
+
+VELLOX_EXPORT vellox::HRESULT DllRegisterServer() {
+    return vellox::DllRegisterServer();
+}
+
+VELLOX_EXPORT vellox::HRESULT DllUnregisterServer() {
+    return vellox::DllUnregisterServer();
 }

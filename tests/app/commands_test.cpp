@@ -189,7 +189,7 @@ TEST_F(CommandsTest, CommandTableOutcomes) {
         std::u16string text;
     } cases[] = {
         {57637, Result::Done, "message", u"Not implemented yet."},
-        {32903, Result::NotAvailable, "", u""},
+        {32903, Result::Done, "message", text::kAddinInstalled},
         {32860, Result::NotAvailable, "", u""},
         {32861, Result::NotAvailable, "", u""},
         {32868, Result::NotAvailable, "", u""},
@@ -626,7 +626,7 @@ TEST_F(CommandsTest, CommandsWithoutTheirWorkAreNotAvailable) {
         bool available;
     };
     const Case withoutParts[] = {{cmd::kSelectLibrary, true},   {cmd::kImportMedlars, true},
-                                 {cmd::kCreateFolder, true},    {cmd::kInstallAddin, false},
+                                 {cmd::kCreateFolder, true},    {cmd::kInstallAddin, true},
                                  {cmd::kFindBooks, false},      {cmd::kRssFeeds, false},
                                  {cmd::kHelpContents, false},   {cmd::kFindArticles, false},
                                  {cmd::kFindCitations, false},  {cmd::kImportPdfFile, true},

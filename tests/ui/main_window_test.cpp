@@ -580,7 +580,7 @@ private slots:
             {cmd::kSelectLibrary, "&Select Library\tF3", true},
             {cmd::kCloseLibrary, "C&lose Library", true},
             {cmd::kStartupWizard, "Startup Wizar&d", true},
-            {cmd::kInstallAddin, "&Install Word Add-in", false},
+            {cmd::kInstallAddin, "&Install Word Add-in", true},
             {cmd::kHide, "&Hide\tEsc", true},
             {cmd::kExit, "&Exit\tAlt+X", true},
             {cmd::kPaste, "&Paste\tCtrl+V", true},
