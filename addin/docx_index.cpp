@@ -4,6 +4,7 @@
 #include "addin/docx_model.h"
 #include "platform/text_convert.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vellox::docx {
@@ -27,6 +28,17 @@ bool IsContainer(pugi::xml_node node) {
         }
     }
     return false;
+}
+
+long Utf16Length(const char* utf8) {
+    const char* p = utf8;
+    while (*p && static_cast<unsigned char>(*p) < 0x80) {
+        ++p;
+    }
+    if (!*p) {
+        return p - utf8;
+    }
+    return static_cast<long>(FromUtf8(utf8).size()); // as the text will read
 }
 
 class Builder {
@@ -84,19 +96,21 @@ public:
 private:
     bool InCode() const { return !m_stack.empty() && m_index.fields[m_stack.back()].separate < 0; }
 
-    void Push(AtomKind kind, pugi::xml_node node, char16_t ch, uint32_t offset = 0,
-              bool simple = false, int field = -1) {
+    void Push(AtomKind kind, pugi::xml_node node, char16_t ch, long length = 1, bool simple = false,
+              int field = -1) {
         Atom atom;
         atom.kind = kind;
         atom.node = node;
         atom.ch = ch;
-        atom.offset = offset;
+        atom.start = m_index.length;
+        atom.length = length;
         atom.simple = simple;
         atom.field = field;
         m_index.atoms.push_back(atom);
+        m_index.length += length;
     }
     void Close() { m_index.atoms.back().codeAfter = InCode(); }
-    long Here() const { return static_cast<long>(m_index.atoms.size()); }
+    long Here() const { return m_index.length; }
 
     void Begin(pugi::xml_node key, bool simple) {
         FieldSpan span;
@@ -105,7 +119,7 @@ private:
         span.simple = simple;
         const int field = static_cast<int>(m_index.fields.size());
         m_index.fields.push_back(span);
-        Push(AtomKind::Begin, key, 0, 0, simple, field);
+        Push(AtomKind::Begin, key, 0, 1, simple, field);
         m_stack.push_back(field);
         Close();
     }
@@ -115,7 +129,7 @@ private:
         }
         const int field = m_stack.back();
         m_index.fields[field].separate = Here();
-        Push(AtomKind::Separate, node, 0, 0, simple, field);
+        Push(AtomKind::Separate, node, 0, 1, simple, field);
         Close();
     }
     void End(pugi::xml_node node, bool simple) {
@@ -125,13 +139,14 @@ private:
         const int field = m_stack.back();
         m_index.fields[field].end = Here();
         m_stack.pop_back();
-        Push(AtomKind::End, node, 0, 0, simple, field);
+        Push(AtomKind::End, node, 0, 1, simple, field);
         Close();
     }
 
-    void Characters(pugi::xml_node element, std::u16string_view text, bool simple) {
-        for (size_t i = 0; i < text.size(); ++i) {
-            Push(AtomKind::Char, element, text[i], static_cast<uint32_t>(i), simple);
+    void Characters(pugi::xml_node element, const char* utf8, bool simple) {
+        const long length = Utf16Length(utf8);
+        if (length > 0) {
+            Push(AtomKind::Char, element, 0, length, simple);
             Close();
         }
     }
@@ -143,7 +158,7 @@ private:
             }
             const char* name = child.name();
             if (!std::strcmp(name, "w:t") || !std::strcmp(name, "w:instrText")) {
-                Characters(child, FromUtf8(child.text().get()), false);
+                Characters(child, child.text().get(), false);
             } else if (!std::strcmp(name, "w:tab") || !std::strcmp(name, "w:ptab")) {
                 Push(AtomKind::Tab, child, u'\t');
                 Close();
@@ -182,7 +197,7 @@ private:
 
     void WalkSimple(pugi::xml_node simple, int depth) {
         Begin(simple, true);
-        Characters(simple, FromUtf8(simple.attribute("w:instr").value()), true);
+        Characters(simple, simple.attribute("w:instr").value(), true);
         Separate(simple, true);
         const size_t open = m_stack.size();
         Walk(simple, depth + 1);
@@ -199,6 +214,19 @@ private:
 };
 
 } // namespace
+
+size_t Index::Find(long position) const {
+    const auto after = std::upper_bound(atoms.begin(), atoms.end(), position,
+                                        [](long p, const Atom& atom) { return p < atom.start; });
+    return after == atoms.begin() ? 0 : static_cast<size_t>(after - atoms.begin() - 1);
+}
+
+std::u16string AtomText(const Atom& atom) {
+    if (atom.kind != AtomKind::Char) {
+        return std::u16string(1, atom.ch);
+    }
+    return FromUtf8(atom.simple ? atom.node.attribute("w:instr").value() : atom.node.text().get());
+}
 
 Index BuildIndex(pugi::xml_node body) {
     Index index;
