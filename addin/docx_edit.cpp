@@ -331,13 +331,9 @@ bool DocxDocument::Impl::InsertionPoint(long position, pugi::xml_node& parent,
     return true;
 }
 
-void DocxDocument::Impl::InsertPieces(long position, const std::vector<Piece>& pieces,
-                                      bool codeZone, pugi::xml_node* firstBegin) {
-    pugi::xml_node parent;
-    pugi::xml_node before;
-    if (!InsertionPoint(position, parent, before)) {
-        return;
-    }
+void DocxDocument::Impl::InsertPieces(pugi::xml_node parent, pugi::xml_node before,
+                                      const std::vector<Piece>& pieces, bool codeZone,
+                                      pugi::xml_node* firstBegin) {
     std::vector<bool> zones;
     bool code = codeZone;
     for (const Piece& piece : pieces) {
@@ -418,7 +414,7 @@ void DocxDocument::Impl::InsertPieces(long position, const std::vector<Piece>& p
     Invalidate();
 }
 
-void DocxDocument::Impl::DeleteSpan(long start, long end, long& removed) {
+void DocxDocument::Impl::DeleteSpan(long start, long end, long& removed, pugi::xml_node* anchor) {
     SplitAt(end);
     SplitAt(start);
     const docx::Index& index = Idx();
@@ -515,6 +511,9 @@ void DocxDocument::Impl::DeleteSpan(long start, long end, long& removed) {
             }
             child = following;
         }
+        if (anchor && *anchor == next) {
+            *anchor = paragraph;
+        }
         next.parent().remove_child(next);
     }
     Invalidate();
@@ -539,16 +538,30 @@ long DocxDocument::Impl::Replace(long start, long end, const std::vector<Piece>&
             }
         }
     }
+    // Where the new content goes is taken before the deletion (which saves indexing the
+    // document again): the place of the first position after the span, which the deletion
+    // keeps (its paragraph may merge into the one before). When the deletion keeps marks of
+    // its own (of fields only partly inside, before tables), the place is taken afterwards,
+    // at the start, in front of them.
+    pugi::xml_node parent;
+    pugi::xml_node before;
+    bool placed = !pieces.empty() && InsertionPoint(end, parent, before);
     long removed = 0;
     if (end > start) {
-        DeleteSpan(start, end, removed);
+        DeleteSpan(start, end, removed, before ? nullptr : &parent);
+        if (!pieces.empty() && removed != end - start) {
+            placed = InsertionPoint(start, parent, before);
+        }
     }
     long inserted = 0;
     for (const Piece& piece : pieces) {
         inserted += piece.kind == Piece::Text ? static_cast<long>(piece.text.size()) : 1;
     }
-    if (!pieces.empty()) {
-        InsertPieces(start, pieces, codeZone, firstBegin);
+    if (placed) {
+        if (before) {
+            parent = before.parent(); // a merge may have moved it into another paragraph
+        }
+        InsertPieces(parent, before, pieces, codeZone, firstBegin);
     }
     modified = true;
     Invalidate();

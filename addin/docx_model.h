@@ -138,10 +138,12 @@ public:
     DocxDocument* owner = nullptr;
 
 private:
-    void DeleteSpan(long start, long end, long& removed);
+    // `anchor` is a paragraph that may be merged away; it is moved to the one it joins.
+    void DeleteSpan(long start, long end, long& removed, pugi::xml_node* anchor = nullptr);
     void SplitAt(long position);
     bool InsertionPoint(long position, pugi::xml_node& parent, pugi::xml_node& before);
-    void InsertPieces(long position, const std::vector<docx::Piece>& pieces, bool codeZone,
+    void InsertPieces(pugi::xml_node parent, pugi::xml_node before,
+                      const std::vector<docx::Piece>& pieces, bool codeZone,
                       pugi::xml_node* firstBegin);
 
     docx::Index m_index;
