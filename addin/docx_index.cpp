@@ -18,16 +18,75 @@ namespace {
 // Deeper XML is not read (malformed or hostile input); Word writes a few levels only.
 constexpr int kMaxDepth = 64;
 
-bool IsContainer(pugi::xml_node node) {
-    static const char* const kNames[] = {"w:hyperlink", "w:ins",        "w:moveTo",    "w:smartTag",
-                                         "w:sdt",       "w:sdtContent", "w:customXml", "w:dir",
-                                         "w:bdo",       "w:tc",         "w:tbl",       "w:body"};
-    for (const char* name : kNames) {
-        if (IsName(node, name)) {
-            return true;
+// What an element is to the index. Names are told apart once per element, by a lookup on
+// the name without its "w:" prefix (the walk runs after every edit).
+enum class Role : uint8_t {
+    Other,
+    Paragraph,
+    Row,
+    Run,
+    Simple,
+    Container,
+    Text,
+    Tab,
+    Break,
+    NoBreakHyphen,
+    SoftHyphen,
+    Symbol,
+    Object,
+    NoteReference,
+    FieldChar
+};
+
+Role RoleOf(pugi::xml_node node) {
+    const char* name = node.name();
+    if (name[0] != 'w' || name[1] != ':') {
+        return Role::Other;
+    }
+    const std::string_view local(name + 2);
+    struct Entry {
+        std::string_view name;
+        Role role;
+    };
+    static constexpr Entry kRoles[] = {
+        {"r", Role::Run},
+        {"t", Role::Text},
+        {"p", Role::Paragraph},
+        {"instrText", Role::Text},
+        {"fldChar", Role::FieldChar},
+        {"tab", Role::Tab},
+        {"tr", Role::Row},
+        {"fldSimple", Role::Simple},
+        {"hyperlink", Role::Container},
+        {"ins", Role::Container},
+        {"moveTo", Role::Container},
+        {"smartTag", Role::Container},
+        {"sdt", Role::Container},
+        {"sdtContent", Role::Container},
+        {"customXml", Role::Container},
+        {"dir", Role::Container},
+        {"bdo", Role::Container},
+        {"tc", Role::Container},
+        {"tbl", Role::Container},
+        {"body", Role::Container},
+        {"ptab", Role::Tab},
+        {"br", Role::Break},
+        {"cr", Role::Break},
+        {"noBreakHyphen", Role::NoBreakHyphen},
+        {"softHyphen", Role::SoftHyphen},
+        {"sym", Role::Symbol},
+        {"drawing", Role::Object},
+        {"pict", Role::Object},
+        {"object", Role::Object},
+        {"footnoteReference", Role::NoteReference},
+        {"endnoteReference", Role::NoteReference},
+    };
+    for (const Entry& entry : kRoles) {
+        if (entry.name == local) {
+            return entry.role;
         }
     }
-    return false;
+    return Role::Other;
 }
 
 long Utf16Length(const char* utf8) {
@@ -50,21 +109,26 @@ public:
             return;
         }
         for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-            if (child.type() != pugi::node_element) {
-                continue;
-            }
-            if (IsName(child, "w:p")) {
+            switch (RoleOf(child)) {
+            case Role::Paragraph:
                 Walk(child, depth + 1);
-                Push(AtomKind::Paragraph, child, u'\r');
-            } else if (IsName(child, "w:tr")) {
+                Single(AtomKind::Paragraph, child, u'\r');
+                break;
+            case Role::Row:
                 Walk(child, depth + 1);
-                Push(AtomKind::RowEnd, child, u'\a');
-            } else if (IsName(child, "w:r")) {
+                Single(AtomKind::RowEnd, child, u'\a');
+                break;
+            case Role::Run:
                 WalkRun(child);
-            } else if (IsName(child, "w:fldSimple")) {
+                break;
+            case Role::Simple:
                 WalkSimple(child, depth);
-            } else if (IsContainer(child)) {
+                break;
+            case Role::Container:
                 Walk(child, depth + 1);
+                break;
+            default:
+                break;
             }
         }
     }
@@ -153,36 +217,32 @@ private:
 
     void WalkRun(pugi::xml_node run) {
         for (pugi::xml_node child = run.first_child(); child; child = child.next_sibling()) {
-            if (child.type() != pugi::node_element) {
-                continue;
-            }
-            const char* name = child.name();
-            if (!std::strcmp(name, "w:t") || !std::strcmp(name, "w:instrText")) {
+            switch (RoleOf(child)) {
+            case Role::Text:
                 Characters(child, child.text().get(), false);
-            } else if (!std::strcmp(name, "w:tab") || !std::strcmp(name, "w:ptab")) {
-                Push(AtomKind::Tab, child, u'\t');
-                Close();
-            } else if (!std::strcmp(name, "w:br") || !std::strcmp(name, "w:cr")) {
-                Push(AtomKind::Break, child, u'\v');
-                Close();
-            } else if (!std::strcmp(name, "w:noBreakHyphen")) {
-                Push(AtomKind::Object, child, u'\x1e');
-                Close();
-            } else if (!std::strcmp(name, "w:softHyphen")) {
-                Push(AtomKind::Object, child, u'\x1f');
-                Close();
-            } else if (!std::strcmp(name, "w:sym")) {
-                Push(AtomKind::Object, child, u'(');
-                Close();
-            } else if (!std::strcmp(name, "w:drawing") || !std::strcmp(name, "w:pict") ||
-                       !std::strcmp(name, "w:object")) {
-                Push(AtomKind::Object, child, u'\x01');
-                Close();
-            } else if (!std::strcmp(name, "w:footnoteReference") ||
-                       !std::strcmp(name, "w:endnoteReference")) {
-                Push(AtomKind::Object, child, u'\x02');
-                Close();
-            } else if (!std::strcmp(name, "w:fldChar")) {
+                break;
+            case Role::Tab:
+                Single(AtomKind::Tab, child, u'\t');
+                break;
+            case Role::Break:
+                Single(AtomKind::Break, child, u'\v');
+                break;
+            case Role::NoBreakHyphen:
+                Single(AtomKind::Object, child, u'\x1e');
+                break;
+            case Role::SoftHyphen:
+                Single(AtomKind::Object, child, u'\x1f');
+                break;
+            case Role::Symbol:
+                Single(AtomKind::Object, child, u'(');
+                break;
+            case Role::Object:
+                Single(AtomKind::Object, child, u'\x01');
+                break;
+            case Role::NoteReference:
+                Single(AtomKind::Object, child, u'\x02');
+                break;
+            case Role::FieldChar: {
                 const std::string_view type = child.attribute("w:fldCharType").value();
                 if (type == "begin") {
                     Begin(child, false);
@@ -191,8 +251,17 @@ private:
                 } else if (type == "end") {
                     End(child, false);
                 }
+                break;
+            }
+            default:
+                break;
             }
         }
+    }
+
+    void Single(AtomKind kind, pugi::xml_node node, char16_t ch) {
+        Push(kind, node, ch);
+        Close();
     }
 
     void WalkSimple(pugi::xml_node simple, int depth) {
