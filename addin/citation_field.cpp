@@ -42,7 +42,9 @@ bool TakeBlock(ReadBlock& block, TitleMan& collection, std::vector<int>& indexes
     } else {
         if (fetch && *fetch) {
             if (std::optional<std::u16string> current = (*fetch)(block.title->Uuid())) {
-                if (std::unique_ptr<CTitle> fresh = TitleFromRecordText(*current)) {
+                std::unique_ptr<CTitle> fresh = TitleFromRecordText(*current);
+                // Only the record asked for replaces the stored one.
+                if (fresh && EqualsNoCase(fresh->Uuid(), block.title->Uuid())) {
                     block.title = std::move(fresh);
                     block.text = std::move(*current);
                     refreshed = true;
