@@ -25,6 +25,19 @@ MakeTitle(std::u16string_view keyword, std::u16string uuid,
     return title;
 }
 
+// A journal article with the fields the shipped styles print.
+inline std::unique_ptr<CTitle> Article(std::u16string uuid, std::u16string authors,
+                                       std::u16string year, std::u16string title) {
+    return MakeTitle(u"article", std::move(uuid),
+                     {{u"Authors", std::move(authors)},
+                      {u"Year", std::move(year)},
+                      {u"Title", std::move(title)},
+                      {u"Journal", u"Journal of Tests"},
+                      {u"Journal Abbreviation", u"J Tests"},
+                      {u"Volume", u"4"},
+                      {u"Pages", u"1-9"}});
+}
+
 class FakeHost final : public AddinHost {
 public:
     // The library; a title's handle is its place.

@@ -25,17 +25,7 @@ using test::Utf8;
 
 namespace {
 
-std::unique_ptr<CTitle> Article(std::u16string uuid, std::u16string authors, std::u16string year,
-                                std::u16string title) {
-    return MakeTitle(u"article", std::move(uuid),
-                     {{u"Authors", std::move(authors)},
-                      {u"Year", std::move(year)},
-                      {u"Title", std::move(title)},
-                      {u"Journal", u"Journal of Tests"},
-                      {u"Journal Abbreviation", u"J Tests"},
-                      {u"Volume", u"4"},
-                      {u"Pages", u"1-9"}});
-}
+using test::Article;
 
 class CitationCommands : public ::testing::Test {
 protected:
