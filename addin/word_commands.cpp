@@ -9,6 +9,8 @@
 #include "addin/host_link.h"
 #include "addin/word_document.h"
 #include "platform/messages.h"
+#include "platform/notify.h"
+#include "platform/text_convert.h"
 #include "platform/ui.h"
 #include "store/CTitle.h"
 #include "store/TitleMan.h"
@@ -138,6 +140,16 @@ std::optional<std::u16string> FetchCurrentRecord(AddinHost& host, std::u16string
     return host.RecordText(handle);
 }
 
+void RouteReportsToHost(AddinHost* host) {
+    if (!host) {
+        SetBalloonSink({});
+        SetLogSink({});
+        return;
+    }
+    SetBalloonSink([host](std::u16string_view text) { return host->ShowBalloon(text); });
+    SetLogSink([host](std::u16string_view text) { host->LogMessage(text); });
+}
+
 bool HasOpenDocument(AddinContext& context) {
     if (context.word.Selection()) {
         return true;
@@ -211,8 +223,8 @@ bool CiteSelected(AddinContext& context, bool quote) {
                 records.push_back(std::move(*record));
             }
         }
-    } catch (const std::bad_alloc&) {
-        host.ShowBalloon(Message(kMsgMemoryFault));
+    } catch (const std::bad_alloc& failure) {
+        host.ShowBalloon(Message(kMsgMemoryFault) + u"\n" + FromUtf8(failure.what()));
         return false;
     }
     if (records.empty()) {

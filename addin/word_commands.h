@@ -34,6 +34,11 @@ struct AddinContext {
 // (its handle by FindUuid, then RecordText); nullopt when no program knows it.
 std::optional<std::u16string> FetchCurrentRecord(AddinHost& host, std::u16string_view uuid);
 
+// In the process that runs the commands, the balloons and log texts of the layers below (the
+// formatter's warnings) go to the running program: ShowStatusBalloon to `host`'s balloon, and
+// ReportToLog to its log (LogHostMessage). Null gives the defaults back.
+void RouteReportsToHost(AddinHost* host);
+
 // Before Cite, Quote, Update and Edit: false (with the status bar set to "No documents open.")
 // when the application has no selection.
 bool HasOpenDocument(AddinContext& context);

@@ -737,4 +737,25 @@ TEST_F(CitationCommands, FetchCurrentRecordAsksForTheHandleThenTheText) {
     EXPECT_EQ(FetchCurrentRecord(m_host, u"{Z9}"), std::nullopt);
 }
 
+TEST_F(CitationCommands, TheFormattersWarningsGoToTheRunningProgram) {
+    ASSERT_TRUE(m_styles.ChooseStyle(u"Vancouver"));
+    const int32_t bare = m_host.Add(MakeTitle(u"article", u"{E5}",
+                                              {{u"Authors", u"Green, T."},
+                                               {u"Year", u"2020"},
+                                               {u"Title", u"Epsilon"},
+                                               {u"Journal", u"Journal of Tests"}}));
+    m_document.AppendText(u"x");
+    Place(1);
+    RouteReportsToHost(&m_host);
+    const bool cited = Cite({bare});
+    RouteReportsToHost(nullptr);
+    ASSERT_TRUE(cited);
+    const std::u16string warning =
+        u"Green, T., 2020, Epsilon\nVancouver style requires journal abbreviation to be used in "
+        u"citations. This title does not have the journal abbreviation specified. Currently "
+        u"using full journal name instead.";
+    EXPECT_EQ(m_host.balloons, std::vector<std::u16string>{warning});
+    EXPECT_EQ(m_host.logged, std::vector<std::u16string>{warning});
+}
+
 } // namespace
