@@ -20,37 +20,6 @@
 
 namespace vellox::cli {
 
-const char kDocCiteHelp[] =
-    "usage: bibliant doc cite|quote FILE (--at POS | --after TEXT) [--yes] UUID...\n"
-    "\n"
-    "Cites (quote: cites in the narrative form) the titles UUID of the library (--library, else\n"
-    "the library opened last) at the insertion point POS of the .docx FILE, or just after the\n"
-    "first occurrence of TEXT, as the Cite and Quote buttons do: into the citation field at that\n"
-    "place when there is one of the same kind, else into a new field; then the document is\n"
-    "formatted again in the chosen style (bibliant doc style) and saved. Positions count as the\n"
-    "word processor counts them (see bibliant doc fields). The confirmation is answered by --yes\n"
-    "or on the terminal.\n"
-    "Exit status: 0 when the titles were cited, 1 otherwise, 2 on misuse.\n";
-const char kDocEditHelp[] =
-    "usage: bibliant doc edit FILE (--at POS | --after TEXT) [--remove UUID...]\n"
-    "\n"
-    "Removes titles from the citation field at POS (or just after TEXT), as the Edit button\n"
-    "does: for each title of the field the question \"Remove ...?\" is answered Yes for the\n"
-    "titles given with --remove and No for the others, or without --remove on the terminal\n"
-    "(--yes answers Yes). The document is then formatted again and saved.\n"
-    "Exit status: 0 when titles were removed, 1 otherwise, 2 on misuse.\n";
-const char kDocUpdateHelp[] =
-    "usage: bibliant doc update FILE [--no-refresh]\n"
-    "\n"
-    "Formats every citation of the .docx FILE again and rebuilds its reference list, as the\n"
-    "Update button does, and saves it. Titles are first refreshed from the library of --library\n"
-    "(when given), unless --no-refresh.\n";
-const char kDocStyleHelp[] =
-    "usage: bibliant doc style FILE NAME\n"
-    "\n"
-    "Chooses the citation style NAME (see bibliant styles) as the style box does, keeps it as\n"
-    "the default style, and formats the .docx FILE in it.\n";
-
 namespace {
 
 // The command line's Ui for the citation commands: rich-text questions are asked as plain
@@ -227,8 +196,14 @@ int CiteOrQuote(Context& context, Arguments& arguments, bool quote) {
     if (RejectLeftovers(context, arguments, code)) {
         return code;
     }
-    if (!file || uuids.empty()) {
-        return Fail(context, "give the document and the Uuids of the titles to cite", kExitUsage);
+    if (!file) {
+        return Fail(context, "missing FILE (see bibliant doc --help)", kExitUsage);
+    }
+    if (uuids.empty()) {
+        return Fail(context,
+                    "give the Uuids of the titles to cite (the running program's selection is not "
+                    "asked for yet)",
+                    kExitUsage);
     }
     std::unique_ptr<DocxApplication> word = OpenDocument(context, *file, code);
     if (!word || !Place(context, *word, at, after, code)) {

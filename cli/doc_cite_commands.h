@@ -59,10 +59,4 @@ int RunDocUpdate(Context& context, Arguments& arguments);
 // bibliant doc style FILE NAME
 int RunDocStyle(Context& context, Arguments& arguments);
 
-// The help texts of the rows.
-extern const char kDocCiteHelp[];
-extern const char kDocEditHelp[];
-extern const char kDocUpdateHelp[];
-extern const char kDocStyleHelp[];
-
 } // namespace vellox::cli
