@@ -23,20 +23,21 @@ namespace vellox::cli {
 class LibraryHost final : public AddinHost {
 public:
     LibraryHost(TitleMan& titles, Ui& ui) : m_titles(&titles), m_ui(ui) {}
-    // No library: a program that knows no title and cannot be started.
+    // No library: a program that has no selection and knows no title.
     explicit LibraryHost(Ui& ui) : m_ui(ui) {}
 
     void Select(std::vector<int32_t> handles) { m_selected = std::move(handles); }
     // The Uuid of the title shown last (the title the next question of Edit is about).
     const std::u16string& LastShown() const { return m_lastShown; }
 
-    bool FindMainWindow() override { return m_titles != nullptr; }
+    // This process answers, with or without a library.
+    bool FindMainWindow() override { return true; }
     bool SelectedTitles(std::vector<int32_t>& block) override;
     std::optional<std::u16string> FormatReference(int32_t handle, int32_t number) override;
     std::optional<std::u16string> ShortDescription(int32_t handle) override;
     std::optional<std::u16string> RecordText(int32_t handle) override;
     int32_t FindUuid(std::u16string_view uuid) override;
-    bool BringToFront() override { return m_titles != nullptr; }
+    bool BringToFront() override { return true; }
     bool ShowTitle(std::u16string_view uuid) override;
     bool LogMessage(std::u16string_view text) override;
     bool ShowBalloon(std::u16string_view text) override;
