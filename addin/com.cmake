@@ -6,7 +6,7 @@ target_sources(vellox_addin PRIVATE
   addin_toolbar.cpp
   button_pictures.cpp
   com_addin.cpp
-  # The toolbar's commands run by the citation engine (WordAddinServices). Nothing links it in
-  # until a process that loads the add-in hands these services to SetAddinServices.
+  # The toolbar's commands run by the citation engine (WordAddinServices), which the
+  # application object hands to SetAddinServices when it starts.
   word_command_runner.cpp)
 target_link_libraries(vellox_addin PUBLIC ${CMAKE_DL_LIBS}) # dladdr

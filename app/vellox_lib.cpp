@@ -2,6 +2,8 @@
 // The application object.
 #include "app/vellox_lib.h"
 
+#include "addin/com_addin.h"
+#include "addin/word_command_runner.h"
 #include "platform/main_thread.h"
 #include "platform/messages.h"
 #include "platform/notify.h"
@@ -46,6 +48,9 @@ void Cvellox_libApp::Start() {
     if (!LoadColdKeywords(coldError, m_programFolder)) {
         m_ui.ShowMessage(coldError, MessageKind::Error);
     }
+    // An add-in object made in this process (by a word processor that loads the library) fills
+    // its style box from these styles and runs its buttons with the citation commands.
+    SetAddinServices(WordAddinServices(*m_styles, m_ui));
     m_started = true;
 }
 
@@ -55,6 +60,7 @@ void Cvellox_libApp::End() {
     }
     // The lookup refers to this object's journal list: take it away before the list goes.
     SetJournalLookup({});
+    SetAddinServices({});
     m_journalLoader.reset();
     m_styles->End();
     SetBalloonSink({});

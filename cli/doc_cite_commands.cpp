@@ -3,6 +3,7 @@
 #include "cli/doc_cite_commands.h"
 
 #include "addin/docx_document.h"
+#include "addin/host_link.h"
 #include "addin/word_commands.h"
 #include "cli/library_session.h"
 #include "platform/text_convert.h"
@@ -199,18 +200,28 @@ int CiteOrQuote(Context& context, Arguments& arguments, bool quote) {
     if (!file) {
         return Fail(context, "missing FILE (see bibliant doc --help)", kExitUsage);
     }
-    if (uuids.empty()) {
-        return Fail(context,
-                    "give the Uuids of the titles to cite (the running program's selection is not "
-                    "asked for yet)",
-                    kExitUsage);
-    }
     std::unique_ptr<DocxApplication> word = OpenDocument(context, *file, code);
     if (!word || !Place(context, *word, at, after, code)) {
         return code;
     }
     Session session(context);
     StyleContext& styles = LoadStyles(session);
+    if (uuids.empty()) {
+        // The titles selected in the running program (the window, or bibliant serve), asked
+        // over the session socket as the toolbar's Cite button asks.
+        DocUi ui(context.assumeYes, context.verbose);
+        HostLink link;
+        if (!link.FindMainWindow()) {
+            return Fail(context, "no running program to take the selected titles from: give the "
+                                 "Uuids of the titles, or start bibliant serve or the window");
+        }
+        AddinContext commands{*word, link, ui, styles};
+        const ReportRoute route(link);
+        if (!CiteSelected(commands, quote)) {
+            return kExitFailure;
+        }
+        return SaveDocument(context, *word, *file, code) ? kExitOk : code;
+    }
     if (!session.OpenLibrary(code)) {
         return code;
     }
@@ -301,7 +312,19 @@ int RunDocUpdate(Context& context, Arguments& arguments) {
     Session session(context);
     StyleContext& styles = LoadStyles(session);
     DocUi ui(context.assumeYes, context.verbose);
-    // The library is the program asked for current records; only with --library.
+    // The current records come from the library given with --library, else from the running
+    // program (the window, or bibliant serve) when one answers.
+    if (!noRefresh && context.library.empty()) {
+        HostLink link;
+        if (link.FindMainWindow()) {
+            AddinContext commands{*word, link, ui, styles};
+            const ReportRoute route(link);
+            if (!UpdateDocument(commands, *word->Document(), true)) {
+                return kExitFailure;
+            }
+            return SaveDocument(context, *word, *file, code) ? kExitOk : code;
+        }
+    }
     const bool refresh = !noRefresh && !context.library.empty();
     if (refresh && !session.OpenLibrary(code)) {
         return code;

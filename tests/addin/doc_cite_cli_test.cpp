@@ -29,6 +29,10 @@ protected:
         }
         fs::remove_all(UserDataFolder());
         fs::create_directories(UserDataFolder());
+        // A session of its own: no running program answers unless a test starts one.
+        fs::create_directory(dir.path() / "run");
+        fs::permissions(dir.path() / "run", fs::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", (dir.path() / "run").c_str(), 1);
         library = (dir.path() / "Cli.library").string();
         ASSERT_EQ(Bibliant({"library", "create", library}).code, 0);
         smith = Add({"--kind", "article", "--field", "Title=Deep sea fishes", "--field",
@@ -43,6 +47,7 @@ protected:
         ASSERT_TRUE(document->Save(file, error)) << Utf8(error);
     }
     void TearDown() override {
+        unsetenv("XDG_RUNTIME_DIR");
         for (const char* name : kShippedFiles) {
             fs::remove(ProgramFolder() / name);
         }
@@ -172,7 +177,8 @@ TEST_F(DocCiteCli, Refusals) {
         {{"cite", file, smith}, 2, "--at POS or --after TEXT"},
         {{"cite", file, "--at", "1", "--after", "x", smith}, 2, "--at POS or --after TEXT"},
         {{"cite", file, "--at", "one", smith}, 2, "--at needs a position"},
-        {{"cite", file, "--at", "1"}, 2, "Uuids"},
+        // Without Uuids the running program's selection is asked for; none runs here.
+        {{"cite", file, "--at", "1"}, 1, "no running program to take the selected titles from"},
         {{"cite", file, "--after", "no such text", smith}, 1, "is not in the document"},
         {{"cite", file, "--at", "1", "{00000000-0000-0000-0000-000000000000}"},
          1,

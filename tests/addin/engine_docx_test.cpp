@@ -261,3 +261,18 @@ TEST_F(EngineOnDocx, CitationsSurviveLibreOffice) {
 }
 
 } // namespace
+
+// A citation at the very end of a document's only paragraph: the reference list that follows
+// it holds the formatted entries.
+TEST_F(EngineOnDocx, TheListAfterACitationAtTheEndOfTheOnlyParagraph) {
+    Use(DocxDocument::CreateEmpty());
+    ASSERT_TRUE(Document().Range(0, 0)->SetText(u"Known facts."));
+    PlaceAfter(u"Known facts.");
+    ASSERT_TRUE(Cite({m_smith}, false));
+
+    ASSERT_EQ(ListCount(), 1);
+    WordField* list = Document().Fields().Item(2);
+    EXPECT_NE(list->Result().find(u"Smith, J. (2001). Alpha"), std::u16string::npos)
+        << Utf8(list->Result()) << "\n"
+        << Document().DocumentXml();
+}

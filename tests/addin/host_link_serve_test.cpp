@@ -2,10 +2,16 @@
 // `bibliant serve` on a real library, asked through the host link over the session socket:
 // the selection, record texts, short descriptions, Uuid lookups, showing a title, the log and
 // balloons; one server per session; the stop signal; a peer of another user refused.
+#include "addin/citation_field.h"
+#include "addin/docx_document.h"
 #include "addin/host_link.h"
+#include "addin/word_document.h"
 #include "cli_runner.h"
 #include "platform/session_socket.h"
+#include "platform/system.h"
 #include "platform/text_convert.h"
+#include "store/CTitle.h"
+#include "store/TitleMan.h"
 #include "support/test_support.h"
 
 #include <chrono>
@@ -255,6 +261,82 @@ TEST_F(ServeTest, RefusesAPeerOfAnotherUser) {
     ASSERT_TRUE(link.SelectedTitles(block));
     EXPECT_EQ(block.size(), 3u);
     EXPECT_EQ(Stop(server), 0);
+}
+
+// bibliant doc without Uuids cites the titles selected in the running program, and its update
+// takes the current records from it.
+TEST_F(ServeTest, DocCommandsAskTheRunningProgram) {
+    // The shipped styles, for the citations and the reference list.
+    for (const char* name : {"Vxstyle.list.e", "Vxdef.style"}) {
+        fs::copy_file(fs::path(VELLOX_BUILD_PROGRAM_DIR) / name, ProgramFolder() / name,
+                      fs::copy_options::overwrite_existing);
+    }
+    const fs::path paper = dir.path() / "Paper.docx";
+    const fs::path older = dir.path() / "Older.docx";
+    const pid_t server = StartServe({"--select", beta, alpha});
+    ASSERT_TRUE(WaitServing()) << Output("serve.err");
+    HostLink link(Folder());
+    const std::optional<std::u16string> alphaRecord =
+        link.RecordText(link.FindUuid(FromUtf8(alpha)));
+    ASSERT_TRUE(alphaRecord);
+    {
+        std::u16string error;
+        auto document = DocxDocument::CreateEmpty();
+        document->Range(0, 0)->SetText(u"Known facts.");
+        ASSERT_TRUE(document->Save(paper, error)) << Utf8(error);
+        // A document whose citation still holds an older version of Alpha's record.
+        std::u16string record = *alphaRecord;
+        const std::u16string title = u"Alpha of the serve test";
+        record.replace(record.find(title), title.size(), u"An older title");
+        auto range = document->Range(12, 12);
+        WordField* field =
+            document->Fields().Add(*range, kWordFieldEmpty, u"QUOTE \"{ADDIN BLNT Field}\"", true);
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(field->SetCode(kCitationCode));
+        ASSERT_TRUE(field->SetData(std::u16string(kPayloadStart) + PayloadBlock(record)));
+        ASSERT_TRUE(document->Save(older, error)) << Utf8(error);
+    }
+
+    setenv("XDG_RUNTIME_DIR", Runtime().c_str(), 1);
+    const Outcome cite = Bibliant({"--yes", "doc", "cite", paper.string(), "--at", "12"});
+    const Outcome update = Bibliant({"doc", "update", older.string()});
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(cite.code, 0) << cite.err;
+    EXPECT_EQ(update.code, 0) << update.err;
+    EXPECT_EQ(Stop(server), 0);
+
+    // The selection, in its order, is cited and formatted.
+    std::u16string error;
+    auto cited = DocxDocument::Open(paper, error);
+    ASSERT_TRUE(cited) << Utf8(error);
+    std::vector<std::u16string> uuids;
+    std::u16string result;
+    for (int i = 1; i <= cited->Fields().Count(); ++i) {
+        WordField* field = cited->Fields().Item(i);
+        if (!IsCitationField(*field)) {
+            continue;
+        }
+        TitleMan titles;
+        std::vector<int> indexes;
+        ASSERT_TRUE(ReadPayload(field->Data(), titles, indexes, false).ok);
+        for (const int index : indexes) {
+            uuids.push_back(titles.GetAt(index)->Uuid());
+        }
+        result = field->Result();
+    }
+    EXPECT_EQ(uuids, (std::vector<std::u16string>{FromUtf8(beta), FromUtf8(alpha)}));
+    EXPECT_NE(result.find(u"Jones"), std::u16string::npos) << Utf8(result);
+    EXPECT_NE(result.find(u"Smith"), std::u16string::npos) << Utf8(result);
+
+    // The refreshed payload holds the library's record, and the reference list shows it.
+    auto refreshed = DocxDocument::Open(older, error);
+    ASSERT_TRUE(refreshed) << Utf8(error);
+    ASSERT_GE(refreshed->Fields().Count(), 2);
+    const std::u16string data = refreshed->Fields().Item(1)->Data();
+    EXPECT_NE(data.find(u"Alpha of the serve test"), std::u16string::npos) << Utf8(data);
+    EXPECT_EQ(data.find(u"An older title"), std::u16string::npos) << Utf8(data);
+    EXPECT_NE(refreshed->Text().find(u"Alpha of the serve test"), std::u16string::npos)
+        << Utf8(refreshed->Text());
 }
 
 } // namespace
