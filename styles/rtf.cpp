@@ -7,12 +7,13 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 namespace vellox {
 namespace {
 
 // Where the text of a group goes.
-enum class Destination { Text, ColourTable };
+enum class Destination { Text, ColourTable, FontTable };
 
 // What a group saves on "{" and restores on "}".
 struct GroupState {
@@ -33,17 +34,17 @@ struct ControlToken {
 
 // Groups whose content is never text: skipped when their first control word is one of these.
 constexpr std::u16string_view kSkippedDestinations[] = {
-    u"fonttbl",      u"stylesheet", u"info",      u"pict",
-    u"object",       u"header",     u"headerl",   u"headerr",
-    u"headerf",      u"footer",     u"footerl",   u"footerr",
-    u"footerf",      u"footnote",   u"listtable", u"listoverridetable",
-    u"revtbl",       u"filetbl",    u"rsidtbl",   u"themedata",
-    u"latentstyles", u"datastore",
+    u"stylesheet", u"info",    u"pict",     u"object",    u"header",
+    u"headerl",    u"headerr", u"headerf",  u"footer",    u"footerl",
+    u"footerr",    u"footerf", u"footnote", u"listtable", u"listoverridetable",
+    u"revtbl",     u"filetbl", u"rsidtbl",  u"themedata", u"latentstyles",
+    u"datastore",
 };
 
 constexpr long long kParameterCap = 1'000'000'000LL;
 constexpr int kMaxFontSize = 3276; // 1638 pt, the largest size word processors accept
 constexpr int kMaxUnicodeSkip = 16;
+constexpr size_t kMaxFontName = 256;
 
 // windows-1252 byte -> UTF-16; the five bytes the code page leaves undefined keep their value.
 const std::array<char16_t, 256>& Cp1252Table() {
@@ -289,6 +290,13 @@ private:
                 SkipGroup();
                 return;
             }
+            if (w == u"fonttbl") {
+                m_state.destination = Destination::FontTable;
+                m_fonts.clear();
+                m_fontNumber = -1;
+                m_fontName.clear();
+                return;
+            }
             if (w == u"colortbl") {
                 m_state.destination = Destination::ColourTable;
                 m_colours.clear();
@@ -299,6 +307,13 @@ private:
         }
         if (m_state.destination == Destination::ColourTable) {
             ColourTableWord(w, p);
+            return;
+        }
+        if (m_state.destination == Destination::FontTable) {
+            if (w == u"f") {
+                m_fontNumber = p;
+                m_fontName.clear();
+            }
             return;
         }
 
@@ -329,6 +344,9 @@ private:
             f.fontSize = token.hasParameter ? ClampInt(p, 0, kMaxFontSize) : 24;
         } else if (w == u"cf") {
             f.colour = ColourAt(p);
+        } else if (w == u"f") {
+            const auto font = m_fonts.find(p);
+            f.fontName = font == m_fonts.end() ? std::u16string() : font->second;
         } else if (w == u"plain") {
             f = RtfFormat{};
         } else if (w == u"pard") {
@@ -362,7 +380,7 @@ private:
         } else if (w == u"bullet") {
             Character(u'\u2022');
         }
-        // Everything else (\rtf1, \ansi, \ansicpg, \f, \deff, unknown words) is ignored.
+        // Everything else (\rtf1, \ansi, \ansicpg, \deff, unknown words) is ignored.
     }
 
     void ColourTableWord(std::u16string_view w, long long p) {
@@ -393,7 +411,26 @@ private:
         m_paragraph.alignment = alignment;
     }
 
+    void FontTableCharacter(char16_t c) {
+        if (c != u';') {
+            if (c >= u' ' && m_fontName.size() < kMaxFontName) {
+                m_fontName.push_back(c);
+            }
+            return;
+        }
+        const size_t first = m_fontName.find_first_not_of(u' ');
+        const size_t last = m_fontName.find_last_not_of(u' ');
+        if (m_fontNumber >= 0 && first != std::u16string::npos) {
+            m_fonts[m_fontNumber] = m_fontName.substr(first, last - first + 1);
+        }
+        m_fontName.clear();
+    }
+
     void Character(char16_t c) {
+        if (m_state.destination == Destination::FontTable) {
+            FontTableCharacter(c);
+            return;
+        }
         if (m_state.destination == Destination::ColourTable) {
             if (c == u';') {
                 m_colours.push_back(m_entrySet ? std::optional<RtfColour>(m_entry) : std::nullopt);
@@ -427,6 +464,9 @@ private:
     bool m_groupStart = false; // no text or control word yet since the last "{"
     int m_pendingSkip = 0;     // stand-in characters still to drop after a \uN
     std::vector<std::optional<RtfColour>> m_colours;
+    std::map<long long, std::u16string> m_fonts; // the font table: number -> name
+    long long m_fontNumber = -1;                 // the entry being read
+    std::u16string m_fontName;
     RtfColour m_entry;
     bool m_entrySet = false;
     RtfParagraph m_paragraph;

@@ -30,6 +30,9 @@ struct RtfFormat {
     bool superscript = false;
     int fontSize = 0;                // half-points (\fs21 is 10.5 pt); 0 = the surrounding size
     std::optional<RtfColour> colour; // none = the surrounding (automatic) colour
+    // The font named by \fN in the font table; empty = the surrounding font (also for a
+    // number the table does not hold).
+    std::u16string fontName;
     bool operator==(const RtfFormat&) const = default;
 };
 
@@ -63,8 +66,9 @@ struct RtfDocument {
 inline constexpr int kRtfMaxGroupDepth = 100;
 
 // Parses rich text: a whole document ("{\rtf1\ansi\ansicpg1252 ...}") or a fragment such as
-// "\super ". Never fails: unknown control words are ignored, "{\*\...}" groups and the font,
-// style and information tables are skipped, unmatched braces are tolerated. Runs in time
+// "\super ". Never fails: unknown control words are ignored, "{\*\...}" groups and the style
+// and information tables are skipped, unmatched braces are tolerated. The font table is read
+// for the names that \fN selects. Runs in time
 // linear in the input and without recursion.
 //
 // Alignment (\ql \qc \qr \qj, \pard for left) is kept and restored by groups like character

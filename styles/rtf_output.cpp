@@ -140,11 +140,34 @@ private:
     std::unordered_map<uint32_t, size_t> m_index;
 };
 
+// The font names the runs use, numbered from 1 in order of first use.
+class FontTable {
+public:
+    explicit FontTable(const RtfDocument& document) {
+        for (const RtfParagraph& paragraph : document.paragraphs) {
+            for (const RtfRun& run : paragraph.runs) {
+                if (!run.lineBreak && !run.format.fontName.empty() &&
+                    m_index.emplace(run.format.fontName, m_names.size() + 1).second) {
+                    m_names.push_back(run.format.fontName);
+                }
+            }
+        }
+    }
+    const std::vector<std::u16string>& Names() const { return m_names; }
+    size_t EntryOf(const std::u16string& name) const { return m_index.at(name); }
+
+private:
+    std::vector<std::u16string> m_names;
+    std::unordered_map<std::u16string, size_t> m_index;
+};
+
 // Writes the control words that take the writer from formatting `from` to `to`. Going back
-// to the surrounding font size has no word of its own, so \plain resets everything first.
+// to the surrounding font or font size has no word of its own, so \plain resets everything
+// first.
 void AppendFormatChange(std::u16string& out, RtfFormat from, const RtfFormat& to,
-                        const ColourTable& colours) {
-    if (to.fontSize <= 0 && from.fontSize > 0) {
+                        const ColourTable& colours, const FontTable& fonts) {
+    if ((to.fontSize <= 0 && from.fontSize > 0) ||
+        (to.fontName.empty() && !from.fontName.empty())) {
         out += u"\\plain ";
         from = RtfFormat{};
     }
@@ -168,6 +191,11 @@ void AppendFormatChange(std::u16string& out, RtfFormat from, const RtfFormat& to
     if (from.colour != to.colour) {
         out += u"\\cf";
         AppendNumber(out, static_cast<long long>(colours.EntryOf(to.colour)));
+        out += u' ';
+    }
+    if (from.fontName != to.fontName) {
+        out += u"\\f";
+        AppendNumber(out, static_cast<long long>(fonts.EntryOf(to.fontName)));
         out += u' ';
     }
 }
@@ -343,6 +371,18 @@ std::u16string RunsToRtf(const RtfDocument& document) {
         }
         out += u'}';
     }
+    const FontTable fonts(document);
+    if (!fonts.Names().empty()) {
+        out += u"{\\fonttbl";
+        for (size_t i = 0; i < fonts.Names().size(); ++i) {
+            out += u"{\\f";
+            AppendNumber(out, static_cast<long long>(i + 1));
+            out += u' ';
+            AppendRtfText(out, fonts.Names()[i]);
+            out += u";}";
+        }
+        out += u'}';
+    }
     RtfFormat current;
     RtfAlignment alignment = RtfAlignment::Left;
     for (const RtfParagraph& paragraph : document.paragraphs) {
@@ -355,7 +395,7 @@ std::u16string RunsToRtf(const RtfDocument& document) {
                 out += kRtfLine;
                 continue;
             }
-            AppendFormatChange(out, current, run.format, colours);
+            AppendFormatChange(out, current, run.format, colours, fonts);
             current = run.format;
             AppendRtfText(out, run.text);
         }

@@ -1,0 +1,152 @@
+// Bibliant - personal reference manager.
+// Inside DocxDocument: the XML of the main document part, the position index built from it,
+// the edit primitives, and the live ranges and field objects handed out.
+#pragma once
+
+#include "addin/docx_document.h"
+
+#include <memory>
+#include <optional>
+#include <pugixml.hpp>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vellox {
+
+namespace docx {
+
+// One position of the text.
+enum class AtomKind : uint8_t { Char, Tab, Break, Paragraph, Begin, Separate, End, Object, RowEnd };
+
+struct Atom {
+    AtomKind kind = AtomKind::Char;
+    // Char: the w:t or w:instrText element (for the code of a simple field, the w:fldSimple);
+    // Tab, Break, Object: the element; Paragraph: the w:p; RowEnd: the w:tr; field marks: the
+    // w:fldChar, or the w:fldSimple of a simple field.
+    pugi::xml_node node;
+    uint32_t offset = 0;    // Char: UTF-16 offset in the element's text
+    char16_t ch = 0;        // the character Text() shows
+    bool simple = false;    // belongs to the virtual marks or code of a w:fldSimple
+    bool codeAfter = false; // the boundary after this atom lies in a field code
+    int field = -1;         // field marks: the field's index
+};
+
+struct FieldSpan {
+    long begin = 0;
+    long separate = -1; // -1: no separator
+    long end = 0;
+    pugi::xml_node key; // the begin w:fldChar or the w:fldSimple
+    bool simple = false;
+};
+
+struct Index {
+    std::vector<Atom> atoms;
+    std::vector<FieldSpan> fields;
+    std::unordered_map<const void*, int> fieldByKey;
+};
+
+// Builds the index of a w:body.
+Index BuildIndex(pugi::xml_node body);
+
+// What an insertion puts in: runs of text, instruction text, tabs, breaks, paragraph marks
+// and field marks. `properties` is the w:rPr to copy onto the new runs (may be empty).
+struct Piece {
+    enum Kind { Text, Tab, Break, Paragraph, Begin, Separate, End } kind = Text;
+    std::u16string text;
+    std::string runProperties; // the w:rPr of the new run as XML (empty: none)
+    std::string fieldData;     // Begin: base64 w:fldData content
+};
+
+// The XML text of a node (empty for none).
+std::string NodeXml(pugi::xml_node node);
+// Puts the child `name` of a w:rPr in the place the schema orders it, and returns it.
+pugi::xml_node RunProperty(pugi::xml_node properties, const char* name);
+
+// Field data: w:fldData content <-> text, the hex copy in the code.
+std::string Base64Encode(std::string_view bytes);
+std::optional<std::string> Base64Decode(std::string_view text);
+// UTF-16LE bytes of the text, as Word stores Field.Data.
+std::string FieldDataBytes(std::u16string_view text);
+// Reads field data bytes: UTF-16LE (with or without a byte-order mark, or told by zero bytes
+// at odd offsets), UTF-8, otherwise code page 1252.
+std::u16string DecodeFieldData(std::string_view bytes);
+std::u16string HexCopy(std::u16string_view data);
+std::optional<std::u16string> ReadHexCopy(std::u16string_view hex);
+// Word's field-type number for a code text.
+int FieldTypeOfCode(std::u16string_view code);
+// The code without the copy of the data, and the copy's hex text (empty when none).
+std::u16string CodeWithoutCopy(std::u16string_view fullCode, std::u16string* hex = nullptr);
+
+bool IsName(pugi::xml_node node, const char* name);
+
+} // namespace docx
+
+class DocxRangeState;
+class DocxFieldObject;
+
+class DocxDocument::Impl {
+public:
+    Impl();
+    ~Impl();
+
+    pugi::xml_document xml;
+    pugi::xml_node body;
+    std::string packageBytes; // the opened package, empty for FromDocumentXml
+    std::string documentPart = "word/document.xml";
+    bool modified = false;
+
+    // The index; rebuilt on demand after an edit.
+    const docx::Index& Idx();
+    void Invalidate() { m_dirty = true; }
+    long Length() { return static_cast<long>(Idx().atoms.size()); }
+    std::u16string TextOf(long start, long end);
+
+    // Live ranges.
+    std::shared_ptr<DocxRangeState> NewRangeState(long start, long end);
+    // Moves every live range as for [start, end) replaced by `count` positions.
+    void AdjustRanges(long start, long end, long count);
+
+    // Edits (positions as Word counts them). Each keeps the live ranges in step and returns
+    // the number of positions inserted.
+    long Replace(long start, long end, const std::vector<docx::Piece>& pieces,
+                 pugi::xml_node* firstBegin = nullptr);
+    // The w:rPr (as XML) of the first character of [start, end), or of the character before
+    // a collapsed place.
+    std::string RunPropertiesAt(long start, long end);
+    bool SetFont(long start, long end, const WordFont& font);
+    WordFont FontOf(long start, long end);
+    std::string ParagraphPropertiesAt(long position);
+    bool SetParagraphProperties(long start, long end, const std::string& properties);
+    // Turns a w:fldSimple into begin/separate/end runs; the field object follows.
+    void ConvertSimpleField(pugi::xml_node simple);
+
+    // Field objects.
+    DocxFieldObject* FieldObject(pugi::xml_node key);
+    void Rekey(pugi::xml_node from, pugi::xml_node to);
+    void Retire(DocxFieldObject* field);
+
+    std::unique_ptr<WordFields> fields;
+    DocxDocument* owner = nullptr;
+
+private:
+    void DeleteSpan(long start, long end, long& removed);
+    void SplitAt(long position);
+    bool InsertionPoint(long position, pugi::xml_node& parent, pugi::xml_node& before);
+    void InsertPieces(long position, const std::vector<docx::Piece>& pieces, bool codeZone,
+                      pugi::xml_node* firstBegin);
+
+    docx::Index m_index;
+    bool m_dirty = true;
+    std::vector<std::weak_ptr<DocxRangeState>> m_ranges;
+    std::unordered_map<const void*, std::unique_ptr<DocxFieldObject>> m_fieldObjects;
+    std::vector<std::unique_ptr<DocxFieldObject>> m_retired;
+};
+
+class DocxRangeState {
+public:
+    long start = 0;
+    long end = 0;
+};
+
+} // namespace vellox
