@@ -432,14 +432,15 @@ bool ReadForeignCitation(std::u16string_view code, std::vector<ForeignItem>& ite
     items.clear();
     error.clear();
     // The object runs from the first "{" to the last "}": Zotero has written words after it
-    // in some versions.
+    // in some versions. A code cut short runs to its end, and does not parse.
     const size_t open = code.find(u'{');
-    const size_t close = code.rfind(u'}');
-    if (open == std::u16string_view::npos || close == std::u16string_view::npos || close < open) {
+    if (open == std::u16string_view::npos) {
         error = FormatMessage(text::kAdoptNotJson, {u"there is no JSON object in the field code."});
         return false;
     }
-    const std::string json = ToUtf8(code.substr(open, close - open + 1));
+    size_t close = code.rfind(u'}');
+    close = close == std::u16string_view::npos || close < open ? code.size() : close + 1;
+    const std::string json = ToUtf8(code.substr(open, close - open));
     const Json root = Json::parse(json, nullptr, false);
     if (root.is_discarded() || !root.is_object()) {
         error = FormatMessage(text::kAdoptNotJson, {u"the text is not JSON."});
