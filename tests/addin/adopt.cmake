@@ -1,2 +1,6 @@
 # Citations of other reference managers: the CSL mapping, the library lookup and the documents.
 vellox_test(addin_adopt_tests adopt_csl_test.cpp adopt_match_test.cpp adopt_document_test.cpp)
+# The command itself, called in the test process on real files.
+vellox_test(addin_adopt_cli_tests adopt_cli_test.cpp)
+target_link_libraries(addin_adopt_cli_tests PRIVATE vellox_cli)
+add_dependencies(addin_adopt_cli_tests vellox_data)
