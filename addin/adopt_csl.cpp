@@ -367,8 +367,8 @@ std::unique_ptr<CTitle> ItemToTitle(const Json& item) {
     return title;
 }
 
-// The item's name for messages and its key: the first URI, else the id.
-std::u16string ItemKey(const Json& citationItem) {
+// The first URI of a cited item: the address of the item in the library it came from.
+std::u16string ItemUri(const Json& citationItem) {
     const auto uris = citationItem.find("uris");
     if (uris != citationItem.end() && uris->is_array()) {
         for (const Json& uri : *uris) {
@@ -377,6 +377,10 @@ std::u16string ItemKey(const Json& citationItem) {
             }
         }
     }
+    return {};
+}
+
+std::u16string ItemId(const Json& citationItem) {
     std::u16string id = StringOf(citationItem, "id");
     if (id.empty()) {
         const auto data = citationItem.find("itemData");
@@ -387,8 +391,13 @@ std::u16string ItemKey(const Json& citationItem) {
     return id;
 }
 
-std::u16string ItemName(const std::u16string& key, size_t position) {
-    return key.empty() ? FromNumber(static_cast<long long>(position + 1)) : key;
+// The item's name in messages: its URI, else its id, else its place in the citation.
+std::u16string ItemName(const Json& citationItem, size_t position) {
+    std::u16string name = ItemUri(citationItem);
+    if (name.empty()) {
+        name = ItemId(citationItem);
+    }
+    return name.empty() ? FromNumber(static_cast<long long>(position + 1)) : name;
 }
 
 } // namespace
@@ -451,6 +460,7 @@ bool ReadForeignCitation(std::u16string_view code, std::vector<ForeignItem>& ite
         error = text::kAdoptNoItems;
         return false;
     }
+    const bool zotero = StartsWithNoCase(CollapseSpaces(Trim(code)), u"ADDIN ZOTERO_ITEM");
     for (size_t i = 0; i < cited->size(); ++i) {
         const Json& citationItem = (*cited)[i];
         if (!citationItem.is_object()) {
@@ -459,16 +469,21 @@ bool ReadForeignCitation(std::u16string_view code, std::vector<ForeignItem>& ite
             return false;
         }
         ForeignItem item;
-        item.key = ItemKey(citationItem);
+        // Zotero's ids are its library's item numbers; Mendeley numbers the items of each
+        // citation afresh ("ITEM-1"), so only its URIs say which item it is.
+        item.key = ItemUri(citationItem);
+        if (item.key.empty() && zotero) {
+            item.key = ItemId(citationItem);
+        }
         const auto data = citationItem.find("itemData");
         if (data == citationItem.end() || !data->is_object()) {
-            error = FormatMessage(text::kAdoptNoItemData, {ItemName(item.key, i)});
+            error = FormatMessage(text::kAdoptNoItemData, {ItemName(citationItem, i)});
             items.clear();
             return false;
         }
         item.title = ItemToTitle(*data);
         if (!item.title) {
-            error = FormatMessage(text::kAdoptEmptyItem, {ItemName(item.key, i)});
+            error = FormatMessage(text::kAdoptEmptyItem, {ItemName(citationItem, i)});
             items.clear();
             return false;
         }

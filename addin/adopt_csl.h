@@ -35,8 +35,9 @@ ForeignFieldKind ClassifyForeignField(std::u16string_view code);
 
 // One item of a foreign citation.
 struct ForeignItem {
-    // Who the item is within the document: its first URI, else its id; empty when it has
-    // neither. Citations of one document name the same item the same way.
+    // Who the item is within the document: its first URI, else (in Zotero's citations, whose
+    // ids are its library's item numbers) its id; empty when it has neither. Citations of one
+    // document name the same item the same way.
     std::u16string key;
     std::unique_ptr<CTitle> title; // without Uuid
 };

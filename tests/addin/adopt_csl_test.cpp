@@ -208,8 +208,20 @@ TEST(ForeignCitation, ReadsEveryItemWithItsKey) {
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].key, u"http://www.mendeley.com/documents/?uuid=abc");
     EXPECT_EQ(items[0].title->GetTypeName(), u"Journal Article");
-    EXPECT_EQ(items[1].key, u"7");
+    EXPECT_EQ(items[1].key, u""); // Mendeley numbers the items of each citation afresh
     EXPECT_EQ(items[1].title->GetField(u"Title"), u"Two");
+}
+
+TEST(ForeignCitation, ZoteroItemsWithoutUrisAreKnownByTheirId) {
+    std::vector<ForeignItem> items;
+    std::u16string error;
+    ASSERT_TRUE(ReadForeignCitation(
+        u"ADDIN ZOTERO_ITEM CSL_CITATION {\"citationItems\":[{\"id\":109,\"itemData\":{\"id\":109,"
+        u"\"title\":\"T\"}}]} RND1x2",
+        items, error))
+        << Utf8(error);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].key, u"109");
 }
 
 TEST(ForeignCitation, SaysWhyItCannotBeRead) {

@@ -186,6 +186,10 @@ constexpr char16_t kAnn[] =
 // The same work under another id, in another citation.
 constexpr char16_t kAnnAgain[] =
     uR"({"id":"ITEM-9","itemData":{"DOI":"10.1111/J.1365-2486.2009.01234.X","author":[{"family":"Ann","given":"Bea"}],"id":"ITEM-9","title":"Warming seas","type":"article-journal"}})";
+// Another work under the same id as kAnnAgain, neither with URIs: Mendeley numbers each
+// citation's items afresh.
+constexpr char16_t kRoss[] =
+    uR"({"id":"ITEM-9","itemData":{"author":[{"family":"Ross","given":"Tom"}],"id":"ITEM-9","title":"Cold lakes","type":"article-journal","issued":{"date-parts":[["2004"]]}}})";
 constexpr char16_t kOrg[] =
     uR"({"id":"ITEM-2","uris":["http://www.mendeley.com/documents/?uuid=b2"],"itemData":{"PMID":"424242","author":[{"literal":"World Health Organization"}],"id":"ITEM-2","issued":{"date-parts":[["2019"]]},"publisher":"WHO","publisher-place":"Geneva","title":"World health statistics","type":"report"}})";
 
@@ -210,7 +214,9 @@ TEST_F(AdoptDocumentTest, MendeleyCitationsAreAdoptedAndABrokenOneIsListed) {
         {u"Broken.", u"ADDIN CSL_CITATION {\"citationItems\":[{\"id\":\"ITEM-3\",\"itemData\":{",
          u"(Lost, 1999)"},
         {u"Page.", u"PAGE", u"1"},
-        {u"Third.", MendeleyCitation(kOrg, u"(WHO, 2019)"), u"(WHO, 2019)"},
+        {u"Third.",
+         MendeleyCitation(std::u16string(kRoss) + u"," + kOrg, u"(Ross, 2004; WHO, 2019)"),
+         u"(Ross, 2004; WHO, 2019)"},
         {u"List.", u"ADDIN Mendeley Bibliography CSL_BIBLIOGRAPHY ",
          u"Ann, B. (2001). Warming seas."},
     };
@@ -229,18 +235,19 @@ TEST_F(AdoptDocumentTest, MendeleyCitationsAreAdoptedAndABrokenOneIsListed) {
 
     const AdoptReport adopted = Adopt(*document);
     EXPECT_EQ(adopted.citationsAdopted, 3);
-    EXPECT_EQ(adopted.titlesAdded, 1);  // Ann's article, once for both citations
+    EXPECT_EQ(adopted.titlesAdded, 2);  // Ann's article, once for both citations; Ross's
     EXPECT_EQ(adopted.titlesReused, 1); // the report, by its PubMed id
     EXPECT_EQ(adopted.referenceLists, 1);
     ASSERT_EQ(adopted.untouched.size(), 1u);
     EXPECT_EQ(adopted.untouched[0].number, 3);
     EXPECT_EQ(Utf8(adopted.untouched[0].reason),
               "The citation's data could not be read: the text is not JSON.");
-    ASSERT_EQ(titles.Titles().GetCount(), 2);
+    ASSERT_EQ(titles.Titles().GetCount(), 3);
 
     const CTitle* ann = Titled(u"Warming seas");
+    const CTitle* ross = Titled(u"Cold lakes");
     const CTitle* who = titles.Titles().GetAt(titles.Titles().FindByUuid(known->Uuid()));
-    ASSERT_TRUE(ann && who);
+    ASSERT_TRUE(ann && ross && who);
     EXPECT_EQ(ann->GetField(u"Journal"), u"Global Change Biology");
     EXPECT_EQ(ann->GetField(u"Authors"), u"Ann, B.");
 
@@ -250,7 +257,7 @@ TEST_F(AdoptDocumentTest, MendeleyCitationsAreAdoptedAndABrokenOneIsListed) {
     ASSERT_EQ(after.size(), 6u);
     EXPECT_EQ(Utf8(after[0].data), Utf8(Payload({ann, who})));
     EXPECT_EQ(Utf8(after[1].data), Utf8(Payload({ann})));
-    EXPECT_EQ(Utf8(after[4].data), Utf8(Payload({who})));
+    EXPECT_EQ(Utf8(after[4].data), Utf8(Payload({ross, who})));
     for (int i : {0, 1, 4}) {
         EXPECT_EQ(after[i].code, kCitationCode);
     }
