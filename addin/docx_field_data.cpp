@@ -278,11 +278,6 @@ std::u16string DecodeFieldData(std::string_view bytes) {
         if (oddZeros > 0 && evenZeros <= oddZeros / 4) {
             return utf16(0);
         }
-        if (oddZeros == 0 && evenZeros == 0 && !IsValidUtf8(bytes)) {
-            // Text of a script outside Latin has no zero bytes in either encoding; odd bytes
-            // that do not make UTF-8 mean UTF-16.
-            return utf16(0);
-        }
     }
     if (IsValidUtf8(bytes)) {
         return FromUtf8(bytes);
