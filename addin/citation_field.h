@@ -16,6 +16,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,5 +68,12 @@ PayloadRead ReadPayload(std::u16string_view payload, TitleMan& collection,
 
 // The block of one title: "\n<TitleREC>\n" + record text + "\n</TitleREC>".
 std::u16string PayloadBlock(const CTitle& title);
+// The same block around a record text as it stands.
+std::u16string PayloadBlock(std::u16string_view recordText);
+
+// A title built from a record text: the kind from its first line (one of the seven display
+// names, case ignored), the content by FromRecordText. Null when the name is unknown or the
+// text does not load.
+std::unique_ptr<CTitle> TitleFromRecordText(std::u16string_view recordText);
 
 } // namespace vellox

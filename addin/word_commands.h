@@ -5,6 +5,7 @@
 // under the insertion point), the style choice, and the main-program button.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,15 @@ struct AddinContext {
     StyleContext& styles;
 };
 
+// FetchCurrentRecord: the running program's current record text of the title with `uuid`
+// (its handle by FindUuid, then RecordText); nullopt when no program knows it.
+std::optional<std::u16string> FetchCurrentRecord(AddinHost& host, std::u16string_view uuid);
+
+// In the process that runs the commands, the balloons and log texts of the layers below (the
+// formatter's warnings) go to the running program: ShowStatusBalloon to `host`'s balloon, and
+// ReportToLog to its log (LogHostMessage). Null gives the defaults back.
+void RouteReportsToHost(AddinHost* host);
+
 // Before Cite, Quote, Update and Edit: false (with the status bar set to "No documents open.")
 // when the application has no selection.
 bool HasOpenDocument(AddinContext& context);
@@ -36,7 +46,9 @@ bool HasOpenDocument(AddinContext& context);
 // The main-program button.
 void ShowMainProgram(AddinContext& context);
 
-// Cite (quote false) and Quote (quote true) of the titles selected in the running program.
+// Cite (quote false) and Quote (quote true) of the titles selected in the running program:
+// asks for confirmation (an OK/Cancel question whose text is rich text), then InsertCitations
+// and UpdateDocument without refresh. True when the titles were cited.
 bool CiteSelected(AddinContext& context, bool quote);
 
 // Puts the titles of `records` (record texts) into the citation field at the insertion point,
@@ -51,7 +63,9 @@ bool UpdateDocument(AddinContext& context, WordDocument& document, bool refresh)
 // each; on success the document is updated (without refresh).
 bool EditCitation(AddinContext& context);
 
-// Replaces the field's result by rich text in the result's own font and size.
+// Replaces the field's result by rich text in the result's own font and size. The rich text
+// goes straight into the result range (WordRange::InsertRichText): no file is written and no
+// paragraph mark is left to delete.
 bool SetFieldResultRich(WordField& field, std::u16string_view rtf, bool restoreFont,
                         bool restoreParagraph);
 

@@ -104,6 +104,8 @@ const std::map<int, std::u16string>& Table() {
          u"within WOS/WOK. Then, import the file WOK/WOS creates using this tool."},
         // The main window's commands.
         {153, u"The are no titles."},
+        // The link between the word-processor add-in and the running program.
+        {223, u"There was an error creating a Windows file mapping object."},
     };
     return table;
 }

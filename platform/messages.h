@@ -81,6 +81,8 @@ enum MessageNumber : int {
     kMsgNoTitles = 153,
     // Local search.
     kMsgSearchTermNotAdded = 214,
+    // The link between the word-processor add-in and the running program.
+    kMsgFileMappingError = 223,
 };
 
 // Texts without a number.
@@ -347,6 +349,53 @@ inline constexpr char16_t kEutilsRefused[] =
 inline constexpr char16_t kScholarBlocked[] =
     u"Google Scholar answered with its page for automated traffic (\"not a robot\") instead of "
     u"results.\n\nPlease try again later, or search Google Scholar in a web browser.";
+// The citation commands in the word processor (Cite, Quote, Update, Edit, the style box).
+inline constexpr char16_t kNoDocumentsOpen[] = u"No documents open.";
+inline constexpr char16_t kSelectTitlesFirst[] = u"Please select the titles you wish to %s first.";
+inline constexpr char16_t kHostNoContact[] =
+    u"Can not communicate with the host Vellox application.";
+inline constexpr char16_t kHostNotActivated[] =
+    u"Unable to activate the host Vellox application.\n";
+inline constexpr char16_t kVerbCite[] = u"cite";
+inline constexpr char16_t kVerbQuote[] = u"quote";
+inline constexpr char16_t kVerbCiteCapital[] = u"Cite";
+inline constexpr char16_t kVerbQuoteCapital[] = u"Quote";
+inline constexpr char16_t kVerbCited[] = u"cited";
+inline constexpr char16_t kVerbQuoted[] = u"quoted";
+inline constexpr char16_t kConfirmCiteOne[] = u"Would you like to %s the selected title?";
+inline constexpr char16_t kConfirmCiteMany[] = u"Would you like to %s the selected %d titles?";
+inline constexpr char16_t kConfirmCiteMore[] = u"etc..";
+inline constexpr char16_t kCannotQuoteHere[] =
+    u"You can not quote a reference here, the selected field contains citations.";
+inline constexpr char16_t kCannotCiteHere[] =
+    u"You can not cite a reference here, the selected field contains quoted references.";
+inline constexpr char16_t kFieldObjectError[] =
+    u"Could not interact with the Microsoft Word field object.";
+inline constexpr char16_t kCitationsLimited[] =
+    u"Citations are limited to 64K per citation. Will not add more citations at this location.";
+inline constexpr char16_t kAlreadyCitedHere[] =
+    u"You have already %s this reference here in the text.";
+inline constexpr char16_t kPlaceCursorToEdit[] =
+    u"Place cursor on references to edit before clicking the Edit button";
+inline constexpr char16_t kEditWouldEmptyField[] =
+    u"This would leave no references at this point, please delete the references instead of "
+    u"using the Edit button";
+inline constexpr char16_t kRemoveTitlePrompt[] = u"Remove %s?";
+inline constexpr char16_t kConfirmCaption[] = u"Confirm";
+inline constexpr char16_t kErrorCaption[] = u"Error";
+inline constexpr char16_t kNoCitationsInDocument[] =
+    u"There are no Bibliant citations in this document.";
+inline constexpr char16_t kStatusInsertingCitations[] = u"Inserting citations...";
+inline constexpr char16_t kStatusCheckingField[] = u"Checking field %d of %d...";
+inline constexpr char16_t kStatusGettingFieldData[] = u"Getting field data...";
+inline constexpr char16_t kStatusNewField[] = u"New field.";
+inline constexpr char16_t kStatusInsertingReference[] = u"Inserting reference %d of %d...";
+inline constexpr char16_t kStatusUpdatingCitations[] = u"Updating citations...";
+inline constexpr char16_t kStatusGettingField[] = u"Getting field %d of %d...";
+inline constexpr char16_t kStatusSettingField[] = u"Setting field %d of %d...";
+inline constexpr char16_t kStatusMakingList[] = u"Making List...";
+inline constexpr char16_t kStatusNewList[] = u"New List.";
+inline constexpr char16_t kStatusEditingCitations[] = u"Editing citations...";
 } // namespace text
 
 // A number in decimal.

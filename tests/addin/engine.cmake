@@ -1,1 +1,12 @@
-# Test suites of this piece are added here.
+# The citation engine on an in-memory document.
+vellox_test(test_citation_engine citation_field_test.cpp word_commands_test.cpp memory_document.cpp
+            memory_document_test.cpp)
+target_compile_definitions(test_citation_engine PRIVATE
+  VELLOX_BUILD_PROGRAM_DIR="${VELLOX_BUILD_PROGRAM_DIR}")
+add_dependencies(test_citation_engine vellox_data)
+
+# The citation engine on real .docx files (DocxDocument), saved and opened again.
+vellox_test(test_citation_docx engine_docx_test.cpp)
+target_compile_definitions(test_citation_docx PRIVATE
+  VELLOX_BUILD_PROGRAM_DIR="${VELLOX_BUILD_PROGRAM_DIR}")
+add_dependencies(test_citation_docx vellox_data)
