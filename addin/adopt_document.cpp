@@ -21,11 +21,6 @@ struct CitedTitle {
     std::u16string recordText;
 };
 
-// The block of one title in a payload, as the citation commands write it.
-std::u16string RecordBlock(const CitedTitle& title) {
-    return std::u16string(u"\n") + kRecordStart + u"\n" + title.recordText + u"\n" + kRecordEnd;
-}
-
 class Adopter {
 public:
     Adopter(WordDocument& document, AdoptTarget& target) : m_document(document), m_target(target) {}
@@ -111,7 +106,7 @@ private:
                 Untouched(number, text::kAdoptTooLong);
                 return;
             }
-            payload += RecordBlock(cited);
+            payload += PayloadBlock(cited.recordText);
         }
         if (!Rewrite(field, kCitationCode, payload)) {
             Untouched(number, text::kAdoptFieldNotWritten);
