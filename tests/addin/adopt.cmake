@@ -4,3 +4,6 @@ vellox_test(addin_adopt_tests adopt_csl_test.cpp adopt_match_test.cpp adopt_docu
 vellox_test(addin_adopt_cli_tests adopt_cli_test.cpp)
 target_link_libraries(addin_adopt_cli_tests PRIVATE vellox_cli)
 add_dependencies(addin_adopt_cli_tests vellox_data)
+# The adopted documents are formatted with the shipped styles.
+target_compile_definitions(addin_adopt_tests PRIVATE VELLOX_BUILD_PROGRAM_DIR="${VELLOX_BUILD_PROGRAM_DIR}")
+add_dependencies(addin_adopt_tests vellox_data)

@@ -6,9 +6,13 @@
 #include "addin/adopt_target.h"
 #include "addin/citation_field.h"
 #include "addin/docx_document.h"
+#include "addin/fake_host.h"
+#include "addin/word_commands.h"
 #include "platform/main_thread.h"
 #include "store/CTitle.h"
 #include "store/save_title.h"
+#include "styles/default_style.h"
+#include "support/scripted_ui.h"
 #include "support/test_support.h"
 
 #include <filesystem>
@@ -139,6 +143,53 @@ TEST_F(AdoptDocumentTest, TheZoteroDocumentOfWordBecomesOurs) {
     EXPECT_TRUE(again.untouched.empty());
     EXPECT_FALSE(adopted->Modified());
     EXPECT_EQ(titles.Titles().GetCount(), 3);
+}
+
+TEST_F(AdoptDocumentTest, AnUpdateFormatsTheAdoptedDocumentInOurStyles) {
+    auto document = Open(test::CorpusDir("docx") / "pandoc_zotero_citations.docx");
+    ASSERT_TRUE(document);
+    ASSERT_EQ(Adopt(*document).citationsAdopted, 3);
+
+    ScriptedUi ui;
+    ManualLoop styleLoop{ManualLoop::Clock::Virtual};
+    StyleContext styles{styleLoop, ui};
+    styles.SetProgramFolder(VELLOX_BUILD_PROGRAM_DIR);
+    styles.SetUserFolder(dir.path());
+    styles.Loader().LoadAll();
+    test::FakeHost host; // no running program: the update works from the fields alone
+    DocxApplication word(std::move(document));
+    AddinContext context{word, host, ui, styles};
+
+    styles.ChooseStyle(u"APA");
+    ASSERT_TRUE(UpdateDocument(context, *word.Document(), false));
+    std::vector<FieldState> states = States(*word.Document());
+    ASSERT_EQ(states.size(), 4u);
+    EXPECT_NE(states[0].result.find(u"Smith"), std::u16string::npos) << Utf8(states[0].result);
+    EXPECT_NE(states[0].result.find(u"2013"), std::u16string::npos) << Utf8(states[0].result);
+    EXPECT_NE(states[1].result.find(u"Boer"), std::u16string::npos) << Utf8(states[1].result);
+    EXPECT_NE(states[2].result.find(u"Bellomo"), std::u16string::npos) << Utf8(states[2].result);
+    // The reference list in place of Zotero's bibliography, one entry a title.
+    EXPECT_EQ(states[3].code, kReferenceListCode);
+    for (const char16_t* entry :
+         {u"Smith, D. M.", u"Boer, G. J.", u"Bellomo, K.", u"Climate Dynamics"}) {
+        EXPECT_NE(states[3].result.find(entry), std::u16string::npos) << Utf8(entry);
+    }
+
+    // A numbered style: citation numbers in the text, the payloads as they were.
+    styles.ChooseStyle(u"Vancouver");
+    ASSERT_TRUE(UpdateDocument(context, *word.Document(), false));
+    const std::vector<FieldState> numbered = States(*word.Document());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(numbered[i].data, states[i].data);
+        EXPECT_NE(numbered[i].result, states[i].result);
+        EXPECT_NE(numbered[i].result.find_first_of(u"123"), std::u16string::npos)
+            << Utf8(numbered[i].result);
+    }
+    auto saved = SaveAndReopen(*word.Document(), "updated.docx");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(States(*saved)[3].result, numbered[3].result);
+    // Adopting the updated document again finds nothing to do.
+    EXPECT_EQ(Adopt(*saved).citationsAdopted, 0);
 }
 
 TEST_F(AdoptDocumentTest, TheSameZoteroDocumentAgainReusesTheLibrarysTitles) {
