@@ -15,9 +15,12 @@
 #include "support/scripted_ui.h"
 #include "support/test_support.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace vellox {
@@ -86,6 +89,24 @@ std::vector<FieldState> States(DocxDocument& document) {
         states.push_back({field->Code(), field->Result(), field->Data()});
     }
     return states;
+}
+
+// Converts `file` to .docx with LibreOffice into `outDir` (a private profile, so that no
+// running instance or user setting plays a part), without a shell. False when LibreOffice is
+// missing or fails.
+bool ConvertWithLibreOffice(const fs::path& file, const fs::path& outDir, const fs::path& profile) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const std::string profileArg = "-env:UserInstallation=file://" + profile.string();
+        const std::string out = outDir.string();
+        const std::string in = file.string();
+        execlp("timeout", "timeout", "300", "soffice", profileArg.c_str(), "--headless",
+               "--convert-to", "docx", "--outdir", out.c_str(), in.c_str(), nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0 && fs::exists(outDir / file.filename());
 }
 
 TEST_F(AdoptDocumentTest, TheZoteroDocumentOfWordBecomesOurs) {
@@ -205,6 +226,32 @@ TEST_F(AdoptDocumentTest, TheSameZoteroDocumentAgainReusesTheLibrarysTitles) {
     EXPECT_EQ(report.titlesReused, 3);
     EXPECT_EQ(titles.Titles().GetCount(), 3);
     EXPECT_EQ(second->Fields().Item(2)->Data(), first->Fields().Item(2)->Data());
+}
+
+TEST_F(AdoptDocumentTest, AdoptedCitationsSurviveLibreOffice) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    }
+    auto document = Open(test::CorpusDir("docx") / "pandoc_zotero_citations.docx");
+    ASSERT_TRUE(document);
+    ASSERT_EQ(Adopt(*document).citationsAdopted, 3);
+    const std::vector<FieldState> adopted = States(*document);
+    std::u16string error;
+    const fs::path file = dir.path() / "adopted.docx";
+    ASSERT_TRUE(document->Save(file, error)) << Utf8(error);
+    ASSERT_TRUE(ConvertWithLibreOffice(file, dir.path() / "out", dir.path() / "profile"));
+
+    auto converted = Open(dir.path() / "out" / "adopted.docx");
+    ASSERT_TRUE(converted);
+    const std::vector<FieldState> after = States(*converted);
+    ASSERT_EQ(after.size(), adopted.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Utf8(after[i].code), Utf8(adopted[i].code));
+        EXPECT_EQ(Utf8(after[i].data), Utf8(adopted[i].data));
+    }
+    const AdoptReport again = Adopt(*converted);
+    EXPECT_EQ(again.citationsAdopted + again.referenceLists + again.titlesAdded, 0);
 }
 
 TEST_F(AdoptDocumentTest, DocumentsWithoutForeignCitationsAreLeftAsTheyWere) {
