@@ -443,12 +443,13 @@ long DocxDocument::FindText(std::u16string_view text) {
     const auto& atoms = m_impl->Idx().atoms;
     std::u16string chars;
     std::vector<long> positions;
-    for (size_t i = 0; i < atoms.size(); ++i) {
-        const docx::AtomKind kind = atoms[i].kind;
-        if (kind != docx::AtomKind::Begin && kind != docx::AtomKind::Separate &&
-            kind != docx::AtomKind::End) {
-            chars += atoms[i].ch;
-            positions.push_back(static_cast<long>(i));
+    for (const docx::Atom& atom : atoms) {
+        if (atom.kind != docx::AtomKind::Begin && atom.kind != docx::AtomKind::Separate &&
+            atom.kind != docx::AtomKind::End) {
+            chars += docx::AtomText(atom);
+            for (long k = 0; k < atom.length; ++k) {
+                positions.push_back(atom.start + k);
+            }
         }
     }
     const size_t at = text.empty() ? std::u16string::npos : chars.find(text);

@@ -195,14 +195,22 @@ const docx::Index& DocxDocument::Impl::Idx() {
 }
 
 std::u16string DocxDocument::Impl::TextOf(long start, long end) {
-    const auto& atoms = Idx().atoms;
-    start = std::clamp(start, 0L, static_cast<long>(atoms.size()));
-    end = std::clamp(end, start, static_cast<long>(atoms.size()));
+    const docx::Index& index = Idx();
+    start = std::clamp(start, 0L, index.length);
+    end = std::clamp(end, start, index.length);
     std::u16string out;
-    for (long i = start; i < end; ++i) {
-        const Atom& atom = atoms[i];
-        if (atom.kind != AtomKind::Begin && atom.kind != AtomKind::Separate &&
-            atom.kind != AtomKind::End) {
+    if (start == end) {
+        return out;
+    }
+    for (size_t i = index.Find(start); i < index.atoms.size() && index.atoms[i].start < end; ++i) {
+        const Atom& atom = index.atoms[i];
+        if (atom.kind == AtomKind::Char) {
+            const std::u16string text = docx::AtomText(atom);
+            const long from = std::max(start, atom.start) - atom.start;
+            const long to = std::min(end, atom.start + atom.length) - atom.start;
+            out.append(text, static_cast<size_t>(from), static_cast<size_t>(to - from));
+        } else if (atom.kind != AtomKind::Begin && atom.kind != AtomKind::Separate &&
+                   atom.kind != AtomKind::End) {
             out += atom.ch;
         }
     }
@@ -248,11 +256,11 @@ void DocxDocument::Impl::AdjustRanges(long start, long end, long count) {
 }
 
 void DocxDocument::Impl::SplitAt(long position) {
-    const auto& atoms = Idx().atoms;
-    if (position < 0 || position >= static_cast<long>(atoms.size())) {
+    const docx::Index& index = Idx();
+    if (position < 0 || position >= index.length) {
         return;
     }
-    const Atom atom = atoms[position];
+    const Atom atom = index.atoms[index.Find(position)];
     if (atom.simple || atom.kind == AtomKind::Paragraph || atom.kind == AtomKind::RowEnd) {
         return;
     }
@@ -261,34 +269,41 @@ void DocxDocument::Impl::SplitAt(long position) {
     if (!IsName(run, "w:r")) {
         return;
     }
-    if (atom.kind == AtomKind::Char && atom.offset > 0) {
-        const std::u16string text = FromUtf8(element.text().get());
+    bool changed = false;
+    const long offset = position - atom.start;
+    if (atom.kind == AtomKind::Char && offset > 0) {
+        const std::u16string text = docx::AtomText(atom);
         pugi::xml_node rest = run.insert_child_after(element.name(), element);
         SetPreserve(element);
         SetPreserve(rest);
-        element.text().set(ToUtf8(std::u16string_view(text).substr(0, atom.offset)).c_str());
-        rest.text().set(ToUtf8(std::u16string_view(text).substr(atom.offset)).c_str());
+        element.text().set(ToUtf8(std::u16string_view(text).substr(0, offset)).c_str());
+        rest.text().set(ToUtf8(std::u16string_view(text).substr(offset)).c_str());
         element = rest;
+        changed = true;
     }
-    SplitRunBefore(run, element);
-    Invalidate();
+    if (SplitRunBefore(run, element) != run) {
+        changed = true;
+    }
+    if (changed) {
+        Invalidate();
+    }
 }
 
 bool DocxDocument::Impl::InsertionPoint(long position, pugi::xml_node& parent,
                                         pugi::xml_node& before) {
-    const auto& atoms = Idx().atoms;
-    if (atoms.empty()) {
+    const docx::Index& index = Idx();
+    if (index.atoms.empty()) {
         pugi::xml_node sectPr = body.child("w:sectPr");
         parent = sectPr ? body.insert_child_before("w:p", sectPr) : body.append_child("w:p");
         before = pugi::xml_node();
         Invalidate();
         return true;
     }
-    position = std::clamp(position, 0L, static_cast<long>(atoms.size()) - 1);
-    if (atoms[position].kind == AtomKind::RowEnd && position > 0) {
+    position = std::clamp(position, 0L, index.length - 1);
+    if (index.atoms[index.Find(position)].kind == AtomKind::RowEnd && position > 0) {
         --position;
     }
-    const Atom atom = atoms[position];
+    const Atom atom = index.atoms[index.Find(position)];
     if (atom.kind == AtomKind::Paragraph) {
         parent = atom.node;
         before = pugi::xml_node();
@@ -306,8 +321,8 @@ bool DocxDocument::Impl::InsertionPoint(long position, pugi::xml_node& parent,
         return false;
     }
     SplitAt(position);
-    const Atom& split = Idx().atoms[position];
-    pugi::xml_node run = split.node.parent();
+    const docx::Index& split = Idx();
+    pugi::xml_node run = split.atoms[split.Find(position)].node.parent();
     if (!IsName(run, "w:r")) {
         return false;
     }
@@ -316,13 +331,9 @@ bool DocxDocument::Impl::InsertionPoint(long position, pugi::xml_node& parent,
     return true;
 }
 
-void DocxDocument::Impl::InsertPieces(long position, const std::vector<Piece>& pieces,
-                                      bool codeZone, pugi::xml_node* firstBegin) {
-    pugi::xml_node parent;
-    pugi::xml_node before;
-    if (!InsertionPoint(position, parent, before)) {
-        return;
-    }
+void DocxDocument::Impl::InsertPieces(pugi::xml_node parent, pugi::xml_node before,
+                                      const std::vector<Piece>& pieces, bool codeZone,
+                                      pugi::xml_node* firstBegin) {
     std::vector<bool> zones;
     bool code = codeZone;
     for (const Piece& piece : pieces) {
@@ -403,7 +414,7 @@ void DocxDocument::Impl::InsertPieces(long position, const std::vector<Piece>& p
     Invalidate();
 }
 
-void DocxDocument::Impl::DeleteSpan(long start, long end, long& removed) {
+void DocxDocument::Impl::DeleteSpan(long start, long end, long& removed, pugi::xml_node* anchor) {
     SplitAt(end);
     SplitAt(start);
     const docx::Index& index = Idx();
@@ -416,11 +427,11 @@ void DocxDocument::Impl::DeleteSpan(long start, long end, long& removed) {
         const docx::FieldSpan& span = index.fields[field];
         return span.begin >= start && span.end < end;
     };
-    for (long i = start; i < end; ++i) {
+    for (size_t i = index.Find(start); i < index.atoms.size() && index.atoms[i].start < end; ++i) {
         const Atom& atom = index.atoms[i];
         switch (atom.kind) {
         case AtomKind::Char:
-            ++removed;
+            removed += atom.length;
             if (!atom.simple && (doomed.empty() || doomed.back() != atom.node)) {
                 doomed.push_back(atom.node);
             }
@@ -500,6 +511,9 @@ void DocxDocument::Impl::DeleteSpan(long start, long end, long& removed) {
             }
             child = following;
         }
+        if (anchor && *anchor == next) {
+            *anchor = paragraph;
+        }
         next.parent().remove_child(next);
     }
     Invalidate();
@@ -510,7 +524,7 @@ long DocxDocument::Impl::Replace(long start, long end, const std::vector<Piece>&
     long length = Length();
     start = std::clamp(start, 0L, length);
     end = std::clamp(end, start, length);
-    const bool codeZone = start > 0 && Idx().atoms[start - 1].codeAfter;
+    const bool codeZone = start > 0 && Idx().atoms[Idx().Find(start - 1)].codeAfter;
     // A simple field the edit reaches into becomes a complex one first.
     for (bool again = true; again;) {
         again = false;
@@ -524,16 +538,30 @@ long DocxDocument::Impl::Replace(long start, long end, const std::vector<Piece>&
             }
         }
     }
+    // Where the new content goes is taken before the deletion (which saves indexing the
+    // document again): the place of the first position after the span, which the deletion
+    // keeps (its paragraph may merge into the one before). When the deletion keeps marks of
+    // its own (of fields only partly inside, before tables), the place is taken afterwards,
+    // at the start, in front of them.
+    pugi::xml_node parent;
+    pugi::xml_node before;
+    bool placed = !pieces.empty() && InsertionPoint(end, parent, before);
     long removed = 0;
     if (end > start) {
-        DeleteSpan(start, end, removed);
+        DeleteSpan(start, end, removed, before ? nullptr : &parent);
+        if (!pieces.empty() && removed != end - start) {
+            placed = InsertionPoint(start, parent, before);
+        }
     }
     long inserted = 0;
     for (const Piece& piece : pieces) {
         inserted += piece.kind == Piece::Text ? static_cast<long>(piece.text.size()) : 1;
     }
-    if (!pieces.empty()) {
-        InsertPieces(start, pieces, codeZone, firstBegin);
+    if (placed) {
+        if (before) {
+            parent = before.parent(); // a merge may have moved it into another paragraph
+        }
+        InsertPieces(parent, before, pieces, codeZone, firstBegin);
     }
     modified = true;
     Invalidate();

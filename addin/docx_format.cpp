@@ -46,18 +46,20 @@ std::string NumberText(long value) {
 } // namespace
 
 std::string DocxDocument::Impl::RunPropertiesAt(long start, long end) {
-    const auto& atoms = Idx().atoms;
-    const long size = static_cast<long>(atoms.size());
-    start = std::clamp(start, 0L, size);
-    end = std::clamp(end, start, size);
-    for (long i = start; i < end; ++i) {
-        if (pugi::xml_node run = RunOf(atoms[i])) {
-            return docx::NodeXml(run.child("w:rPr"));
+    const docx::Index& index = Idx();
+    start = std::clamp(start, 0L, index.length);
+    end = std::clamp(end, start, index.length);
+    if (start < end) {
+        for (size_t i = index.Find(start); i < index.atoms.size() && index.atoms[i].start < end;
+             ++i) {
+            if (pugi::xml_node run = RunOf(index.atoms[i])) {
+                return docx::NodeXml(run.child("w:rPr"));
+            }
         }
     }
-    for (long i : {start - 1, start}) {
-        if (i >= 0 && i < size) {
-            if (pugi::xml_node run = RunOf(atoms[i])) {
+    for (long position : {start - 1, start}) {
+        if (position >= 0 && position < index.length) {
+            if (pugi::xml_node run = RunOf(index.atoms[index.Find(position)])) {
                 return docx::NodeXml(run.child("w:rPr"));
             }
         }
@@ -88,11 +90,14 @@ bool DocxDocument::Impl::SetFont(long start, long end, const WordFont& font) {
     }
     SplitAt(end);
     SplitAt(start);
-    const auto& atoms = Idx().atoms;
-    end = std::min(end, static_cast<long>(atoms.size()));
+    const docx::Index& index = Idx();
+    start = std::clamp(start, 0L, index.length);
+    end = std::clamp(end, start, index.length);
     pugi::xml_node last;
-    for (long i = std::max(start, 0L); i < end; ++i) {
-        pugi::xml_node run = InRun(atoms[i]) ? atoms[i].node.parent() : pugi::xml_node();
+    for (size_t i = start < end ? index.Find(start) : index.atoms.size();
+         i < index.atoms.size() && index.atoms[i].start < end; ++i) {
+        const Atom& atom = index.atoms[i];
+        pugi::xml_node run = InRun(atom) ? atom.node.parent() : pugi::xml_node();
         if (!run || run == last) {
             continue;
         }
@@ -109,11 +114,15 @@ bool DocxDocument::Impl::SetFont(long start, long end, const WordFont& font) {
 }
 
 std::string DocxDocument::Impl::ParagraphPropertiesAt(long position) {
-    const auto& atoms = Idx().atoms;
-    for (long i = std::max(position, 0L); i < static_cast<long>(atoms.size()); ++i) {
-        if (atoms[i].kind == AtomKind::Paragraph) {
+    const docx::Index& index = Idx();
+    if (index.atoms.empty()) {
+        return {};
+    }
+    const long clamped = std::clamp(position, 0L, index.length - 1);
+    for (size_t i = index.Find(clamped); i < index.atoms.size(); ++i) {
+        if (index.atoms[i].kind == AtomKind::Paragraph) {
             pugi::xml_document copy;
-            copy.append_copy(atoms[i].node.child("w:pPr"));
+            copy.append_copy(index.atoms[i].node.child("w:pPr"));
             copy.first_child().remove_child("w:sectPr");
             return docx::NodeXml(copy.first_child());
         }
@@ -128,12 +137,13 @@ bool DocxDocument::Impl::SetParagraphProperties(long start, long end,
                                                      pugi::parse_default | pugi::parse_ws_pcdata)) {
         return false;
     }
-    const auto& atoms = Idx().atoms;
+    const docx::Index& index = Idx();
     std::vector<pugi::xml_node> paragraphs;
-    for (long i = std::max(start, 0L); i < static_cast<long>(atoms.size()); ++i) {
-        if (atoms[i].kind == AtomKind::Paragraph) {
-            paragraphs.push_back(atoms[i].node);
-            if (i >= end) {
+    const long clamped = std::clamp(start, 0L, std::max(index.length - 1, 0L));
+    for (size_t i = index.atoms.empty() ? 0 : index.Find(clamped); i < index.atoms.size(); ++i) {
+        if (index.atoms[i].kind == AtomKind::Paragraph) {
+            paragraphs.push_back(index.atoms[i].node);
+            if (index.atoms[i].start >= end) {
                 break;
             }
         }

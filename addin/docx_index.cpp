@@ -4,6 +4,7 @@
 #include "addin/docx_model.h"
 #include "platform/text_convert.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vellox::docx {
@@ -17,16 +18,86 @@ namespace {
 // Deeper XML is not read (malformed or hostile input); Word writes a few levels only.
 constexpr int kMaxDepth = 64;
 
-bool IsContainer(pugi::xml_node node) {
-    static const char* const kNames[] = {"w:hyperlink", "w:ins",        "w:moveTo",    "w:smartTag",
-                                         "w:sdt",       "w:sdtContent", "w:customXml", "w:dir",
-                                         "w:bdo",       "w:tc",         "w:tbl",       "w:body"};
-    for (const char* name : kNames) {
-        if (IsName(node, name)) {
-            return true;
+// What an element is to the index. Names are told apart once per element, by a lookup on
+// the name without its "w:" prefix (the walk runs after every edit).
+enum class Role : uint8_t {
+    Other,
+    Paragraph,
+    Row,
+    Run,
+    Simple,
+    Container,
+    Text,
+    Tab,
+    Break,
+    NoBreakHyphen,
+    SoftHyphen,
+    Symbol,
+    Object,
+    NoteReference,
+    FieldChar
+};
+
+Role RoleOf(pugi::xml_node node) {
+    const char* name = node.name();
+    if (name[0] != 'w' || name[1] != ':') {
+        return Role::Other;
+    }
+    const std::string_view local(name + 2);
+    struct Entry {
+        std::string_view name;
+        Role role;
+    };
+    static constexpr Entry kRoles[] = {
+        {"r", Role::Run},
+        {"t", Role::Text},
+        {"p", Role::Paragraph},
+        {"instrText", Role::Text},
+        {"fldChar", Role::FieldChar},
+        {"tab", Role::Tab},
+        {"tr", Role::Row},
+        {"fldSimple", Role::Simple},
+        {"hyperlink", Role::Container},
+        {"ins", Role::Container},
+        {"moveTo", Role::Container},
+        {"smartTag", Role::Container},
+        {"sdt", Role::Container},
+        {"sdtContent", Role::Container},
+        {"customXml", Role::Container},
+        {"dir", Role::Container},
+        {"bdo", Role::Container},
+        {"tc", Role::Container},
+        {"tbl", Role::Container},
+        {"body", Role::Container},
+        {"ptab", Role::Tab},
+        {"br", Role::Break},
+        {"cr", Role::Break},
+        {"noBreakHyphen", Role::NoBreakHyphen},
+        {"softHyphen", Role::SoftHyphen},
+        {"sym", Role::Symbol},
+        {"drawing", Role::Object},
+        {"pict", Role::Object},
+        {"object", Role::Object},
+        {"footnoteReference", Role::NoteReference},
+        {"endnoteReference", Role::NoteReference},
+    };
+    for (const Entry& entry : kRoles) {
+        if (entry.name == local) {
+            return entry.role;
         }
     }
-    return false;
+    return Role::Other;
+}
+
+long Utf16Length(const char* utf8) {
+    const char* p = utf8;
+    while (*p && static_cast<unsigned char>(*p) < 0x80) {
+        ++p;
+    }
+    if (!*p) {
+        return p - utf8;
+    }
+    return static_cast<long>(FromUtf8(utf8).size()); // as the text will read
 }
 
 class Builder {
@@ -38,21 +109,26 @@ public:
             return;
         }
         for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-            if (child.type() != pugi::node_element) {
-                continue;
-            }
-            if (IsName(child, "w:p")) {
+            switch (RoleOf(child)) {
+            case Role::Paragraph:
                 Walk(child, depth + 1);
-                Push(AtomKind::Paragraph, child, u'\r');
-            } else if (IsName(child, "w:tr")) {
+                Single(AtomKind::Paragraph, child, u'\r');
+                break;
+            case Role::Row:
                 Walk(child, depth + 1);
-                Push(AtomKind::RowEnd, child, u'\a');
-            } else if (IsName(child, "w:r")) {
+                Single(AtomKind::RowEnd, child, u'\a');
+                break;
+            case Role::Run:
                 WalkRun(child);
-            } else if (IsName(child, "w:fldSimple")) {
+                break;
+            case Role::Simple:
                 WalkSimple(child, depth);
-            } else if (IsContainer(child)) {
+                break;
+            case Role::Container:
                 Walk(child, depth + 1);
+                break;
+            default:
+                break;
             }
         }
     }
@@ -84,19 +160,21 @@ public:
 private:
     bool InCode() const { return !m_stack.empty() && m_index.fields[m_stack.back()].separate < 0; }
 
-    void Push(AtomKind kind, pugi::xml_node node, char16_t ch, uint32_t offset = 0,
-              bool simple = false, int field = -1) {
+    void Push(AtomKind kind, pugi::xml_node node, char16_t ch, long length = 1, bool simple = false,
+              int field = -1) {
         Atom atom;
         atom.kind = kind;
         atom.node = node;
         atom.ch = ch;
-        atom.offset = offset;
+        atom.start = m_index.length;
+        atom.length = length;
         atom.simple = simple;
         atom.field = field;
         m_index.atoms.push_back(atom);
+        m_index.length += length;
     }
     void Close() { m_index.atoms.back().codeAfter = InCode(); }
-    long Here() const { return static_cast<long>(m_index.atoms.size()); }
+    long Here() const { return m_index.length; }
 
     void Begin(pugi::xml_node key, bool simple) {
         FieldSpan span;
@@ -105,7 +183,7 @@ private:
         span.simple = simple;
         const int field = static_cast<int>(m_index.fields.size());
         m_index.fields.push_back(span);
-        Push(AtomKind::Begin, key, 0, 0, simple, field);
+        Push(AtomKind::Begin, key, 0, 1, simple, field);
         m_stack.push_back(field);
         Close();
     }
@@ -115,7 +193,7 @@ private:
         }
         const int field = m_stack.back();
         m_index.fields[field].separate = Here();
-        Push(AtomKind::Separate, node, 0, 0, simple, field);
+        Push(AtomKind::Separate, node, 0, 1, simple, field);
         Close();
     }
     void End(pugi::xml_node node, bool simple) {
@@ -125,49 +203,46 @@ private:
         const int field = m_stack.back();
         m_index.fields[field].end = Here();
         m_stack.pop_back();
-        Push(AtomKind::End, node, 0, 0, simple, field);
+        Push(AtomKind::End, node, 0, 1, simple, field);
         Close();
     }
 
-    void Characters(pugi::xml_node element, std::u16string_view text, bool simple) {
-        for (size_t i = 0; i < text.size(); ++i) {
-            Push(AtomKind::Char, element, text[i], static_cast<uint32_t>(i), simple);
+    void Characters(pugi::xml_node element, const char* utf8, bool simple) {
+        const long length = Utf16Length(utf8);
+        if (length > 0) {
+            Push(AtomKind::Char, element, 0, length, simple);
             Close();
         }
     }
 
     void WalkRun(pugi::xml_node run) {
         for (pugi::xml_node child = run.first_child(); child; child = child.next_sibling()) {
-            if (child.type() != pugi::node_element) {
-                continue;
-            }
-            const char* name = child.name();
-            if (!std::strcmp(name, "w:t") || !std::strcmp(name, "w:instrText")) {
-                Characters(child, FromUtf8(child.text().get()), false);
-            } else if (!std::strcmp(name, "w:tab") || !std::strcmp(name, "w:ptab")) {
-                Push(AtomKind::Tab, child, u'\t');
-                Close();
-            } else if (!std::strcmp(name, "w:br") || !std::strcmp(name, "w:cr")) {
-                Push(AtomKind::Break, child, u'\v');
-                Close();
-            } else if (!std::strcmp(name, "w:noBreakHyphen")) {
-                Push(AtomKind::Object, child, u'\x1e');
-                Close();
-            } else if (!std::strcmp(name, "w:softHyphen")) {
-                Push(AtomKind::Object, child, u'\x1f');
-                Close();
-            } else if (!std::strcmp(name, "w:sym")) {
-                Push(AtomKind::Object, child, u'(');
-                Close();
-            } else if (!std::strcmp(name, "w:drawing") || !std::strcmp(name, "w:pict") ||
-                       !std::strcmp(name, "w:object")) {
-                Push(AtomKind::Object, child, u'\x01');
-                Close();
-            } else if (!std::strcmp(name, "w:footnoteReference") ||
-                       !std::strcmp(name, "w:endnoteReference")) {
-                Push(AtomKind::Object, child, u'\x02');
-                Close();
-            } else if (!std::strcmp(name, "w:fldChar")) {
+            switch (RoleOf(child)) {
+            case Role::Text:
+                Characters(child, child.text().get(), false);
+                break;
+            case Role::Tab:
+                Single(AtomKind::Tab, child, u'\t');
+                break;
+            case Role::Break:
+                Single(AtomKind::Break, child, u'\v');
+                break;
+            case Role::NoBreakHyphen:
+                Single(AtomKind::Object, child, u'\x1e');
+                break;
+            case Role::SoftHyphen:
+                Single(AtomKind::Object, child, u'\x1f');
+                break;
+            case Role::Symbol:
+                Single(AtomKind::Object, child, u'(');
+                break;
+            case Role::Object:
+                Single(AtomKind::Object, child, u'\x01');
+                break;
+            case Role::NoteReference:
+                Single(AtomKind::Object, child, u'\x02');
+                break;
+            case Role::FieldChar: {
                 const std::string_view type = child.attribute("w:fldCharType").value();
                 if (type == "begin") {
                     Begin(child, false);
@@ -176,13 +251,22 @@ private:
                 } else if (type == "end") {
                     End(child, false);
                 }
+                break;
+            }
+            default:
+                break;
             }
         }
     }
 
+    void Single(AtomKind kind, pugi::xml_node node, char16_t ch) {
+        Push(kind, node, ch);
+        Close();
+    }
+
     void WalkSimple(pugi::xml_node simple, int depth) {
         Begin(simple, true);
-        Characters(simple, FromUtf8(simple.attribute("w:instr").value()), true);
+        Characters(simple, simple.attribute("w:instr").value(), true);
         Separate(simple, true);
         const size_t open = m_stack.size();
         Walk(simple, depth + 1);
@@ -199,6 +283,19 @@ private:
 };
 
 } // namespace
+
+size_t Index::Find(long position) const {
+    const auto after = std::upper_bound(atoms.begin(), atoms.end(), position,
+                                        [](long p, const Atom& atom) { return p < atom.start; });
+    return after == atoms.begin() ? 0 : static_cast<size_t>(after - atoms.begin() - 1);
+}
+
+std::u16string AtomText(const Atom& atom) {
+    if (atom.kind != AtomKind::Char) {
+        return std::u16string(1, atom.ch);
+    }
+    return FromUtf8(atom.simple ? atom.node.attribute("w:instr").value() : atom.node.text().get());
+}
 
 Index BuildIndex(pugi::xml_node body) {
     Index index;

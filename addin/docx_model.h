@@ -16,7 +16,7 @@ namespace vellox {
 
 namespace docx {
 
-// One position of the text.
+// A stretch of the text: the characters of one text element, or one other position.
 enum class AtomKind : uint8_t { Char, Tab, Break, Paragraph, Begin, Separate, End, Object, RowEnd };
 
 struct Atom {
@@ -25,8 +25,9 @@ struct Atom {
     // Tab, Break, Object: the element; Paragraph: the w:p; RowEnd: the w:tr; field marks: the
     // w:fldChar, or the w:fldSimple of a simple field.
     pugi::xml_node node;
-    uint32_t offset = 0;    // Char: UTF-16 offset in the element's text
-    char16_t ch = 0;        // the character Text() shows
+    long start = 0;         // the first position
+    long length = 1;        // Char: the element's text in UTF-16 units; others 1
+    char16_t ch = 0;        // not Char: the character Text() shows
     bool simple = false;    // belongs to the virtual marks or code of a w:fldSimple
     bool codeAfter = false; // the boundary after this atom lies in a field code
     int field = -1;         // field marks: the field's index
@@ -44,7 +45,14 @@ struct Index {
     std::vector<Atom> atoms;
     std::vector<FieldSpan> fields;
     std::unordered_map<const void*, int> fieldByKey;
+    long length = 0; // positions in all
+
+    // The atom that holds `position` (0 <= position < length).
+    size_t Find(long position) const;
 };
+
+// The UTF-16 text of a Char atom.
+std::u16string AtomText(const Atom& atom);
 
 // Builds the index of a w:body.
 Index BuildIndex(pugi::xml_node body);
@@ -99,7 +107,7 @@ public:
     // The index; rebuilt on demand after an edit.
     const docx::Index& Idx();
     void Invalidate() { m_dirty = true; }
-    long Length() { return static_cast<long>(Idx().atoms.size()); }
+    long Length() { return Idx().length; }
     std::u16string TextOf(long start, long end);
 
     // Live ranges.
@@ -130,10 +138,12 @@ public:
     DocxDocument* owner = nullptr;
 
 private:
-    void DeleteSpan(long start, long end, long& removed);
+    // `anchor` is a paragraph that may be merged away; it is moved to the one it joins.
+    void DeleteSpan(long start, long end, long& removed, pugi::xml_node* anchor = nullptr);
     void SplitAt(long position);
     bool InsertionPoint(long position, pugi::xml_node& parent, pugi::xml_node& before);
-    void InsertPieces(long position, const std::vector<docx::Piece>& pieces, bool codeZone,
+    void InsertPieces(pugi::xml_node parent, pugi::xml_node before,
+                      const std::vector<docx::Piece>& pieces, bool codeZone,
                       pugi::xml_node* firstBegin);
 
     docx::Index m_index;

@@ -253,10 +253,36 @@ const std::array kCommands = {
     Command{"feeds", "subscribe to and check RSS feeds (planned)",
             "usage: bibliant feeds list | add URL | check\n\nNot available in this version yet.\n",
             RunPlanned},
-    Command{"doc", "cite into and update word-processor documents (planned)",
-            "usage: bibliant doc cite|update|edit FILE.docx ...\n\nNot available in this version "
-            "yet.\n",
-            RunPlanned},
+    Command{"doc", "list, cite into and update the citations of word-processor documents",
+            "usage: bibliant doc fields FILE [--json]\n"
+            "       bibliant doc adopt FILE [--json]\n"
+            "       bibliant doc cite FILE (--at POS | --after TEXT) [UUID...]\n"
+            "       bibliant doc quote FILE (--at POS | --after TEXT) [UUID...]\n"
+            "       bibliant doc edit FILE --at POS [--remove UUID...]\n"
+            "       bibliant doc update FILE [--no-refresh]\n"
+            "       bibliant doc style FILE NAME\n"
+            "\n"
+            "FILE is a .docx document; the commands that change it save it in place.\n"
+            "  fields   one line per field in document order: number, type (Word's field-type\n"
+            "           number), the positions of its code and result, the code, and for ADDIN\n"
+            "           fields what the data holds (a citation with its number of records, the\n"
+            "           reference list, or other data); --json adds the result and data texts\n"
+            "  adopt    turns the citations of other reference managers (Zotero, Mendeley) into\n"
+            "           ours, storing the cited items in the library\n"
+            "  cite     puts the titles UUID... (or those selected in the running program) into\n"
+            "           a citation at position POS or just after the first TEXT\n"
+            "  quote    the same as a quotation (narrative citation)\n"
+            "  edit     removes titles from the citation at POS: a question per title on the\n"
+            "           terminal, or the titles --remove UUID... without questions\n"
+            "  update   formats every citation and the reference list again; --no-refresh keeps\n"
+            "           the records stored in the document instead of asking the library\n"
+            "  style    makes NAME the document's citation style and updates it\n"
+            "\n"
+            "Positions count as Word counts them: each character, paragraph mark, tab and line\n"
+            "break is one, and a field adds one for each of its three marks.\n"
+            "Exit status 0 on success, 1 when the document cannot be read or written, 2 on\n"
+            "misuse.\n",
+            RunDoc},
 };
 
 } // namespace

@@ -64,6 +64,8 @@ int RunMove(Context& context, Arguments& arguments);
 int RunImport(Context& context, Arguments& arguments);
 int RunSearch(Context& context, Arguments& arguments);
 int RunOnline(Context& context, Arguments& arguments);
+// bibliant doc: the subcommands are listed in doc_commands.cpp.
+int RunDoc(Context& context, Arguments& arguments);
 // bibliant online search|count|cited-by (`action`).
 int RunOnlineSearchCommand(Context& context, Arguments& arguments, const std::string& action);
 

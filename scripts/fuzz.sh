@@ -107,6 +107,8 @@ seeds() {
         ls "$root"/tests/online/data/plos_* ;;
     fuzz_crossref)
         ls "$root"/tests/online/data/crossref_* ;;
+    fuzz_docx_fields)
+        ls "$root"/tests/addin/data/docx_* ;;
     *)
         # The other readers take UTF-16 text or their own containers: every test fixture is
         # a start.

@@ -3,3 +3,9 @@ find_package(libzip REQUIRED)
 find_package(pugixml REQUIRED)
 vellox_test(test_docx docx_test.cpp docx_edit_test.cpp docx_libreoffice_test.cpp)
 target_link_libraries(test_docx PRIVATE libzip::zip pugixml::pugixml)
+
+# bibliant doc, run as a separate process.
+vellox_test(test_doc_cli ../cli/cli_runner.cpp doc_cli_test.cpp)
+target_include_directories(test_doc_cli PRIVATE ${PROJECT_SOURCE_DIR}/tests/cli)
+target_compile_definitions(test_doc_cli PRIVATE BIBLIANT_BINARY="$<TARGET_FILE:bibliant>")
+add_dependencies(test_doc_cli bibliant)

@@ -233,5 +233,32 @@ TEST(DocxRanges, FontAndParagraphFormat) {
     EXPECT_EQ(document->Range(0, 1)->ParagraphFormat(), snapshot);
 }
 
+TEST(DocxApplicationTest, SelectionFindAndStatusBar) {
+    auto document = DocxDocument::CreateEmpty();
+    document->Range(0, 0)->SetText(u"Alpha beta gamma");
+    DocxApplication application(std::move(document));
+    ASSERT_TRUE(application.Selection());
+    EXPECT_EQ(application.FindText(u"beta"), 10);
+    EXPECT_EQ(application.FindText(u"delta"), -1);
+    application.SetSelection(10, 10);
+    // The selection is a live range: text put before it moves it.
+    application.Document()->Range(0, 0)->SetText(u"New ");
+    EXPECT_EQ(application.Selection()->Start(), 14);
+    application.SetSelection(4, 9);
+    EXPECT_EQ(application.Selection()->Range()->Text(), u"Alpha");
+    application.Selection()->Collapse(true);
+    EXPECT_EQ(application.Selection()->Start(), 9);
+    EXPECT_EQ(&application.Selection()->Document(), application.Document());
+
+    std::vector<std::u16string> forwarded;
+    application.SetStatusCallback([&](std::u16string_view text) { forwarded.emplace_back(text); });
+    application.SetStatusBar(u"Updating citations...");
+    application.SetStatusBar(u"");
+    EXPECT_EQ(application.StatusTexts(),
+              (std::vector<std::u16string>{u"Updating citations...", u""}));
+    EXPECT_EQ(forwarded, application.StatusTexts());
+    EXPECT_EQ(DocxApplication(nullptr).Selection(), nullptr);
+}
+
 } // namespace
 } // namespace vellox

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
+#include <pugixml.hpp>
+#include <sstream>
 #include <zip.h>
 
 namespace vellox {
@@ -177,6 +179,36 @@ TEST(DocxCorpus, EditingOneFieldLeavesEverythingElse) {
         // Every other part is byte for byte the one of the source.
         auto original = Parts(source);
         auto written = Parts(saved);
+        // In the main part, only the paragraphs the field's result spanned differ.
+        const auto blocks = [](const std::string& xml) {
+            pugi::xml_document document;
+            EXPECT_TRUE(document.load_buffer(xml.data(), xml.size(),
+                                             pugi::parse_default | pugi::parse_ws_pcdata));
+            std::vector<std::string> out;
+            for (pugi::xml_node block : document.child("w:document").child("w:body").children()) {
+                std::ostringstream text;
+                block.print(text, "", pugi::format_raw);
+                out.push_back(text.str());
+            }
+            return out;
+        };
+        const auto oldBlocks = blocks(original["word/document.xml"]);
+        const auto newBlocks = blocks(written["word/document.xml"]);
+        size_t prefix = 0;
+        while (prefix < oldBlocks.size() && prefix < newBlocks.size() &&
+               oldBlocks[prefix] == newBlocks[prefix]) {
+            ++prefix;
+        }
+        size_t suffix = 0;
+        while (suffix + prefix < oldBlocks.size() && suffix + prefix < newBlocks.size() &&
+               oldBlocks[oldBlocks.size() - 1 - suffix] ==
+                   newBlocks[newBlocks.size() - 1 - suffix]) {
+            ++suffix;
+        }
+        const auto spanned =
+            static_cast<size_t>(std::count(oldResult.begin(), oldResult.end(), u'\r') + 1);
+        EXPECT_LE(oldBlocks.size() - prefix - suffix, spanned);
+        EXPECT_EQ(newBlocks.size(), oldBlocks.size() - (spanned - 1));
         ASSERT_EQ(original.size(), written.size());
         for (const auto& [name, bytes] : original) {
             if (name != "word/document.xml") {
