@@ -192,7 +192,11 @@ bool UpdateDocument(AddinContext& context, WordDocument& document, bool refresh)
         }
     }
 
+    // The titles cited in the fields formatted so far. Only whether a title is among them
+    // counts, so each is listed once: the list stays as short as the collection, and a
+    // document of many fields formats in time linear in its fields.
     std::vector<int> earlier;
+    std::vector<bool> isEarlier(static_cast<size_t>(collection->GetCount()), false);
     for (int i = 1; i <= count; ++i) {
         const FieldRecord& record = records[static_cast<size_t>(i - 1)];
         if (!record.field || !record.citation) {
@@ -211,7 +215,13 @@ bool UpdateDocument(AddinContext& context, WordDocument& document, bool refresh)
         } else {
             SetFieldResultRich(field, citation, true, true);
         }
-        earlier.insert(earlier.end(), record.indexes.begin(), record.indexes.end());
+        for (const int index : record.indexes) {
+            if (index >= 0 && index < static_cast<int>(isEarlier.size()) &&
+                !isEarlier[static_cast<size_t>(index)]) {
+                isEarlier[static_cast<size_t>(index)] = true;
+                earlier.push_back(index);
+            }
+        }
     }
 
     word.SetStatusBar(text::kStatusMakingList);

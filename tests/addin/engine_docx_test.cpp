@@ -12,6 +12,8 @@
 #include "support/scripted_ui.h"
 #include "support/test_support.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace vellox;
@@ -37,6 +39,15 @@ std::vector<FieldState> States(WordDocument& document) {
         states.push_back({field->Type(), field->Code(), field->Result(), field->Data()});
     }
     return states;
+}
+
+bool HaveProgram(const char* name) {
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a command line; true when it exits with 0.
+bool RunCommand(const std::string& command) {
+    return std::system(("timeout 300 " + command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 void PrintTo(const FieldState& state, std::ostream* out) {
@@ -198,6 +209,55 @@ TEST_F(EngineOnDocx, CitingIntoTheZoteroDocumentLeavesItsFieldsAlone) {
     // Our field stands where the insertion point was, before the first Zotero citation.
     EXPECT_EQ(Citations()[0]->CodeRange()->Start(), place + 1);
     EXPECT_LT(Citations()[0]->ResultRange()->End(), Document().FindText(u"ZOTERO_ITEM"));
+}
+
+// LibreOffice, which Linux users write with, keeps the citations: its PDF shows them with the
+// reference list, and after its .docx round trip an update gives the same citations again.
+TEST_F(EngineOnDocx, CitationsSurviveLibreOffice) {
+    if (!HaveProgram("soffice") || !HaveProgram("pdftotext")) {
+        GTEST_SKIP() << "LibreOffice (soffice) or pdftotext is not installed";
+    }
+    Use(DocxDocument::CreateEmpty());
+    ASSERT_TRUE(Document().Range(0, 0)->SetText(u"Alpha claims this. Beta agrees.\r"));
+    PlaceAfter(u"Alpha claims this");
+    ASSERT_TRUE(Cite({m_smith, m_jones}, false));
+    PlaceAfter(u"Beta agrees");
+    ASSERT_TRUE(Cite({m_white}, true));
+    const std::vector<FieldState> cited = States(Document());
+    const std::filesystem::path file = m_dir.path() / "cited.docx";
+    std::u16string error;
+    ASSERT_TRUE(Document().Save(file, error)) << Utf8(error);
+
+    const std::filesystem::path out = m_dir.path() / "out";
+    // The converted file takes the name of the file with the new extension, in `out`.
+    const std::string profile = (m_dir.path() / "profile").string();
+    auto convert = [&](const char* format) {
+        return RunCommand("soffice -env:UserInstallation=file://" + profile +
+                          " --headless --convert-to " + format + " --outdir '" + out.string() +
+                          "' '" + file.string() + "'");
+    };
+    ASSERT_TRUE(convert("pdf"));
+    ASSERT_TRUE(RunCommand("pdftotext '" + (out / "cited.pdf").string() + "' '" +
+                           (out / "cited.txt").string() + "'"));
+    // Line ends as spaces: the PDF breaks lines where it likes.
+    std::string pdfText = test::ReadFile(out / "cited.txt");
+    std::replace(pdfText.begin(), pdfText.end(), '\n', ' ');
+    for (const char* shown : {"(Jones & Brown, 2003; Smith, 2001)", "White (1999)",
+                              "Smith, J. (2001). Alpha. Journal of Tests, 4, 1-9."}) {
+        EXPECT_NE(pdfText.find(shown), std::string::npos) << shown << "\n" << pdfText;
+    }
+
+    ASSERT_TRUE(convert("docx"));
+    Use(DocxDocument::Open(out / "cited.docx", error));
+    ASSERT_TRUE(m_word) << Utf8(error);
+    ASSERT_TRUE(UpdateDocument(*m_context, Document(), false));
+    const std::vector<FieldState> again = States(Document());
+    ASSERT_EQ(again.size(), cited.size());
+    for (size_t i = 0; i < cited.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(again[i].data, cited[i].data);
+        EXPECT_EQ(again[i].result, cited[i].result);
+    }
 }
 
 } // namespace

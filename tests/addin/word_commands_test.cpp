@@ -758,4 +758,18 @@ TEST_F(CitationCommands, TheFormattersWarningsGoToTheRunningProgram) {
     EXPECT_EQ(m_host.logged, std::vector<std::u16string>{warning});
 }
 
+TEST_F(CitationCommands, ATitleCitedInAnEarlierFieldIsShortened) {
+    const int32_t three =
+        m_host.Add(Article(u"{T3}", u"Able, A.\nBaker, B.\nCole, C.", u"2001", u"Three authors"));
+    WordField* first = AppendCitation({three});
+    m_document.AppendText(u" then ");
+    WordField* second = AppendCitation({m_smith});
+    m_document.AppendText(u" and ");
+    WordField* third = AppendCitation({three, m_smith});
+    ASSERT_TRUE(UpdateDocument(m_context, m_document, false));
+    EXPECT_EQ(first->Result(), u"(Able, Baker, & Cole, 2001)");
+    EXPECT_EQ(second->Result(), u"(Smith, 2001)");
+    EXPECT_EQ(third->Result(), u"(Able et al., 2001; Smith, 2001)");
+}
+
 } // namespace
