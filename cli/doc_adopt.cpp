@@ -15,21 +15,6 @@
 
 namespace vellox::cli {
 
-const char* const kDocAdoptHelp =
-    "usage: bibliant [--library L] [--json] doc adopt FILE [--output OUT]\n"
-    "\n"
-    "Takes over the citations that Zotero or Mendeley wrote into FILE (.docx): each cited item\n"
-    "becomes a title of the library (one it has already, by DOI, PubMed id or title, year and\n"
-    "first author, is used as it is), each citation our citation field with the record texts\n"
-    "of its titles, and their bibliography our reference list; 'bibliant doc update' then\n"
-    "formats the document in any of our styles. What the citations show stays as it was.\n"
-    "A citation that cannot be read is left as it is and listed with the reason.\n"
-    "\n"
-    "  --output OUT  write the adopted document to OUT instead of FILE\n"
-    "\n"
-    "Prints the citations adopted, the titles added and reused and the fields left untouched;\n"
-    "--json prints them as one object. Exit status 1 when FILE cannot be read or written.\n";
-
 namespace {
 
 void PrintReport(Context& context, const AdoptReport& report, const std::string& file) {

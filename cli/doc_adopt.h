@@ -7,10 +7,8 @@
 
 namespace vellox::cli {
 
-// The help text of the row of the doc command group.
-extern const char* const kDocAdoptHelp;
-
-// bibliant doc adopt FILE [--output OUT]: the arguments after "adopt".
+// bibliant doc adopt FILE [--output OUT]: the arguments after "adopt". Prints the citations
+// adopted, the titles added and reused and the fields left untouched (--json: one object).
 int RunDocAdopt(Context& context, Arguments& arguments);
 
 } // namespace vellox::cli
