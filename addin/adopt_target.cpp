@@ -22,7 +22,7 @@ const CTitle* LibraryAdoptTarget::Add(std::unique_ptr<CTitle> title, std::u16str
     title->SetFolder(m_folder);
     std::u16string report;
     // No report file: a failure is handed back for the caller to list with the citation.
-    if (!m_titles.SaveNewTitle(*title, u"", report)) {
+    if (!m_titles.SaveNewTitle(*title, u"", report, nullptr, &m_sync)) {
         error = report;
         return nullptr;
     }

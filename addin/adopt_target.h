@@ -5,6 +5,7 @@
 #pragma once
 
 #include "addin/adopt_match.h"
+#include "store/title_file.h"
 
 #include <memory>
 #include <string>
@@ -27,7 +28,9 @@ public:
 
 // The open library's titles as the target: new titles are saved into `folder` of the library
 // (empty: the files folder) through LibraryTitles, on the calling thread, which must be the
-// thread that owns them. The library must be loaded in full before the target is made.
+// thread that owns them. The library must be loaded in full before the target is made. The
+// titles of one document are flushed to the disk together when the target ends, as those of
+// a bulk import are (one flush per title would cost more than the rest of the adoption).
 class LibraryAdoptTarget : public AdoptTarget {
 public:
     explicit LibraryAdoptTarget(LibraryTitles& titles, std::u16string folder = {});
@@ -38,6 +41,7 @@ private:
     LibraryTitles& m_titles;
     std::u16string m_folder;
     WorkIndex m_index;
+    DeferredTitleSync m_sync;
 };
 
 } // namespace vellox

@@ -71,8 +71,13 @@ int RunDocAdopt(Context& context, Arguments& arguments) {
     if (!session.OpenLibrary(code)) {
         return code;
     }
-    LibraryAdoptTarget target(session.Titles());
-    const AdoptReport report = AdoptDocument(*document, target);
+    AdoptReport report;
+    {
+        // The new titles are on the disk when the target ends, before the document that
+        // cites them is written.
+        LibraryAdoptTarget target(session.Titles());
+        report = AdoptDocument(*document, target);
+    }
     session.Loop().RunPending();
     const std::filesystem::path destination =
         output ? std::filesystem::path(ToUtf8(Session::Absolute(*output))) : source;
