@@ -288,7 +288,7 @@ const std::array kCommands = {
         RunServe},
     Command{"doc", "list, cite into and update the citations of word-processor documents",
             "usage: bibliant doc fields FILE [--json]\n"
-            "       bibliant doc adopt FILE [--json]\n"
+            "       bibliant doc adopt FILE [--output OUT] [--json]\n"
             "       bibliant doc cite FILE (--at POS | --after TEXT) [UUID...]\n"
             "       bibliant doc quote FILE (--at POS | --after TEXT) [UUID...]\n"
             "       bibliant doc edit FILE --at POS [--remove UUID...]\n"
@@ -301,7 +301,10 @@ const std::array kCommands = {
             "           fields what the data holds (a citation with its number of records, the\n"
             "           reference list, or other data); --json adds the result and data texts\n"
             "  adopt    turns the citations of other reference managers (Zotero, Mendeley) into\n"
-            "           ours, storing the cited items in the library\n"
+            "           ours, storing the cited items in the library (or finding them there by\n"
+            "           DOI, PubMed id or title, year and first author); a citation that cannot\n"
+            "           be read is left as it is and listed; --output OUT writes the result to\n"
+            "           OUT instead of FILE\n"
             "  cite     puts the titles UUID... (or those selected in the running program) into\n"
             "           a citation at position POS or just after the first TEXT\n"
             "  quote    the same as a quotation (narrative citation)\n"

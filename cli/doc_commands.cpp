@@ -4,6 +4,7 @@
 #include "addin/citation_field.h"
 #include "addin/docx_document.h"
 #include "cli/command_table.h"
+#include "cli/doc_adopt.h"
 #include "cli/doc_cite_commands.h"
 #include "cli/json.h"
 #include "platform/text_convert.h"
@@ -177,6 +178,7 @@ const std::array kDocCommands = {
     DocCommand{"fields", ListFields},   DocCommand{"cite", RunDocCite},
     DocCommand{"quote", RunDocQuote},   DocCommand{"edit", RunDocEdit},
     DocCommand{"update", RunDocUpdate}, DocCommand{"style", RunDocStyle},
+    DocCommand{"adopt", RunDocAdopt},
 };
 
 } // namespace

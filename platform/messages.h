@@ -346,6 +346,18 @@ inline constexpr char16_t kHttpConnected[] = u"Successfully connected to the soc
 inline constexpr char16_t kHttpSending[] = u"Sending the information request to the server";
 inline constexpr char16_t kHttpSent[] = u"Successfully sent the information request to the server";
 inline constexpr char16_t kHttpClosing[] = u"Closing the connection to the server";
+// Citations of other reference managers taken over into a document (bibliant doc adopt).
+inline constexpr char16_t kAdoptNotJson[] = u"The citation's data could not be read: %s";
+inline constexpr char16_t kAdoptNoItems[] = u"The citation names no cited item.";
+inline constexpr char16_t kAdoptNoItemData[] =
+    u"Cited item %s carries no record (only a link to the library it came from).";
+inline constexpr char16_t kAdoptEmptyItem[] = u"Cited item %s has neither a title nor an author.";
+inline constexpr char16_t kAdoptTitleNotStored[] = u"The title \"%s\" could not be stored: %s";
+inline constexpr char16_t kAdoptFieldNotWritten[] = u"The field could not be rewritten.";
+inline constexpr char16_t kAdoptTooLong[] =
+    u"The citation cites more titles than one citation field can hold.";
+inline constexpr char16_t kAdoptSecondList[] =
+    u"The document has a reference list already; only one is used.";
 inline constexpr char16_t kHttpClosed[] = u"Connection closed";
 inline constexpr char16_t kHttpCheckConnection[] =
     u"\nPlease make sure that you have an active internet connection.";
