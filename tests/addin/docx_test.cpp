@@ -181,14 +181,14 @@ TEST(DocxCorpus, EditingOneFieldLeavesEverythingElse) {
         auto written = Parts(saved);
         // In the main part, only the paragraphs the field's result spanned differ.
         const auto blocks = [](const std::string& xml) {
-            pugi::xml_document document;
-            EXPECT_TRUE(document.load_buffer(xml.data(), xml.size(),
-                                             pugi::parse_default | pugi::parse_ws_pcdata));
+            pugi::xml_document parsed;
+            EXPECT_TRUE(parsed.load_buffer(xml.data(), xml.size(),
+                                           pugi::parse_default | pugi::parse_ws_pcdata));
             std::vector<std::string> out;
-            for (pugi::xml_node block : document.child("w:document").child("w:body").children()) {
-                std::ostringstream text;
-                block.print(text, "", pugi::format_raw);
-                out.push_back(text.str());
+            for (pugi::xml_node block : parsed.child("w:document").child("w:body").children()) {
+                std::ostringstream printed;
+                block.print(printed, "", pugi::format_raw);
+                out.push_back(printed.str());
             }
             return out;
         };
