@@ -1,6 +1,8 @@
 // Bibliant - personal reference manager.
 // The position index of a main document part: every position Word counts, in document
-// order, with the XML node it stands for, and the fields with their mark positions.
+// order, with the XML node it stands for, and the fields with their mark positions. It is kept
+// per child of the body, so that an edit indexes again only the blocks it touched (a document
+// updated field by field costs time linear in its size, not quadratic).
 #include "addin/docx_model.h"
 #include "platform/text_convert.h"
 
