@@ -96,7 +96,7 @@ public:
     }
 
     std::unique_ptr<WordRange> CodeRange() override {
-        const docx::FieldSpan* span = Span();
+        auto span = Span();
         if (!span) {
             return nullptr;
         }
@@ -104,7 +104,7 @@ public:
     }
 
     std::u16string Result() const override {
-        const docx::FieldSpan* span = Span();
+        auto span = Span();
         if (!span || span->separate < 0) {
             return {};
         }
@@ -112,7 +112,7 @@ public:
     }
 
     bool SetResult(std::u16string_view text) override {
-        const docx::FieldSpan* span = Span();
+        auto span = Span();
         if (!span) {
             return false;
         }
@@ -131,7 +131,7 @@ public:
     }
 
     std::unique_ptr<WordRange> ResultRange() override {
-        const docx::FieldSpan* span = Span();
+        auto span = Span();
         if (!span) {
             return nullptr;
         }
@@ -140,7 +140,7 @@ public:
     }
 
     std::u16string Data() const override {
-        const docx::FieldSpan* span = Span();
+        auto span = Span();
         if (!span || Type() != kWordFieldAddin) {
             return {};
         }
@@ -157,7 +157,7 @@ public:
     }
 
     bool SetData(std::u16string_view data) override {
-        const docx::FieldSpan* span = Span();
+        auto span = Span();
         if (!span || Type() != kWordFieldAddin) {
             return false;
         }
@@ -183,7 +183,7 @@ public:
     void SetShowCodes(bool show) override { m_showCodes = show; }
 
     bool Delete() override {
-        const docx::FieldSpan* span = Span();
+        auto span = Span();
         if (!span) {
             return false;
         }
@@ -193,20 +193,18 @@ public:
     }
 
 private:
-    const docx::FieldSpan* Span() const {
-        const docx::Index& index = m_document.Idx();
-        const auto found = index.fieldByKey.find(m_key.internal_object());
-        return found == index.fieldByKey.end() ? nullptr : &index.fields[found->second];
+    std::optional<docx::FieldSpan> Span() const {
+        return m_document.Idx().FieldByKey(m_key.internal_object());
     }
     static long CodeEnd(const docx::FieldSpan& span) {
         return span.separate >= 0 ? span.separate : span.end;
     }
     std::u16string FullCode() const {
-        const docx::FieldSpan* span = Span();
+        auto span = Span();
         return span ? m_document.TextOf(span->begin + 1, CodeEnd(*span)) : std::u16string();
     }
     bool ReplaceCode(const std::u16string& full) {
-        const docx::FieldSpan* span = Span();
+        auto span = Span();
         if (!span) {
             return false;
         }
@@ -216,7 +214,7 @@ private:
         text.text = full;
         text.runProperties = m_document.RunPropertiesAt(span->begin, span->begin + 1);
         m_document.Replace(start, end, {text});
-        return Span() != nullptr;
+        return Span().has_value();
     }
 
     DocxDocument::Impl& m_document;
@@ -265,14 +263,14 @@ class DocxFields final : public WordFields {
 public:
     explicit DocxFields(DocxDocument::Impl& document) : m_document(document) {}
 
-    int Count() const override { return static_cast<int>(m_document.Idx().fields.size()); }
+    int Count() const override { return static_cast<int>(m_document.Idx().FieldCount()); }
 
     WordField* Item(int index) override {
-        const auto& fields = m_document.Idx().fields;
-        if (index < 1 || index > static_cast<int>(fields.size())) {
+        const docx::Index& fields = m_document.Idx();
+        if (index < 1 || index > static_cast<int>(fields.FieldCount())) {
             return nullptr;
         }
-        return m_document.FieldObject(fields[index - 1].key);
+        return m_document.FieldObject(fields.Field(static_cast<size_t>(index - 1)).key);
     }
 
     WordField* Add(WordRange& range, int type, std::u16string_view text,
@@ -388,6 +386,25 @@ bool DocxDocument::Modified() const {
     return m_impl->modified;
 }
 
+bool DocxDocument::IndexMatchesXml() {
+    const docx::FlatIndex kept = m_impl->Idx().Flatten();
+    const docx::FlatIndex fresh = docx::BuildIndex(m_impl->body).Flatten();
+    auto sameAtom = [](const docx::Atom& a, const docx::Atom& b) {
+        return a.kind == b.kind && a.node == b.node && a.start == b.start && a.length == b.length &&
+               a.ch == b.ch && a.simple == b.simple && a.codeAfter == b.codeAfter &&
+               a.fieldKey == b.fieldKey;
+    };
+    auto sameField = [](const docx::FieldSpan& a, const docx::FieldSpan& b) {
+        return a.begin == b.begin && a.separate == b.separate && a.end == b.end && a.key == b.key &&
+               a.simple == b.simple;
+    };
+    return kept.length == fresh.length &&
+           std::equal(kept.atoms.begin(), kept.atoms.end(), fresh.atoms.begin(), fresh.atoms.end(),
+                      sameAtom) &&
+           std::equal(kept.fields.begin(), kept.fields.end(), fresh.fields.begin(),
+                      fresh.fields.end(), sameField);
+}
+
 class DocxApplication::SelectionImpl final : public WordSelection {
 public:
     explicit SelectionImpl(DocxDocument& document)
@@ -440,10 +457,10 @@ long DocxApplication::FindText(std::u16string_view text) {
 
 long DocxDocument::FindText(std::u16string_view text) {
     // Text() leaves out field marks, so the search keeps the position of each character.
-    const auto& atoms = m_impl->Idx().atoms;
     std::u16string chars;
     std::vector<long> positions;
-    for (const docx::Atom& atom : atoms) {
+    for (auto cursor = m_impl->Idx().First(); cursor.Valid(); cursor.Next()) {
+        const docx::Atom atom = cursor.Get();
         if (atom.kind != docx::AtomKind::Begin && atom.kind != docx::AtomKind::Separate &&
             atom.kind != docx::AtomKind::End) {
             chars += docx::AtomText(atom);

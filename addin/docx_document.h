@@ -64,6 +64,9 @@ public:
     std::string DocumentXml() const;
     // True once an edit changed the main document part.
     bool Modified() const;
+    // True when the position index, kept up to date edit by edit, equals one built afresh
+    // from the XML (for tests).
+    bool IndexMatchesXml();
 
     class Impl;
 

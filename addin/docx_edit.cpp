@@ -187,9 +187,8 @@ bool LiftToParagraph(pugi::xml_node& parent, pugi::xml_node& before) {
 } // namespace
 
 const docx::Index& DocxDocument::Impl::Idx() {
-    if (m_dirty) {
-        m_index = docx::BuildIndex(body);
-        m_dirty = false;
+    if (m_index.Dirty()) {
+        m_index.Update(body);
     }
     return m_index;
 }
@@ -202,8 +201,8 @@ std::u16string DocxDocument::Impl::TextOf(long start, long end) {
     if (start == end) {
         return out;
     }
-    for (size_t i = index.Find(start); i < index.atoms.size() && index.atoms[i].start < end; ++i) {
-        const Atom& atom = index.atoms[i];
+    for (auto cursor = index.Find(start); cursor.Valid() && cursor.Start() < end; cursor.Next()) {
+        const Atom atom = cursor.Get();
         if (atom.kind == AtomKind::Char) {
             const std::u16string text = docx::AtomText(atom);
             const long from = std::max(start, atom.start) - atom.start;
@@ -260,7 +259,7 @@ void DocxDocument::Impl::SplitAt(long position) {
     if (position < 0 || position >= index.length) {
         return;
     }
-    const Atom atom = index.atoms[index.Find(position)];
+    const Atom atom = index.Find(position).Get();
     if (atom.simple || atom.kind == AtomKind::Paragraph || atom.kind == AtomKind::RowEnd) {
         return;
     }
@@ -269,8 +268,10 @@ void DocxDocument::Impl::SplitAt(long position) {
     if (!IsName(run, "w:r")) {
         return;
     }
-    bool changed = false;
     const long offset = position - atom.start;
+    if ((atom.kind == AtomKind::Char && offset > 0) || run.first_child() != element) {
+        Touch(run);
+    }
     if (atom.kind == AtomKind::Char && offset > 0) {
         const std::u16string text = docx::AtomText(atom);
         pugi::xml_node rest = run.insert_child_after(element.name(), element);
@@ -279,20 +280,14 @@ void DocxDocument::Impl::SplitAt(long position) {
         element.text().set(ToUtf8(std::u16string_view(text).substr(0, offset)).c_str());
         rest.text().set(ToUtf8(std::u16string_view(text).substr(offset)).c_str());
         element = rest;
-        changed = true;
     }
-    if (SplitRunBefore(run, element) != run) {
-        changed = true;
-    }
-    if (changed) {
-        Invalidate();
-    }
+    SplitRunBefore(run, element);
 }
 
 bool DocxDocument::Impl::InsertionPoint(long position, pugi::xml_node& parent,
                                         pugi::xml_node& before) {
     const docx::Index& index = Idx();
-    if (index.atoms.empty()) {
+    if (index.Empty()) {
         pugi::xml_node sectPr = body.child("w:sectPr");
         parent = sectPr ? body.insert_child_before("w:p", sectPr) : body.append_child("w:p");
         before = pugi::xml_node();
@@ -300,10 +295,10 @@ bool DocxDocument::Impl::InsertionPoint(long position, pugi::xml_node& parent,
         return true;
     }
     position = std::clamp(position, 0L, index.length - 1);
-    if (index.atoms[index.Find(position)].kind == AtomKind::RowEnd && position > 0) {
+    if (index.Find(position).Raw().kind == AtomKind::RowEnd && position > 0) {
         --position;
     }
-    const Atom atom = index.atoms[index.Find(position)];
+    const Atom atom = index.Find(position).Get();
     if (atom.kind == AtomKind::Paragraph) {
         parent = atom.node;
         before = pugi::xml_node();
@@ -322,7 +317,7 @@ bool DocxDocument::Impl::InsertionPoint(long position, pugi::xml_node& parent,
     }
     SplitAt(position);
     const docx::Index& split = Idx();
-    pugi::xml_node run = split.atoms[split.Find(position)].node.parent();
+    pugi::xml_node run = split.Find(position).Raw().node.parent();
     if (!IsName(run, "w:r")) {
         return false;
     }
@@ -334,6 +329,7 @@ bool DocxDocument::Impl::InsertionPoint(long position, pugi::xml_node& parent,
 void DocxDocument::Impl::InsertPieces(pugi::xml_node parent, pugi::xml_node before,
                                       const std::vector<Piece>& pieces, bool codeZone,
                                       pugi::xml_node* firstBegin) {
+    Touch(parent); // new paragraphs go after it, in the stretch indexed again
     std::vector<bool> zones;
     bool code = codeZone;
     for (const Piece& piece : pieces) {
@@ -411,7 +407,6 @@ void DocxDocument::Impl::InsertPieces(pugi::xml_node parent, pugi::xml_node befo
         }
         }
     }
-    Invalidate();
 }
 
 void DocxDocument::Impl::DeleteSpan(long start, long end, long& removed, pugi::xml_node* anchor) {
@@ -420,15 +415,15 @@ void DocxDocument::Impl::DeleteSpan(long start, long end, long& removed, pugi::x
     const docx::Index& index = Idx();
     std::vector<pugi::xml_node> doomed;
     std::vector<pugi::xml_node> paragraphs;
-    auto inside = [&](int field) {
-        if (field < 0) {
+    auto inside = [&](const void* field) {
+        const auto span = field ? index.FieldByKey(field) : std::nullopt;
+        if (!span) {
             return true; // a begin mark that never closed
         }
-        const docx::FieldSpan& span = index.fields[field];
-        return span.begin >= start && span.end < end;
+        return span->begin >= start && span->end < end;
     };
-    for (size_t i = index.Find(start); i < index.atoms.size() && index.atoms[i].start < end; ++i) {
-        const Atom& atom = index.atoms[i];
+    for (auto cursor = index.Find(start); cursor.Valid() && cursor.Start() < end; cursor.Next()) {
+        const Atom atom = cursor.Get();
         switch (atom.kind) {
         case AtomKind::Char:
             removed += atom.length;
@@ -445,7 +440,7 @@ void DocxDocument::Impl::DeleteSpan(long start, long end, long& removed, pugi::x
         case AtomKind::Begin:
         case AtomKind::Separate:
         case AtomKind::End:
-            if (inside(atom.field)) {
+            if (inside(atom.fieldKey)) {
                 ++removed;
                 if (!atom.simple || atom.kind == AtomKind::Begin) {
                     doomed.push_back(atom.node);
@@ -479,6 +474,15 @@ void DocxDocument::Impl::DeleteSpan(long start, long end, long& removed, pugi::x
             if (IsName(node.parent(), "w:r")) {
                 runs.push_back(node.parent());
             }
+        }
+    }
+    for (pugi::xml_node node : removable) {
+        Touch(node);
+    }
+    for (pugi::xml_node paragraph : paragraphs) {
+        Touch(paragraph);
+        if (pugi::xml_node next = NextElement(paragraph); next && IsName(next, "w:p")) {
+            Touch(next);
         }
     }
     for (pugi::xml_node node : removable) {
@@ -516,7 +520,6 @@ void DocxDocument::Impl::DeleteSpan(long start, long end, long& removed, pugi::x
         }
         next.parent().remove_child(next);
     }
-    Invalidate();
 }
 
 long DocxDocument::Impl::Replace(long start, long end, const std::vector<Piece>& pieces,
@@ -524,18 +527,27 @@ long DocxDocument::Impl::Replace(long start, long end, const std::vector<Piece>&
     long length = Length();
     start = std::clamp(start, 0L, length);
     end = std::clamp(end, start, length);
-    const bool codeZone = start > 0 && Idx().atoms[Idx().Find(start - 1)].codeAfter;
-    // A simple field the edit reaches into becomes a complex one first.
+    const bool codeZone = start > 0 && Idx().Find(start - 1).Raw().codeAfter;
+    // A simple field the edit reaches into becomes a complex one first. Such a field lies in
+    // one paragraph, which holds the position before the start or the end of the edit.
     for (bool again = true; again;) {
         again = false;
-        for (const docx::FieldSpan& span : Idx().fields) {
-            const bool cutsStart = span.begin < start && start <= span.end;
-            const bool cutsEnd = end > start && span.begin < end && end <= span.end;
-            if (span.simple && (cutsStart || cutsEnd)) {
-                ConvertSimpleField(span.key);
-                again = true;
+        pugi::xml_node cut;
+        for (const long position : {start - 1, start, end - 1, end}) {
+            Idx().FieldsOfBlockAt(position, [&](const docx::FieldSpan& span) {
+                const bool cutsStart = span.begin < start && start <= span.end;
+                const bool cutsEnd = end > start && span.begin < end && end <= span.end;
+                if (!cut && span.simple && (cutsStart || cutsEnd)) {
+                    cut = span.key;
+                }
+            });
+            if (cut) {
                 break;
             }
+        }
+        if (cut) {
+            ConvertSimpleField(cut);
+            again = true;
         }
     }
     // Where the new content goes is taken before the deletion (which saves indexing the
@@ -564,12 +576,12 @@ long DocxDocument::Impl::Replace(long start, long end, const std::vector<Piece>&
         InsertPieces(parent, before, pieces, codeZone, firstBegin);
     }
     modified = true;
-    Invalidate();
     AdjustRanges(start, end, (end - start - removed) + inserted);
     return inserted;
 }
 
 void DocxDocument::Impl::ConvertSimpleField(pugi::xml_node simple) {
+    Touch(simple);
     pugi::xml_node parent = simple.parent();
     std::string properties;
     if (pugi::xml_node run = simple.child("w:r")) {
@@ -599,7 +611,6 @@ void DocxDocument::Impl::ConvertSimpleField(pugi::xml_node simple) {
     Rekey(simple, begin);
     parent.remove_child(simple);
     modified = true;
-    Invalidate();
 }
 
 } // namespace vellox

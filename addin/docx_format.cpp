@@ -50,16 +50,16 @@ std::string DocxDocument::Impl::RunPropertiesAt(long start, long end) {
     start = std::clamp(start, 0L, index.length);
     end = std::clamp(end, start, index.length);
     if (start < end) {
-        for (size_t i = index.Find(start); i < index.atoms.size() && index.atoms[i].start < end;
-             ++i) {
-            if (pugi::xml_node run = RunOf(index.atoms[i])) {
+        for (auto cursor = index.Find(start); cursor.Valid() && cursor.Start() < end;
+             cursor.Next()) {
+            if (pugi::xml_node run = RunOf(cursor.Raw())) {
                 return docx::NodeXml(run.child("w:rPr"));
             }
         }
     }
     for (long position : {start - 1, start}) {
         if (position >= 0 && position < index.length) {
-            if (pugi::xml_node run = RunOf(index.atoms[index.Find(position)])) {
+            if (pugi::xml_node run = RunOf(index.Find(position).Raw())) {
                 return docx::NodeXml(run.child("w:rPr"));
             }
         }
@@ -94,9 +94,9 @@ bool DocxDocument::Impl::SetFont(long start, long end, const WordFont& font) {
     start = std::clamp(start, 0L, index.length);
     end = std::clamp(end, start, index.length);
     pugi::xml_node last;
-    for (size_t i = start < end ? index.Find(start) : index.atoms.size();
-         i < index.atoms.size() && index.atoms[i].start < end; ++i) {
-        const Atom& atom = index.atoms[i];
+    for (auto cursor = index.Find(start); start < end && cursor.Valid() && cursor.Start() < end;
+         cursor.Next()) {
+        const Atom& atom = cursor.Raw();
         pugi::xml_node run = InRun(atom) ? atom.node.parent() : pugi::xml_node();
         if (!run || run == last) {
             continue;
@@ -108,21 +108,20 @@ bool DocxDocument::Impl::SetFont(long start, long end, const WordFont& font) {
         }
         docx::ApplyFont(rPr, font);
     }
-    modified = true;
-    Invalidate();
+    modified = true; // run and paragraph properties do not move positions
     return true;
 }
 
 std::string DocxDocument::Impl::ParagraphPropertiesAt(long position) {
     const docx::Index& index = Idx();
-    if (index.atoms.empty()) {
+    if (index.Empty()) {
         return {};
     }
     const long clamped = std::clamp(position, 0L, index.length - 1);
-    for (size_t i = index.Find(clamped); i < index.atoms.size(); ++i) {
-        if (index.atoms[i].kind == AtomKind::Paragraph) {
+    for (auto cursor = index.Find(clamped); cursor.Valid(); cursor.Next()) {
+        if (cursor.Raw().kind == AtomKind::Paragraph) {
             pugi::xml_document copy;
-            copy.append_copy(index.atoms[i].node.child("w:pPr"));
+            copy.append_copy(cursor.Raw().node.child("w:pPr"));
             copy.first_child().remove_child("w:sectPr");
             return docx::NodeXml(copy.first_child());
         }
@@ -140,10 +139,10 @@ bool DocxDocument::Impl::SetParagraphProperties(long start, long end,
     const docx::Index& index = Idx();
     std::vector<pugi::xml_node> paragraphs;
     const long clamped = std::clamp(start, 0L, std::max(index.length - 1, 0L));
-    for (size_t i = index.atoms.empty() ? 0 : index.Find(clamped); i < index.atoms.size(); ++i) {
-        if (index.atoms[i].kind == AtomKind::Paragraph) {
-            paragraphs.push_back(index.atoms[i].node);
-            if (index.atoms[i].start >= end) {
+    for (auto cursor = index.Find(clamped); cursor.Valid(); cursor.Next()) {
+        if (cursor.Raw().kind == AtomKind::Paragraph) {
+            paragraphs.push_back(cursor.Raw().node);
+            if (cursor.Start() >= end) {
                 break;
             }
         }
@@ -166,8 +165,7 @@ bool DocxDocument::Impl::SetParagraphProperties(long start, long end,
             paragraph.remove_child(old);
         }
     }
-    modified = true;
-    Invalidate();
+    modified = true; // run and paragraph properties do not move positions
     return true;
 }
 

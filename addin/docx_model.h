@@ -25,12 +25,13 @@ struct Atom {
     // Tab, Break, Object: the element; Paragraph: the w:p; RowEnd: the w:tr; field marks: the
     // w:fldChar, or the w:fldSimple of a simple field.
     pugi::xml_node node;
-    long start = 0;         // the first position
-    long length = 1;        // Char: the element's text in UTF-16 units; others 1
-    char16_t ch = 0;        // not Char: the character Text() shows
-    bool simple = false;    // belongs to the virtual marks or code of a w:fldSimple
-    bool codeAfter = false; // the boundary after this atom lies in a field code
-    int field = -1;         // field marks: the field's index
+    long start = 0;                 // the first position
+    long length = 1;                // Char: the element's text in UTF-16 units; others 1
+    char16_t ch = 0;                // not Char: the character Text() shows
+    bool simple = false;            // belongs to the virtual marks or code of a w:fldSimple
+    bool codeAfter = false;         // the boundary after this atom lies in a field code
+    int field = -1;                 // field marks, while the index is built: the field's number
+    const void* fieldKey = nullptr; // field marks of a whole field: the field's key
 };
 
 struct FieldSpan {
@@ -41,14 +42,115 @@ struct FieldSpan {
     bool simple = false;
 };
 
-struct Index {
+// One child element of the w:body (a paragraph, a table...) with its atoms and the fields
+// whose begin mark lies in it, all positions counted from the block's start.
+struct Block {
+    pugi::xml_node node;
     std::vector<Atom> atoms;
     std::vector<FieldSpan> fields;
-    std::unordered_map<const void*, int> fieldByKey;
+    long length = 0;
+    bool cleanEntry = true; // no field is open where the block starts
+    size_t ordinal = 0;     // the block's place in Index::blocks
+};
+
+// Sums over a sequence of counts, changed and searched in logarithmic time.
+class Fenwick {
+public:
+    void Build(const std::vector<long>& values);
+    void Add(size_t at, long delta);
+    long Prefix(size_t count) const; // the sum of the first `count` values
+    // The place k with Prefix(k) <= value < Prefix(k + 1), skipping zero values; `value`
+    // becomes the rest within place k.
+    size_t Search(long& value) const;
+
+private:
+    std::vector<long> m_tree; // 1-based
+};
+
+// The index in document order, flat: for comparing and for tests.
+struct FlatIndex {
+    std::vector<Atom> atoms;
+    std::vector<FieldSpan> fields;
+    long length = 0;
+};
+
+class Index {
+public:
     long length = 0; // positions in all
 
-    // The atom that holds `position` (0 <= position < length).
-    size_t Find(long position) const;
+    // A place in the atoms; the atom it gives has its absolute start.
+    class Cursor {
+    public:
+        bool Valid() const { return m_index && m_block < m_index->blocks.size(); }
+        Atom Get() const;
+        const Atom& Raw() const { return m_index->blocks[m_block]->atoms[m_atom]; }
+        long Start() const { return m_blockStart + Raw().start; }
+        void Next();
+
+    private:
+        friend class Index;
+        void SkipEmpty();
+        const Index* m_index = nullptr;
+        size_t m_block = 0;
+        size_t m_atom = 0;
+        long m_blockStart = 0;
+    };
+
+    bool Empty() const { return length == 0; }
+    // The atom that holds `position` (clamped to the text); invalid when there is no atom.
+    Cursor Find(long position) const;
+    Cursor First() const;
+
+    size_t FieldCount() const { return m_fieldCount; }
+    FieldSpan Field(size_t index) const;
+    std::optional<FieldSpan> FieldByKey(const void* key) const;
+    // Calls `visit` with the fields whose begin mark lies in the block that holds `position`.
+    template <class Visit> void FieldsOfBlockAt(long position, Visit visit) const {
+        if (position < 0 || position >= length) {
+            return;
+        }
+        long rest = position;
+        const size_t block = m_lengths.Search(rest);
+        const long start = position - rest;
+        for (FieldSpan span : blocks[block]->fields) {
+            span.begin += start;
+            span.end += start;
+            if (span.separate >= 0) {
+                span.separate += start;
+            }
+            visit(span);
+        }
+    }
+
+    // Notes that the content of the block holding `node` changes (or goes); a node of no
+    // known block makes the next Update a full build.
+    void Touch(pugi::xml_node node);
+    void TouchAll() { m_full = true; }
+    bool Dirty() const { return m_full || m_low <= m_high; }
+    // Brings the index in step with the XML: the touched blocks indexed again.
+    void Update(pugi::xml_node body);
+
+    FlatIndex Flatten() const;
+
+    std::vector<std::unique_ptr<Block>> blocks;
+
+private:
+    friend Index BuildIndex(pugi::xml_node body);
+    long BlockStart(size_t block) const { return m_lengths.Prefix(block); }
+    void Full(pugi::xml_node body);
+    bool Reindex(pugi::xml_node body, size_t low, size_t high);
+    void Register(Block& block);
+    void Unregister(const Block& block);
+    void Renumber(size_t from);
+
+    std::unordered_map<const void*, Block*> m_blockByNode;
+    std::unordered_map<const void*, std::pair<const Block*, int>> m_fieldByKey;
+    Fenwick m_lengths;
+    Fenwick m_fieldCounts;
+    size_t m_fieldCount = 0;
+    bool m_full = true;
+    size_t m_low = 1;
+    size_t m_high = 0;
 };
 
 // The UTF-16 text of a Char atom.
@@ -104,9 +206,12 @@ public:
     std::string documentPart = "word/document.xml";
     bool modified = false;
 
-    // The index; rebuilt on demand after an edit.
+    // The index; brought up to date on demand after an edit.
     const docx::Index& Idx();
-    void Invalidate() { m_dirty = true; }
+    // The whole index is built again.
+    void Invalidate() { m_index.TouchAll(); }
+    // The block of `node` is indexed again (call before the node's content changes).
+    void Touch(pugi::xml_node node) { m_index.Touch(node); }
     long Length() { return Idx().length; }
     std::u16string TextOf(long start, long end);
 
@@ -147,7 +252,6 @@ private:
                       pugi::xml_node* firstBegin);
 
     docx::Index m_index;
-    bool m_dirty = true;
     std::vector<std::weak_ptr<DocxRangeState>> m_ranges;
     std::unordered_map<const void*, std::unique_ptr<DocxFieldObject>> m_fieldObjects;
     std::vector<std::unique_ptr<DocxFieldObject>> m_retired;

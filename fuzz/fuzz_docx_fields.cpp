@@ -2,7 +2,8 @@
 // Fuzz target: the .docx field reader and its edits. The input is a main document part
 // (word/document.xml). Whatever it holds, every field's marks lie in order inside the text,
 // its code, result and data can be read, and after its result and data are rewritten the
-// document written out reads back with the same positions and fields. (Its text may differ:
+// position index kept through the edits equals a fresh one, and the document written out
+// reads back with the same positions and fields. (Its text may differ:
 // the XML reader turns a carriage return written out into a line feed.)
 #include "addin/docx_document.h"
 
@@ -43,6 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         document->Range(length / 2, length / 2)
             ->InsertRichText(u"{\\rtf1 {\\b a}\\tab b\\line c\\par d}");
+    }
+    // The index kept through the edits is the one the edited XML gives.
+    if (!document->IndexMatchesXml()) {
+        std::abort();
     }
     auto again = vellox::DocxDocument::FromDocumentXml(document->DocumentXml());
     if (!again || again->Length() != document->Length() ||
