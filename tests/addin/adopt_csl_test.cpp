@@ -6,7 +6,9 @@
 #include "store/CTitle.h"
 #include "support/test_support.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +25,10 @@ struct MappingCase {
     const char* kind;                                        // our display name
     std::vector<std::pair<const char*, const char*>> fields; // field name, expected value
 };
+
+void PrintTo(const MappingCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class CslMapping : public ::testing::TestWithParam<MappingCase> {};
 
@@ -166,7 +172,22 @@ const MappingCase kMappingCases[] = {
      {{"Authors", "Boer, G. J.\nDoblas-Reyes, F.\nMüller, W. A."}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Items, CslMapping, ::testing::ValuesIn(kMappingCases));
+// Each case is named after its description: letters and digits, the rest dropped.
+std::string CaseName(const ::testing::TestParamInfo<MappingCase>& info) {
+    std::string name;
+    bool upper = true;
+    for (const char* c = info.param.what; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) {
+            name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+            upper = false;
+        } else {
+            upper = true;
+        }
+    }
+    return name + "_" + std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, CslMapping, ::testing::ValuesIn(kMappingCases), CaseName);
 
 TEST(CslMapping, RefusesWhatIsNoItem) {
     std::u16string error;
