@@ -121,6 +121,20 @@ public:
     ReportRoute& operator=(const ReportRoute&) = delete;
 };
 
+// Runs `command` on the document with `host` as the running program (the formatter's reports
+// go to it meanwhile) and saves the document when the command succeeded.
+int RunAndSave(Context& context, DocxApplication& word, AddinHost& host, Ui& ui,
+               StyleContext& styles, const std::string& file,
+               const std::function<bool(AddinContext&)>& command) {
+    AddinContext commands{word, host, ui, styles};
+    const ReportRoute route(host);
+    if (!command(commands)) {
+        return kExitFailure;
+    }
+    int code = kExitOk;
+    return SaveDocument(context, word, file, code) ? kExitOk : code;
+}
+
 } // namespace
 
 // ---- LibraryHost --------------------------------------------------------------------------------
@@ -215,12 +229,9 @@ int CiteOrQuote(Context& context, Arguments& arguments, bool quote) {
             return Fail(context, "no running program to take the selected titles from: give the "
                                  "Uuids of the titles, or start bibliant serve or the window");
         }
-        AddinContext commands{*word, link, ui, styles};
-        const ReportRoute route(link);
-        if (!CiteSelected(commands, quote)) {
-            return kExitFailure;
-        }
-        return SaveDocument(context, *word, *file, code) ? kExitOk : code;
+        return RunAndSave(context, *word, link, ui, styles, *file, [quote](AddinContext& commands) {
+            return CiteSelected(commands, quote);
+        });
     }
     if (!session.OpenLibrary(code)) {
         return code;
@@ -237,12 +248,8 @@ int CiteOrQuote(Context& context, Arguments& arguments, bool quote) {
     DocUi ui(context.assumeYes, context.verbose);
     LibraryHost host(titles, ui);
     host.Select(std::move(handles));
-    AddinContext commands{*word, host, ui, styles};
-    const ReportRoute route(host);
-    if (!CiteSelected(commands, quote)) {
-        return kExitFailure;
-    }
-    return SaveDocument(context, *word, *file, code) ? kExitOk : code;
+    return RunAndSave(context, *word, host, ui, styles, *file,
+                      [quote](AddinContext& commands) { return CiteSelected(commands, quote); });
 }
 
 } // namespace
@@ -287,12 +294,8 @@ int RunDocEdit(Context& context, Arguments& arguments) {
             return listed ? Answer::Yes : Answer::No;
         };
     }
-    AddinContext commands{*word, host, ui, styles};
-    const ReportRoute route(host);
-    if (!EditCitation(commands)) {
-        return kExitFailure;
-    }
-    return SaveDocument(context, *word, *file, code) ? kExitOk : code;
+    return RunAndSave(context, *word, host, ui, styles, *file,
+                      [](AddinContext& commands) { return EditCitation(commands); });
 }
 
 int RunDocUpdate(Context& context, Arguments& arguments) {
@@ -317,12 +320,10 @@ int RunDocUpdate(Context& context, Arguments& arguments) {
     if (!noRefresh && context.library.empty()) {
         HostLink link;
         if (link.FindMainWindow()) {
-            AddinContext commands{*word, link, ui, styles};
-            const ReportRoute route(link);
-            if (!UpdateDocument(commands, *word->Document(), true)) {
-                return kExitFailure;
-            }
-            return SaveDocument(context, *word, *file, code) ? kExitOk : code;
+            return RunAndSave(context, *word, link, ui, styles, *file,
+                              [&word](AddinContext& commands) {
+                                  return UpdateDocument(commands, *word->Document(), true);
+                              });
         }
     }
     const bool refresh = !noRefresh && !context.library.empty();
@@ -330,12 +331,10 @@ int RunDocUpdate(Context& context, Arguments& arguments) {
         return code;
     }
     LibraryHost host = refresh ? LibraryHost(session.Titles().Titles(), ui) : LibraryHost(ui);
-    AddinContext commands{*word, host, ui, styles};
-    const ReportRoute route(host);
-    if (!UpdateDocument(commands, *word->Document(), refresh)) {
-        return kExitFailure;
-    }
-    return SaveDocument(context, *word, *file, code) ? kExitOk : code;
+    return RunAndSave(context, *word, host, ui, styles, *file,
+                      [&word, refresh](AddinContext& commands) {
+                          return UpdateDocument(commands, *word->Document(), refresh);
+                      });
 }
 
 int RunDocStyle(Context& context, Arguments& arguments) {
@@ -359,15 +358,14 @@ int RunDocStyle(Context& context, Arguments& arguments) {
     }
     DocUi ui(context.assumeYes, context.verbose);
     LibraryHost host(ui);
-    AddinContext commands{*word, host, ui, styles};
-    const ReportRoute route(host);
-    if (ChooseCitationStyle(commands, FromUtf8(*name))) {
-        styles.SaveDefaultStyle();
-    } else if (!UpdateDocument(commands, *word->Document(), false)) {
+    return RunAndSave(context, *word, host, ui, styles, *file, [&](AddinContext& commands) {
+        if (ChooseCitationStyle(commands, FromUtf8(*name))) {
+            styles.SaveDefaultStyle();
+            return true;
+        }
         // The style was the default already: the document is formatted in it all the same.
-        return kExitFailure;
-    }
-    return SaveDocument(context, *word, *file, code) ? kExitOk : code;
+        return UpdateDocument(commands, *word->Document(), false);
+    });
 }
 
 } // namespace vellox::cli

@@ -16,26 +16,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kShippedFiles[] = {"Vxstyle.list.e", "Vxdef.style"};
-
 class DocAdoptCli : public ::testing::Test {
 protected:
+    ShippedFiles styles{VELLOX_BUILD_PROGRAM_DIR};
     void SetUp() override {
-        for (const char* name : kShippedFiles) {
-            fs::copy_file(fs::path(VELLOX_BUILD_PROGRAM_DIR) / name, ProgramFolder() / name,
-                          fs::copy_options::overwrite_existing);
-        }
         fs::remove_all(UserDataFolder());
         fs::create_directories(UserDataFolder());
         library = (dir.path() / "Adopt.library").string();
         ASSERT_EQ(Bibliant({"library", "create", library}).code, 0);
         file = (dir.path() / "paper.docx").string();
         fs::copy_file(CorpusDir("docx") / "pandoc_zotero_citations.docx", file);
-    }
-    void TearDown() override {
-        for (const char* name : kShippedFiles) {
-            fs::remove(ProgramFolder() / name);
-        }
     }
     Outcome Doc(std::vector<std::string> args, bool json = false) {
         args.insert(args.begin(), {"--library", library, "doc"});

@@ -18,15 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kShippedFiles[] = {"Vxstyle.list.e", "Vxdef.style"};
-
 class DocCiteCli : public ::testing::Test {
 protected:
+    ShippedFiles styles{VELLOX_BUILD_PROGRAM_DIR};
     void SetUp() override {
-        for (const char* name : kShippedFiles) {
-            fs::copy_file(fs::path(VELLOX_BUILD_PROGRAM_DIR) / name, ProgramFolder() / name,
-                          fs::copy_options::overwrite_existing);
-        }
         fs::remove_all(UserDataFolder());
         fs::create_directories(UserDataFolder());
         // A session of its own: no running program answers unless a test starts one.
@@ -46,12 +41,7 @@ protected:
         std::u16string error;
         ASSERT_TRUE(document->Save(file, error)) << Utf8(error);
     }
-    void TearDown() override {
-        unsetenv("XDG_RUNTIME_DIR");
-        for (const char* name : kShippedFiles) {
-            fs::remove(ProgramFolder() / name);
-        }
-    }
+    void TearDown() override { unsetenv("XDG_RUNTIME_DIR"); }
     std::string Add(std::vector<std::string> args) {
         args.insert(args.begin(), {"--library", library, "add"});
         Outcome added = Bibliant(args);

@@ -8,7 +8,6 @@
 #include "addin/word_document.h"
 #include "cli_runner.h"
 #include "platform/session_socket.h"
-#include "platform/system.h"
 #include "platform/text_convert.h"
 #include "store/CTitle.h"
 #include "store/TitleMan.h"
@@ -267,10 +266,7 @@ TEST_F(ServeTest, RefusesAPeerOfAnotherUser) {
 // takes the current records from it.
 TEST_F(ServeTest, DocCommandsAskTheRunningProgram) {
     // The shipped styles, for the citations and the reference list.
-    for (const char* name : {"Vxstyle.list.e", "Vxdef.style"}) {
-        fs::copy_file(fs::path(VELLOX_BUILD_PROGRAM_DIR) / name, ProgramFolder() / name,
-                      fs::copy_options::overwrite_existing);
-    }
+    const ShippedFiles styles(VELLOX_BUILD_PROGRAM_DIR);
     const fs::path paper = dir.path() / "Paper.docx";
     const fs::path older = dir.path() / "Older.docx";
     const pid_t server = StartServe({"--select", beta, alpha});

@@ -2,6 +2,7 @@
 // Runs the bibliant binary as a separate process for the command-line tests.
 #include "cli_runner.h"
 
+#include "platform/system.h"
 #include "support/test_support.h"
 
 #include <cstdio>
@@ -37,6 +38,23 @@ Outcome Bibliant(std::vector<std::string> args, const std::string& input) {
     run.out = ReadFile(io.path() / "out");
     run.err = ReadFile(io.path() / "err");
     return run;
+}
+
+ShippedFiles::ShippedFiles(const std::filesystem::path& builtProgramFolder,
+                           std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        const std::filesystem::path copy = ProgramFolder() / name;
+        std::filesystem::copy_file(builtProgramFolder / name, copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        m_copies.push_back(copy);
+    }
+}
+
+ShippedFiles::~ShippedFiles() {
+    std::error_code ignored;
+    for (const std::filesystem::path& copy : m_copies) {
+        std::filesystem::remove(copy, ignored);
+    }
 }
 
 } // namespace vellox::test
