@@ -142,7 +142,12 @@ std::u16string StoredName(const Json& person) {
     for (const char* particle : {"non-dropping-particle", "dropping-particle"}) {
         const std::u16string value = StringOf(person, particle);
         if (!value.empty()) {
-            family = value + (value.back() == u'\'' ? u"" : u" ") + family;
+            std::u16string joined = value;
+            if (value.back() != u'\'') {
+                joined += u' ';
+            }
+            joined += family;
+            family = std::move(joined);
         }
     }
     std::u16string written = family;
@@ -397,7 +402,7 @@ std::u16string ItemName(const Json& citationItem, size_t position) {
     if (name.empty()) {
         name = ItemId(citationItem);
     }
-    return name.empty() ? FromNumber(static_cast<long long>(position + 1)) : name;
+    return name.empty() ? FromNumber(static_cast<long long>(position) + 1) : name;
 }
 
 } // namespace

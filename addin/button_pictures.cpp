@@ -62,7 +62,7 @@ ButtonPicture Draw(const Map& map) {
     ButtonPicture picture;
     picture.width = kSize;
     picture.height = kSize;
-    picture.pixels.reserve(kSize * kSize);
+    picture.pixels.reserve(static_cast<size_t>(kSize) * kSize);
     for (std::string_view row : map) {
         for (int x = 0; x < kSize; ++x) {
             picture.pixels.push_back(ColourOf(x < static_cast<int>(row.size()) ? row[x] : '.'));

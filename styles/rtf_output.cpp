@@ -376,7 +376,7 @@ std::u16string RunsToRtf(const RtfDocument& document) {
         out += u"{\\fonttbl";
         for (size_t i = 0; i < fonts.Names().size(); ++i) {
             out += u"{\\f";
-            AppendNumber(out, static_cast<long long>(i + 1));
+            AppendNumber(out, static_cast<long long>(i) + 1);
             out += u' ';
             AppendRtfText(out, fonts.Names()[i]);
             out += u";}";
