@@ -66,21 +66,21 @@ bool CMyAddin::BuildToolbar() {
             return false;
         }
         const uint32_t face = m_application->ButtonFaceColour();
-        for (const ControlSpec& spec : kControls) {
-            Held control{controls->Add(spec.type)};
+        for (const ControlSpec& row : kControls) {
+            Held control{controls->Add(row.type)};
             if (!control.control) {
                 return false;
             }
             OfficeControl& made = *control.control;
-            if (spec.type == kControlButton) {
-                made.SetTag(spec.tag);
-                made.SetTooltipText(spec.tooltip);
-                made.PasteFace(MapButtonColours(LoadButtonPicture(spec.picture), face));
+            if (row.type == kControlButton) {
+                made.SetTag(row.tag);
+                made.SetTooltipText(row.tooltip);
+                made.PasteFace(MapButtonColours(LoadButtonPicture(row.picture), face));
                 m_buttonSink->Connect(&made);
             } else {
                 made.SetCaption(kStyleBoxCaption);
-                made.SetTag(spec.tag);
-                made.SetTooltipText(spec.tooltip);
+                made.SetTag(row.tag);
+                made.SetTooltipText(row.tooltip);
                 made.SetStyle(kComboStyleLabel);
                 made.SetWidth(kStyleBoxWidth);
                 m_styleBoxSink->Connect(&made);
