@@ -90,9 +90,15 @@ public:
         if (!m_source) {
             return false;
         }
+        // The archive takes a reference of its own when it opens; a failed open takes none,
+        // so the extra one is given back.
         zip_source_keep(m_source);
         m_zip = zip_open_from_source(m_source, flags, &m_error);
-        return m_zip != nullptr;
+        if (!m_zip) {
+            zip_source_free(m_source);
+            return false;
+        }
+        return true;
     }
 
     std::optional<std::string> Read(const std::string& name) {

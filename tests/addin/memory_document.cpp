@@ -362,6 +362,10 @@ std::unique_ptr<WordRange> MemoryDocument::Content() {
     return std::make_unique<MemoryRange>(m_state, 0, m_state->Size());
 }
 
+MemoryDocument::~MemoryDocument() {
+    m_state->fields.clear();
+}
+
 std::unique_ptr<WordRange> MemoryDocument::Range(long start, long end) {
     return std::make_unique<MemoryRange>(m_state, start, end);
 }

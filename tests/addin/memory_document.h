@@ -121,6 +121,10 @@ private:
 class MemoryDocument final : public WordDocument, private WordFields {
 public:
     MemoryDocument();
+    // The field objects hold the state, and the state holds them: they go with the document.
+    ~MemoryDocument() override;
+    MemoryDocument(const MemoryDocument&) = delete;
+    MemoryDocument& operator=(const MemoryDocument&) = delete;
 
     WordFields& Fields() override { return *this; }
     std::unique_ptr<WordRange> Content() override;
