@@ -10,6 +10,9 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # their reports and compiles much faster than full debug information.
 CHECK_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo '-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG'
 PREFIX ?= /usr/local
+# Every test case has a time limit, so that one that hangs fails with a message instead of
+# holding up the run; suites that need longer set their own TIMEOUT (scaled under sanitizers).
+TEST_TIMEOUT ?= 120
 
 .PHONY: all deps configure build run test bench fuzz fuzz-smoke clean format format-check tidy \
 	test-asan test-tsan install
@@ -37,7 +40,7 @@ install: build
 	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout $(TEST_TIMEOUT)
 
 bench: build
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
@@ -70,7 +73,7 @@ ASAN_CONFIGURE = CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja $(CHECK_
 test-asan: deps
 	@$(ASAN_CONFIGURE)
 	@cmake --build build-asan -j $(JOBS)
-	@cd build-asan && ctest --output-on-failure -j $(JOBS)
+	@cd build-asan && ctest --output-on-failure -j $(JOBS) --timeout $$(($(TEST_TIMEOUT) * 3))
 
 # The suites with worker threads (and the title-case word table shared between threads)
 # under ThreadSanitizer, in build-tsan.
