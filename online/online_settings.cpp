@@ -48,7 +48,27 @@ OnlineSettings OnlineSettings::Load() {
     ReadSetting(kSettingNcbiTool, settings.ncbiTool);
     ReadSetting(kSettingNcbiEmail, settings.ncbiEmail);
     ReadSetting(kSettingNcbiApiKey, settings.ncbiApiKey);
+    std::u16string stall;
+    ReadSetting(kSettingStallTimeout, stall);
+    ParseSecondsSetting(stall, settings.stallTimeout);
     return settings;
+}
+
+void ParseSecondsSetting(std::u16string_view text, std::chrono::seconds& seconds) {
+    constexpr long long kADay = 24 * 60 * 60;
+    if (text.empty() || text.size() > 12) {
+        return;
+    }
+    long long value = 0;
+    for (const char16_t c : text) {
+        if (c < u'0' || c > u'9') {
+            return;
+        }
+        value = value * 10 + (c - u'0');
+    }
+    if (value > 0) {
+        seconds = std::chrono::seconds(std::min(value, kADay));
+    }
 }
 
 std::string OnlineSettings::NcbiIdentity() const {

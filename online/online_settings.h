@@ -4,6 +4,7 @@
 // that is missing or blank gives the real service over https.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,8 @@ inline constexpr char16_t kSettingPlosApiKey[] = u"PLOS_API_KEY";
 inline constexpr char16_t kSettingNcbiTool[] = u"NCBI_TOOL";
 inline constexpr char16_t kSettingNcbiEmail[] = u"NCBI_EMAIL";
 inline constexpr char16_t kSettingNcbiApiKey[] = u"NCBI_API_KEY";
+// Seconds a request may go without receiving a byte before it fails (default 60).
+inline constexpr char16_t kSettingStallTimeout[] = u"STALL_TIMEOUT";
 
 // Defaults. The service addresses have no trailing "/": callers append the fixed paths
 // ("/entrez/eutils/esearch.fcgi?", "/scholar?", "/search?"). The article addresses are
@@ -35,6 +38,7 @@ inline constexpr char16_t kDefaultPlosArticleUrl[] =
 // The key the program has always sent to the PLoS search API.
 inline constexpr char16_t kDefaultPlosApiKey[] = u"Tq7pLw2vXe9mBc4nRsJd";
 inline constexpr char16_t kDefaultNcbiTool[] = u"BIBLIANT_VELLOX";
+inline constexpr int kDefaultStallTimeoutSeconds = 60;
 
 // NCBI's published limits for one client: requests a second without and with an API key.
 inline constexpr int kNcbiRequestsPerSecond = 3;
@@ -50,6 +54,10 @@ struct OnlineSettings {
     std::u16string ncbiTool = kDefaultNcbiTool;
     std::u16string ncbiEmail;  // empty: the email parameter is left out
     std::u16string ncbiApiKey; // empty: no api_key parameter, the lower request rate
+    // How long a request may go without a byte from the service before it fails; a service
+    // that accepts the connection and then stops sending must not hold a search or an
+    // import for good. A value that is not a positive number of seconds takes the default.
+    std::chrono::seconds stallTimeout{kDefaultStallTimeoutSeconds};
 
     // The settings as stored now; every value missing or blank takes its default (for the
     // contact address and the NCBI key the default is empty).
@@ -62,6 +70,10 @@ struct OnlineSettings {
     // The requests a second NCBI allows this client.
     int NcbiRequestsPerSecond() const;
 };
+
+// A setting that holds a number of seconds: `text` made only of digits and above zero
+// replaces `seconds` (at most a day); anything else leaves it as it was.
+void ParseSecondsSetting(std::u16string_view text, std::chrono::seconds& seconds);
 
 // A query term made fit for the query part of a URL: UTF-8, with a space as "+", "+" kept
 // (it stands for a space in a translated term), letters, digits, "-._~" and the characters a

@@ -24,9 +24,6 @@ namespace vellox {
 namespace fs = std::filesystem;
 namespace {
 
-// The longest timeout a setting may ask for (a day); larger values are taken as this.
-constexpr long long kMaxTimeoutSeconds = 24LL * 60 * 60;
-
 std::u16string ReadTrimmed(std::u16string_view name) {
     std::u16string stored;
     if (!ReadConfigValue(kOnlineSettingsKey, name, stored)) {
@@ -46,22 +43,6 @@ std::u16string ReadTrimmed(std::u16string_view name) {
 }
 
 // A whole number of seconds, 1 or more; anything else leaves `seconds` as it is.
-void ParseTimeout(std::u16string_view text, std::chrono::seconds& seconds) {
-    if (text.empty() || text.size() > 12) {
-        return;
-    }
-    long long value = 0;
-    for (const char16_t c : text) {
-        if (c < u'0' || c > u'9') {
-            return;
-        }
-        value = value * 10 + (c - u'0');
-    }
-    if (value > 0) {
-        seconds = std::chrono::seconds(std::min(value, kMaxTimeoutSeconds));
-    }
-}
-
 // Kills the converter's whole process group (a script's children too) and reaps the
 // converter. The converter is not reaped yet, so its group id cannot have been reused.
 void KillAndReap(pid_t pid) {
@@ -134,7 +115,7 @@ PdfImportSettings PdfImportSettings::Load() {
     if (std::u16string converter = ReadTrimmed(kSettingPdfConverter); !converter.empty()) {
         settings.converter = ToUtf8(converter);
     }
-    ParseTimeout(ReadTrimmed(kSettingPdfTimeout), settings.timeout);
+    ParseSecondsSetting(ReadTrimmed(kSettingPdfTimeout), settings.timeout);
     if (std::u16string url = ReadTrimmed(kSettingCrossrefUrl); !url.empty()) {
         settings.crossrefUrl = std::move(url);
     }
