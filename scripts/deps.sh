@@ -25,6 +25,7 @@ packages=(
   qpdf                      # encrypted PDFs for the tests of the PDF import
   libzip-dev libpugixml-dev # .docx files: the zip package and its XML parts
   zipcmp                    # zipcmp: compares .docx packages in the document tests
+  uidmap                    # newuidmap: the tests of a peer of another user, run without root
 )
 
 missing=()

@@ -156,11 +156,16 @@ run_target() {
     local dict
     dict="$(dictionary "$target")"
     [[ -n "$dict" ]] && args+=(-dict="$dict")
+    # A target that hangs (or crawls) is stopped by the clock: the smoke run of one target gets
+    # five minutes, a timed run its time and two minutes more.
+    local limit
     if ((smoke)); then
         # A fixed seed: the same runs every time, so CI does not fail by chance.
         args+=(-runs="$runs" -seed=1)
+        limit=300
     else
         args+=(-max_total_time="$seconds")
+        limit=$((seconds + 120))
     fi
     echo "== $target ($(ls "$corpus" | wc -l) seeds$([[ -n "$dict" ]] && echo ", $(basename "$dict")"))"
     # A smaller quarantine keeps freed memory in the allocator's reach, which spares the page
@@ -171,7 +176,11 @@ run_target() {
     TIMEFORMAT='%U %S'
     cpu="$( { time ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=32}" \
         UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
-        "$binary" "${args[@]}" "$corpus" >"$log" 2>&1; } 2>&1 )" || status=$?
+        timeout --kill-after=10 "$limit" "$binary" "${args[@]}" "$corpus" >"$log" 2>&1; } 2>&1 )" ||
+        status=$?
+    if ((status == 124 || status == 137)); then
+        echo "$target: stopped after $limit s, the limit of one target's run" >>"$log"
+    fi
     last="$(grep -E '^#[0-9]+[[:space:]]+(DONE|pulse)' "$log" | tail -1 || true)"
     rate="$(sed -n 's/.*exec\/s: \([0-9]*\).*/\1/p' <<<"$last")"
     total="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")"
@@ -183,7 +192,8 @@ run_target() {
     {
         echo "$line"
         if ((status != 0)); then
-            grep -E 'ERROR: |runtime error:|SUMMARY:|Test unit written' "$log" | head -8 || true
+            grep -E 'ERROR: |runtime error:|SUMMARY:|Test unit written|stopped after' "$log" |
+                head -8 || true
             echo "   full log: $log"
         fi
     } >"$report"

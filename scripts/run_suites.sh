@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the named test programs of a build folder, two at a time, each from its own build
 # folder as CTest would; prints the output of every program that fails.
+# A suite that runs longer than SUITE_TIMEOUT seconds (default 900) is stopped and fails.
 # Usage: scripts/run_suites.sh BUILD_DIR SUITE...
 set -uo pipefail
 build=$1
@@ -19,8 +20,12 @@ run_one() {
         return
     fi
     local start=$SECONDS
-    (cd "$(dirname "$program")" && "./$suite") >"$logs/$suite.log" 2>&1
+    local limit=${SUITE_TIMEOUT:-900}
+    (cd "$(dirname "$program")" && timeout --kill-after=10 "$limit" "./$suite") >"$logs/$suite.log" 2>&1
     local rc=$?
+    if [ $rc -eq 124 ] || [ $rc -eq 137 ]; then
+        echo "$suite: stopped after $limit s, the limit of one suite" >>"$logs/$suite.log"
+    fi
     echo "$suite: exit $rc after $((SECONDS - start)) s"
     echo $rc >"$logs/$suite.rc"
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs clang-tidy (checks in .clang-tidy) over the C++ files changed since the merge base
 # with origin/main (on main itself, or without it, the last commit's); TIDY_ALL=1 checks every file.
-# A changed header brings in the source file of the same name. Usage: scripts/tidy.sh BUILD_DIR
+# A changed header brings in the source file of the same name. Results of passing files are
+# cached by their inputs. Usage: scripts/tidy.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -43,4 +44,6 @@ if [ ${#files[@]} -eq 0 ]; then
     exit 0
 fi
 echo "tidy: ${#files[@]} file(s)"
-printf '%s\n' "${files[@]}" | xargs -P "${JOBS:-2}" -n 4 clang-tidy -p "$build" --quiet 2>/dev/null
+# A file whose inputs (its text, its headers, its flags, the checks) are those of a passing check
+# is not checked again (scripts/tidy_cached.py).
+python3 scripts/tidy_cached.py "$build" "${files[@]}"

@@ -11,12 +11,14 @@
 #include "platform/text_convert.h"
 #include "store/CTitle.h"
 #include "store/TitleMan.h"
+#include "support/other_user.h"
 #include "support/test_support.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -212,9 +214,6 @@ TEST_F(ServeTest, OneServerPerSessionAndTheEmptySelection) {
 }
 
 TEST_F(ServeTest, RefusesAPeerOfAnotherUser) {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "needs root to run a process as another user";
-    }
     const pid_t server = StartServe({"--select", alpha});
     ASSERT_TRUE(WaitServing()) << Output("serve.err");
     // Folders and socket open to everyone, so that only the peer check stands in the way.
@@ -224,35 +223,33 @@ TEST_F(ServeTest, RefusesAPeerOfAnotherUser) {
     chmod((Folder() / kHostLinkSocketName).c_str(), 0666);
 
     const std::string socketPath = (Folder() / kHostLinkSocketName).string();
-    pid_t child = fork();
-    if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0) {
-            _exit(2);
-        }
-        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strcpy(address.sun_path, socketPath.c_str());
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            _exit(3);
-        }
-        const std::vector<uint8_t> bytes =
-            EncodeSessionRequest({kHostLinkMainWindow | kHostRecordText, u"0"});
-        send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        pollfd in{fd, POLLIN, 0};
-        if (poll(&in, 1, 5000) <= 0) {
-            _exit(4); // neither answered nor closed
-        }
-        uint8_t answer[64];
-        // Closed without an answer: an end of file, or a reset when the request was unread.
-        _exit(recv(fd, answer, sizeof answer, 0) <= 0 ? 0 : 5);
+    std::string why;
+    const std::optional<int> code = test::RunAsAnotherUser(
+        [&] {
+            int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strcpy(address.sun_path, socketPath.c_str());
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                return 3;
+            }
+            const std::vector<uint8_t> bytes =
+                EncodeSessionRequest({kHostLinkMainWindow | kHostRecordText, u"0"});
+            send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            pollfd in{fd, POLLIN, 0};
+            if (poll(&in, 1, 5000) <= 0) {
+                return 4; // neither answered nor closed
+            }
+            uint8_t answer[64];
+            // Closed without an answer: an end of file, or a reset when the request was unread.
+            return recv(fd, answer, sizeof answer, 0) <= 0 ? 0 : 5;
+        },
+        why);
+    if (!code) {
+        EXPECT_EQ(Stop(server), 0);
+        GTEST_SKIP() << "cannot run a process as another user here: " << why;
     }
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0)
-        << "2: no user switch, 3: no connection, 4: hung, 5: answered";
+    EXPECT_EQ(*code, 0) << "3: no connection, 4: hung, 5: answered";
 
     // The server goes on answering its own user.
     HostLink link(Folder());

@@ -2,12 +2,16 @@
 // Session requests: the wire form, the private folder, one owner per name, and the refusal of
 // another user's process.
 #include "platform/session_socket.h"
+#include "support/other_user.h"
 #include "support/test_support.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -146,48 +150,50 @@ TEST(SessionServer, WithoutAnOwnerARequestGetsNoAnswer) {
 }
 
 TEST(SessionServer, RefusesAPeerOfAnotherUser) {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "needs root to run a process as another user";
-    }
     test::TempDir dir;
     chmod(dir.path().c_str(), 0755);
     std::u16string error;
     SessionServer server;
     ASSERT_TRUE(server.Listen(dir.path(), "tray", error));
     chmod(server.SocketPath().c_str(), 0666); // so that only the peer check stands in the way
-    pid_t child = fork();
-    if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0) {
-            _exit(2);
-        }
-        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strcpy(address.sun_path, server.SocketPath().c_str());
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            _exit(3);
-        }
-        std::vector<uint8_t> bytes = EncodeSessionRequest({kRequestBalloon, u"spoofed"});
-        send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        uint8_t answer[4];
-        pollfd in{fd, POLLIN, 0};
-        poll(&in, 1, 5000);
-        // Closed without an answer: an end of file, or a reset when the request was unread.
-        _exit(recv(fd, answer, sizeof answer, 0) <= 0 ? 0 : 4);
-    }
-    ASSERT_GT(child, 0);
+    const std::string socketPath = server.SocketPath().string();
+    // The peer runs in a child of its own; this process accepts while it waits.
     int accepted = -1;
-    int status = 0;
-    for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) == 0; ++i) {
-        pollfd entry{server.ListenFd(), POLLIN, 0};
-        if (poll(&entry, 1, 10) > 0) {
-            int fd = server.AcceptPeer();
-            accepted = std::max(accepted, fd);
+    std::atomic<bool> done{false};
+    std::thread acceptor([&] {
+        while (!done) {
+            pollfd entry{server.ListenFd(), POLLIN, 0};
+            if (poll(&entry, 1, 10) > 0) {
+                accepted = std::max(accepted, server.AcceptPeer());
+            }
         }
+    });
+    std::string why;
+    const std::optional<int> code = test::RunAsAnotherUser(
+        [&] {
+            int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strcpy(address.sun_path, socketPath.c_str());
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                return 3;
+            }
+            std::vector<uint8_t> bytes = EncodeSessionRequest({kRequestBalloon, u"spoofed"});
+            send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            uint8_t answer[4];
+            pollfd in{fd, POLLIN, 0};
+            poll(&in, 1, 5000);
+            // Closed without an answer: an end of file, or a reset when the request was unread.
+            return recv(fd, answer, sizeof answer, 0) <= 0 ? 0 : 4;
+        },
+        why);
+    done = true;
+    acceptor.join();
+    if (!code) {
+        GTEST_SKIP() << "cannot run a process as another user here: " << why;
     }
     EXPECT_EQ(accepted, -1);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(*code, 0) << "3: no connection, 4: answered";
 }
 
 } // namespace
