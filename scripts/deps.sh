@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   ccache          # compiler cache in ~/.cache/ccache: a second CI run rebuilds little
+  lld             # the linker: the test programs link several times faster than with GNU ld
   libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev

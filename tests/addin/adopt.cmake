@@ -1,5 +1,6 @@
 # Citations of other reference managers: the CSL mapping, the library lookup and the documents.
-vellox_test(addin_adopt_tests adopt_csl_test.cpp adopt_match_test.cpp adopt_document_test.cpp)
+vellox_test(addin_adopt_tests adopt_csl_test.cpp adopt_match_test.cpp adopt_document_test.cpp
+            TIMEOUT 300) # LibreOffice starts with a fresh profile in each case
 # The command itself, called in the test process on real files.
 vellox_test(addin_adopt_cli_tests adopt_cli_test.cpp)
 target_link_libraries(addin_adopt_cli_tests PRIVATE vellox_cli)

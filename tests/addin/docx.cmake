@@ -1,6 +1,7 @@
 # DocxDocument over real .docx files, and LibreOffice round trips.
 find_package(pugixml REQUIRED)
-vellox_test(test_docx docx_test.cpp docx_edit_test.cpp docx_index_test.cpp docx_libreoffice_test.cpp)
+vellox_test(test_docx docx_test.cpp docx_edit_test.cpp docx_index_test.cpp docx_libreoffice_test.cpp
+            TIMEOUT 300) # LibreOffice starts with a fresh profile in each case
 target_link_libraries(test_docx PRIVATE libzip::zip pugixml::pugixml)
 
 # bibliant doc, run as a separate process.

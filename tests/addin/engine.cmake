@@ -6,7 +6,8 @@ target_compile_definitions(test_citation_engine PRIVATE
 add_dependencies(test_citation_engine vellox_data)
 
 # The citation engine on real .docx files (DocxDocument), saved and opened again.
-vellox_test(test_citation_docx engine_docx_test.cpp)
+vellox_test(test_citation_docx engine_docx_test.cpp
+            TIMEOUT 300) # LibreOffice starts with a fresh profile in each case
 target_compile_definitions(test_citation_docx PRIVATE
   VELLOX_BUILD_PROGRAM_DIR="${VELLOX_BUILD_PROGRAM_DIR}")
 add_dependencies(test_citation_docx vellox_data)
