@@ -16,6 +16,7 @@
 #include "store/save_title.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -260,8 +261,12 @@ public:
     };
     // The accelerator command of `press`, or 0.
     static int AcceleratorCommand(const KeyPress& press);
-    // Handles a key; false when the key is not the main window's.
+    // Handles a key; false when the key is not the main window's. Escape minimises the
+    // window, except while a PDF copy into the repository or a PDF import runs: then it asks
+    // that work to stop ("Copying the Pdf file (Press ESC to cancel)...").
     bool OnKey(const KeyPress& press, bool windowActive, bool inTree);
+    // True while work that Escape stops is running (on any thread).
+    bool EscapeStopsWork() const { return m_escapeScopes.load() > 0; }
 
     // "Surname", "A and B" or "A et al.", then " (Year)" when set, then " " and the Title;
     // the Title alone without authors.
@@ -316,8 +321,14 @@ public:
     CommandResult OnFeedMarkRequest(int feedIndex, bool received);
     CommandResult OnReportLinkRequest(long start, long end);
     // WM_USER+18: imports one PDF file into the open library (online/pdf_importer.h), with its
-    // lines in the log; the reply is true only when a title was stored.
-    bool OnImportPdfRequest(const std::u16string& path);
+    // lines in the log; the reply is true only when a title was stored. Called on the import
+    // worker (or on the main thread): the converter and the lookups run on the calling thread,
+    // and the library, the log and the status line are reached through the main thread.
+    // `cancelled` (may be empty; asked on the calling thread and, during a PDF copy, on the
+    // main thread) and Escape in the window stop the converter, a lookup or the PDF copy
+    // within a second.
+    bool OnImportPdfRequest(const std::u16string& path,
+                            const std::function<bool()>& cancelled = {});
     // The import commands: the view opens the import dialog (CImportDialog, import/ImportDialog.h)
     // with the command's mode word.
     CommandResult OnImportCommand(const std::u16string& modeWord);
@@ -348,6 +359,23 @@ public:
     SearchResults& Search() { return *m_search; }
 
 private:
+    // A span of work that Escape stops, on any thread. Scopes nest; Escape pressed while one
+    // is open stays pressed until the outermost closes.
+    class EscapeScope {
+    public:
+        explicit EscapeScope(CVELLOXDlg& dlg);
+        ~EscapeScope();
+        EscapeScope(const EscapeScope&) = delete;
+        EscapeScope& operator=(const EscapeScope&) = delete;
+
+    private:
+        CVELLOXDlg& m_dlg;
+    };
+    // Whether the work of the open scope should stop: Escape was pressed in the window, or
+    // the progress display was cancelled. On the main thread the Ui is asked first, which
+    // lets a key or a click that waits in the window's queue through while the work runs.
+    bool EscapeRequested();
+
     // ---- What the open library's titles report (LibraryTitlesObserver) ----------------------
     bool FolderLoaded(const std::u16string& folderPath) override;
     bool TitleAdded(int index, TitleArrival how) override;
@@ -419,6 +447,9 @@ private:
     // The styles-menu timer (MainThread id, 0 when none) and the styles put in so far.
     int m_stylesMenuTimer = 0;
     int m_stylesInMenu = 0;
+    // Open EscapeScopes, and Escape pressed while one was open. Shared with the import worker.
+    std::atomic<int> m_escapeScopes{0};
+    std::atomic<bool> m_escapePressed{false};
 };
 
 } // namespace vellox

@@ -8,6 +8,7 @@
 #include "app/search_results.h"
 #include "app/vellox_lib.h"
 #include "online/pdf_importer.h"
+#include "platform/main_thread.h"
 #include "platform/messages.h"
 #include "platform/notify.h"
 #include "platform/system.h"
@@ -287,6 +288,10 @@ bool CVELLOXDlg::OnKey(const KeyPress& press, bool windowActive, bool inTree) {
     }
     switch (press.key) {
     case Key::Escape:
+        if (EscapeStopsWork()) {
+            m_escapePressed.store(true);
+            return true;
+        }
         OnCommand(kHide);
         return true;
     case Key::Enter:
@@ -582,14 +587,36 @@ CVELLOXDlg::CommandResult CVELLOXDlg::OnImportCommand(const std::u16string& mode
     return CommandResult::Done;
 }
 
-bool CVELLOXDlg::OnImportPdfRequest(const std::u16string& path) {
-    // The converter and the lookups run here, on the main thread, one PDF at a time; the
-    // lookups' progress shows on the status line and Escape stops them.
+CVELLOXDlg::EscapeScope::EscapeScope(CVELLOXDlg& dlg) : m_dlg(dlg) {
+    if (m_dlg.m_escapeScopes.fetch_add(1) == 0) {
+        m_dlg.m_escapePressed.store(false); // a key pressed before the work is not for it
+    }
+}
+
+CVELLOXDlg::EscapeScope::~EscapeScope() {
+    if (m_dlg.m_escapeScopes.fetch_sub(1) == 1) {
+        m_dlg.m_escapePressed.store(false);
+    }
+}
+
+bool CVELLOXDlg::EscapeRequested() {
+    if (m_mainThread.IsMainThread() && m_ui.ProgressCancelled()) {
+        return true;
+    }
+    return m_escapePressed.load();
+}
+
+bool CVELLOXDlg::OnImportPdfRequest(const std::u16string& path,
+                                    const std::function<bool()>& cancelled) {
+    // One PDF at a time, on the calling thread; its lines go to the log and the lookups'
+    // progress to the status line.
+    EscapeScope escape(*this);
     PdfImporter importer(
         m_store, OnlineSettings::Load(), PdfImportSettings::Load(), ColdKeywords(),
         [this](const std::u16string& line) { WriteLog(line, true); },
-        [this] { return m_ui.ProgressCancelled(); },
+        [this, cancelled] { return (cancelled && cancelled()) || EscapeRequested(); },
         [this](const std::u16string& text) { WriteLog(text, false); });
+    importer.StoreThrough(m_mainThread, [this] { return EscapeRequested(); });
     return importer.ImportOnePdf(path);
 }
 

@@ -98,11 +98,15 @@ bool CVELLOXDlg::SaveNewTitle(CTitle* record, const std::u16string& logPath) {
     if (logPath.empty()) {
         WriteLog(text::kSavingTitle, false);
     }
-    // The status line shows the PDF copy's progress and the Ui's progress display carries
-    // the Escape key.
-    StatusLineProgress progress(m_store, [this] { return m_ui.ProgressCancelled(); });
+    // The status line shows the PDF copy's progress, and Escape in the window stops it: the
+    // record is stored without its repository copy and the report says it was cancelled.
     std::u16string report;
-    const bool stored = m_store.SaveNewTitle(*record, logPath, report, &progress);
+    bool stored = false;
+    {
+        EscapeScope escape(*this);
+        StatusLineProgress progress(m_store, [this] { return EscapeRequested(); });
+        stored = m_store.SaveNewTitle(*record, logPath, report, &progress);
+    }
     if (!report.empty()) {
         m_ui.ShowMessage(report, MessageKind::Error);
     }
@@ -250,7 +254,8 @@ void CVELLOXDlg::EditTitle(NodeId node) {
         }
     }
     std::u16string error;
-    StatusLineProgress progress(m_store, [this] { return m_ui.ProgressCancelled(); });
+    EscapeScope escape(*this);
+    StatusLineProgress progress(m_store, [this] { return EscapeRequested(); });
     if (!m_store.ReplaceTitle(index, copy, error, &progress)) {
         m_ui.ShowMessage(Message(kMsgItemNotUpdated) + u"\n" + error, MessageKind::Error);
     }

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <unistd.h>
 
 namespace vellox::cli {
@@ -87,18 +88,25 @@ int RunImport(Context& context, Arguments& arguments) {
         return code;
     }
     ImportUi ui(context.assumeYes, context.verbose);
-    // Each PDF is turned into a title on this thread, the session's main thread; its lines
-    // (what it was, how it ended, where its title came from) go to standard error.
-    PdfImporter pdfImporter(session.Titles(), OnlineSettings::Load(), PdfImportSettings::Load(),
-                            ColdKeywords(), [&context](const std::u16string& line) {
-                                std::fprintf(context.err, "%s\n", ToUtf8(line).c_str());
-                            });
-    CImportDialog dialog(ui, session.Loop(), session.Titles(), [&](const std::u16string& path) {
-        if (isatty(fileno(context.err)) != 0 && !context.json) {
-            std::fprintf(context.err, "\r\033[K");
-        }
-        return pdfImporter.ImportOnePdf(path);
-    });
+    // Each PDF is turned into a title on the import worker, which stores it through the
+    // session's main thread; its lines (what it was, how it ended, where its title came from)
+    // go to standard error.
+    const OnlineSettings online = OnlineSettings::Load();
+    const PdfImportSettings pdfSettings = PdfImportSettings::Load();
+    const auto importPdf = [&](const std::u16string& path, const std::function<bool()>& cancelled) {
+        PdfImporter importer(
+            session.Titles(), online, pdfSettings, ColdKeywords(),
+            [&context](const std::u16string& line) {
+                if (isatty(fileno(context.err)) != 0 && !context.json) {
+                    std::fprintf(context.err, "\r\033[K");
+                }
+                std::fprintf(context.err, "%s\n", ToUtf8(line).c_str());
+            },
+            cancelled);
+        importer.StoreThrough(session.Loop());
+        return importer.ImportOnePdf(path);
+    };
+    CImportDialog dialog(ui, session.Loop(), session.Titles(), importPdf);
     // The source's own mode: the first mode that lists it.
     auto selectSource = [&] {
         for (const char16_t* mode :

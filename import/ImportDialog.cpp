@@ -195,9 +195,13 @@ bool CImportDialog::StoreTitle(const CTitle& title) {
     bool stored = false;
     m_mainThread.Send([&] {
         // The library keeps this one copy; the importer goes on with its object. Reports go to
-        // the null log and the log; a PDF copy shows on the status line and stops on Escape.
+        // the null log and the log; a PDF copy shows on the status line and stops when the
+        // run is cancelled (asking the Ui lets the dialog's Cancel through meanwhile).
         std::u16string report;
-        StatusLineProgress progress(m_titles, [this] { return m_ui.ProgressCancelled(); });
+        StatusLineProgress progress(m_titles, [this] {
+            const bool asked = m_ui.ProgressCancelled();
+            return asked || m_cancel.load() != 0;
+        });
         stored = m_titles.SaveNewTitle(CloneTitle(title), u"nul", report, &progress,
                                        m_deferredSync ? &*m_deferredSync : nullptr);
     });
@@ -205,15 +209,13 @@ bool CImportDialog::StoreTitle(const CTitle& title) {
 }
 
 bool CImportDialog::ImportPdf(const std::u16string& path) {
-    bool stored = false;
-    m_mainThread.Send([&] {
-        if (m_importPdf) {
-            stored = m_importPdf(path);
-        } else {
-            m_titles.Report(text::kNotImplementedYet, false);
-        }
+    if (!m_importPdf) {
+        m_mainThread.Send([this] { m_titles.Report(text::kNotImplementedYet, false); });
+        return false;
+    }
+    return m_importPdf(path, [this] {
+        return m_cancel.load() != 0 || m_windowState.load() == kImportWindowDestroyed;
     });
-    return stored;
 }
 
 // ---- The result-range chooser -------------------------------------------------------------------

@@ -24,9 +24,13 @@ class LibraryTitles;
 class MainThread;
 class Ui;
 
-// The program's PDF import request (one PDF file into the library), answered on the main
-// thread: true when a title was stored.
-using ImportPdfRequest = std::function<bool(const std::u16string& path)>;
+// The program's PDF import request (one PDF file into the library): true when a title was
+// stored. It runs on the import worker, so that the converter and the lookups never hold up
+// the windows, and reaches the library through the main thread. `cancelled` turns true when
+// the run is cancelled or the dialog closes; the request stops within a second then, even in
+// the middle of a PDF. It may be asked on the worker and on the main thread.
+using ImportPdfRequest =
+    std::function<bool(const std::u16string& path, const std::function<bool()>& cancelled)>;
 
 class CImportDialog : public ImportHost {
 public:

@@ -30,7 +30,9 @@ public:
     // Saves a copy of `title` into the open library as the main window does for every
     // imported title (no questions, failures to the null log). True when it was stored.
     virtual bool StoreTitle(const CTitle& title) = 0;
-    // Turns one PDF file into a title of the open library; true when one was stored.
+    // Turns one PDF file into a title of the open library; true when one was stored. The work
+    // (the converter, the lookups) may run on the calling worker and stops early when the run
+    // is cancelled.
     virtual bool ImportPdf(const std::u16string& path) = 0;
 };
 

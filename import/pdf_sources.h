@@ -1,7 +1,9 @@
 // Bibliant - personal reference manager.
 // The three PDF import sources: one file ("Pdf"), the PDF files of one folder ("Pdf Folder")
 // and every PDF file of the computer ("Pdf (Entire Computer)"). Each hands PDF paths, one at a
-// time, to the main window through ImportHost::ImportPdf and counts what it answers. On Linux
+// time, to the program's PDF import through ImportHost::ImportPdf (which runs on the import
+// worker and stops in the middle of a PDF when the run is cancelled) and counts what it
+// answers. On Linux
 // "every drive" is the user's home folder and the mounted local file systems the user can
 // read; what is left out is decided here from /proc/self/mountinfo.
 #pragma once

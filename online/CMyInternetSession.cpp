@@ -174,12 +174,14 @@ struct CHttpFile::Transfer {
             file.m_cancelled = true;
             return 0; // stops the transfer
         }
+        file.m_lastByte = std::chrono::steady_clock::now();
         file.m_pending.append(data, size * count);
         return size * count;
     }
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* clientp) {
         CHttpFile& file = FileOf(clientp);
+        file.m_lastByte = std::chrono::steady_clock::now();
         const std::string_view line(data, size * count);
         Reach(file, kStageSent);
         if (StartsWithNoCase(line, "HTTP/")) {
@@ -213,11 +215,18 @@ struct CHttpFile::Transfer {
         return size * count;
     }
 
-    static int OnProgress(void* clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    // Also called while the transfer waits, about once a second: a cancelled run stops it
+    // here too. Bytes received count as a sign of life even before they reach OnBody (a
+    // compressed answer arrives in pieces that decode later).
+    static int OnProgress(void* clientp, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
         CHttpFile& file = FileOf(clientp);
         if (file.m_session.Cancelled()) {
             file.m_cancelled = true;
             return 1; // stops the transfer
+        }
+        if (received > file.m_received) {
+            file.m_received = received;
+            file.m_lastByte = std::chrono::steady_clock::now();
         }
         return 0;
     }
@@ -303,6 +312,9 @@ bool CHttpFile::Start() {
 }
 
 template <typename Done> void CHttpFile::Pump(Done done) {
+    // The silence is measured from here: time the caller spent between reads is not the
+    // service's.
+    m_lastByte = std::chrono::steady_clock::now();
     while (!done() && !m_finished) {
         if (m_session.Cancelled()) {
             m_cancelled = true;
@@ -323,8 +335,22 @@ template <typename Done> void CHttpFile::Pump(Done done) {
         if (done() || m_finished) {
             return;
         }
+        if (std::chrono::steady_clock::now() - m_lastByte >= m_session.m_stallTimeout) {
+            Stall();
+            return;
+        }
         curl_multi_poll(m_transfer->multi, nullptr, 0, 50, nullptr);
     }
+}
+
+void CHttpFile::Stall() {
+    const long long seconds = std::max<long long>(
+        1, std::chrono::duration_cast<std::chrono::seconds>(m_session.m_stallTimeout).count());
+    const std::u16string host = FromUtf8(UrlHost(m_url));
+    m_error = seconds == 1 ? FormatMessage(text::kHttpStalledOneSecond, {host})
+                           : FormatMessage(text::kHttpStalled, {host, FromNumber(seconds)});
+    Abort();
+    m_curlCode = CURLE_OPERATION_TIMEDOUT;
 }
 
 void CHttpFile::Finish(int curlCode) {
@@ -422,7 +448,8 @@ CMyInternetSession::CMyInternetSession(SessionStatus statusLine, CancelCheck can
 CMyInternetSession::CMyInternetSession(SessionStatus statusLine, CancelCheck cancelled,
                                        RateLimits* limits, const OnlineSettings& settings)
     : m_statusLine(std::move(statusLine)), m_cancelled(std::move(cancelled)),
-      m_limits(limits != nullptr ? *limits : RateLimits::Global()) {
+      m_limits(limits != nullptr ? *limits : RateLimits::Global()),
+      m_stallTimeout(settings.stallTimeout) {
     InitialiseCurlOnce();
     ApplyServiceRateLimits(settings, m_limits);
 }

@@ -3,8 +3,9 @@
 // One session serves one run on one worker thread: each request is a GET whose answer is
 // read as a stream (CHttpFile) and closed before the next. The session shows the stages of
 // each request on a status line, turns failures into the texts the user sees, checks the
-// run's cancel flag while it waits or transfers, keeps to the request rate of each service
-// and retries an answer "429 Too Many Requests" once.
+// run's cancel flag while it waits or transfers, fails a request whose service goes silent
+// for longer than the stall timeout, keeps to the request rate of each service and retries
+// an answer "429 Too Many Requests" once.
 #pragma once
 
 #include "online/rate_limiter.h"
@@ -62,6 +63,8 @@ private:
     template <typename Done> void Pump(Done done);
     void Finish(int curlCode);
     void Abort();
+    // Ends the transfer as failed: the service sent nothing for the stall timeout.
+    void Stall();
 
     CMyInternetSession& m_session;
     std::string m_url;
@@ -80,6 +83,9 @@ private:
     std::vector<std::pair<std::string, std::string>> m_headers; // name and value, as sent
     bool m_sawLocation = false;
     int m_stage = 0; // the last progress stage shown
+    // When the last byte of the answer came (or the session began to wait for one).
+    std::chrono::steady_clock::time_point m_lastByte;
+    long long m_received = 0; // bytes libcurl reported as received so far
     std::u16string m_error;
 };
 
@@ -102,15 +108,24 @@ public:
     // when the URL names no scheme) and waits for the head of the answer. Returns the answer,
     // or nothing with `error` set: the transfer library's message (an unresolvable host name
     // adds a line asking for a working connection), "The internet location %s could not be
-    // found." when the server sent nothing, or "The server answered with HTTP status %s." for
-    // an answer other than 2xx. A cancelled run, or an empty URL, gives nothing with `error`
-    // empty. A 429 answer is asked again once, after the wait the server names (at most
-    // RetryWaitLimit(); 1 second when it names none), if the run is not cancelled meanwhile.
+    // found." when the server sent nothing, "The server answered with HTTP status %s." for
+    // an answer other than 2xx, or, when the service sent nothing for StallTimeout() (while
+    // connecting, before its answer or in the middle of it, where reads fail with the same
+    // text), "The service %s stopped answering for %s seconds." with its host name. A
+    // cancelled run, or an empty URL, gives nothing with `error` empty. A 429 answer is asked again
+    // once, after the wait the server names (at most RetryWaitLimit(); 1 second when it names
+    // none), if the run is not cancelled meanwhile.
     std::unique_ptr<CHttpFile> OpenURL(std::u16string_view url, std::u16string& error);
 
     // Ends the session; it opens nothing after this.
     void Close() { m_closed = true; }
     bool Cancelled() const { return m_cancelled && m_cancelled(); }
+
+    // How long a request may wait without receiving a byte before it fails (the setting
+    // STALL_TIMEOUT of the settings the session was made with). Only time spent waiting in
+    // the session counts: a caller that reads slowly never makes its service look silent.
+    void SetStallTimeout(std::chrono::milliseconds timeout) { m_stallTimeout = timeout; }
+    std::chrono::milliseconds StallTimeout() const { return m_stallTimeout; }
 
     // The longest Retry-After the session waits for; an answer asking for more fails.
     void SetRetryWaitLimit(std::chrono::milliseconds limit) { m_retryWaitLimit = limit; }
@@ -144,6 +159,7 @@ private:
     bool m_closed = false;
     int m_lastStatus = 0;
     std::chrono::milliseconds m_retryWaitLimit{30000};
+    std::chrono::milliseconds m_stallTimeout;
     std::string m_userAgent = "Bibliant";
 };
 

@@ -42,7 +42,6 @@ std::u16string ReadTrimmed(std::u16string_view name) {
     return stored.substr(begin, end - begin);
 }
 
-// A whole number of seconds, 1 or more; anything else leaves `seconds` as it is.
 // Kills the converter's whole process group (a script's children too) and reaps the
 // converter. The converter is not reaped yet, so its group id cannot have been reused.
 void KillAndReap(pid_t pid) {

@@ -6,6 +6,7 @@
 #include "online/crossref.h"
 #include "online/eutils_terms.h"
 #include "online/literature_search.h"
+#include "platform/main_thread.h"
 #include "platform/messages.h"
 #include "platform/text_convert.h"
 #include "search/cold_keywords.h"
@@ -89,21 +90,46 @@ PdfImporter::PdfImporter(LibraryTitles& titles, OnlineSettings online, PdfImport
       m_log(std::move(log)), m_cancelled(std::move(cancelled)), m_status(std::move(status)),
       m_limits(limits) {}
 
+void PdfImporter::StoreThrough(MainThread& mainThread, CancelCheck copyCancelled) {
+    m_mainThread = &mainThread;
+    m_copyCancelled = std::move(copyCancelled);
+}
+
+bool PdfImporter::CopyCancelled() const {
+    // The copy's own check first: it may let a waiting cancel through.
+    const bool copyCancelled = m_copyCancelled && m_copyCancelled();
+    return copyCancelled || Cancelled();
+}
+
+void PdfImporter::OnOwnerThread(const std::function<void()>& task) const {
+    if (m_mainThread) {
+        m_mainThread->Send(task);
+    } else {
+        task();
+    }
+}
+
 void PdfImporter::Log(const std::u16string& line) const {
     if (m_log) {
-        m_log(line);
+        OnOwnerThread([&] { m_log(line); });
     }
 }
 
 void PdfImporter::Status(const std::u16string& text) const {
     if (m_status) {
-        m_status(text);
+        OnOwnerThread([&] { m_status(text); });
     }
 }
 
 bool PdfImporter::Save(std::unique_ptr<CTitle> title) {
     std::u16string report;
-    const bool saved = m_titles.SaveNewTitle(std::move(title), u"nul", report);
+    bool saved = false;
+    OnOwnerThread([&] {
+        // The PDF copy shows on the status line; a cancel stops it and the record is stored
+        // without its repository copy, the cancellation in the log.
+        StatusLineProgress progress(m_titles, [this] { return CopyCancelled(); });
+        saved = m_titles.SaveNewTitle(std::move(title), u"nul", report, &progress);
+    });
     if (!report.empty()) {
         Log(report);
     }

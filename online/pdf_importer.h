@@ -1,10 +1,12 @@
 // Bibliant - personal reference manager.
-// One PDF file into the open library, on the main thread: its text, the DOI and keyword
-// lookups through the literature search (PubMed, run as a lookup with the PDF attached, on the
-// calling thread), CrossRef for a DOI PubMed does not know, and the title named after the file
-// when nothing was found. Each PDF leaves three lines in the log: "Importing <path>", what
-// ended it and where its title came from, and "Import was successfull" or "Import was
-// unsuccessfull".
+// One PDF file into the open library: its text, the DOI and keyword lookups through the
+// literature search (PubMed, run as a lookup with the PDF attached, on the calling thread),
+// CrossRef for a DOI PubMed does not know, and the title named after the file when nothing
+// was found. The importer runs on the thread that owns the library's titles, or on a worker
+// that reaches them through the main thread (StoreThrough), so that the converter and the
+// lookups never hold up the window. Each PDF leaves three lines in the log: "Importing
+// <path>", what ended it and where its title came from, and "Import was successfull" or
+// "Import was unsuccessfull".
 #pragma once
 #include "online/online_settings.h"
 #include "online/pdf_import.h"
@@ -16,6 +18,7 @@ namespace vellox {
 
 class ColdKeywordList;
 class LibraryTitles;
+class MainThread;
 class RateLimits;
 
 // How the import of one PDF ended.
@@ -28,7 +31,7 @@ enum class PdfImportEnd {
     NoText,           // the converter wrote no text (an encrypted or broken PDF)
     ConverterMissing, // the converter could not be started
     TimedOut,         // the converter ran past its time limit
-    Cancelled,        // the run was cancelled while the converter ran
+    Cancelled,        // the run was cancelled while the converter ran or a lookup waited
     NoTempFile,       // no private file for the text could be made
 };
 
@@ -42,12 +45,21 @@ public:
 
     // Titles go into `titles` (saved with the log "nul"); the log lines go to `log`, the
     // lookups' progress texts to `status` (may be empty), and `cancelled` (may be empty) stops
-    // the converter and the lookups. `limits`: the request rates the sessions keep (the
-    // process-wide table when null). Everything is used on the calling thread, which must be
-    // the one that owns `titles`.
+    // the converter, a lookup (its transfer is aborted) and the copy of the PDF into the
+    // repository, each within a fraction of a second. `limits`: the request rates the sessions
+    // keep (the process-wide table when null). Unless StoreThrough is called, everything is
+    // used on the calling thread, which must be the one that owns `titles`.
     PdfImporter(LibraryTitles& titles, OnlineSettings online, PdfImportSettings settings,
                 const ColdKeywordList& cold, LogSink log, CancelCheck cancelled = {},
                 StatusSink status = {}, RateLimits* limits = nullptr);
+
+    // Lets the importer run on a worker thread: titles are saved, and `log` and `status`
+    // called, on the main thread through `mainThread.Send`; `cancelled` is then asked on the
+    // worker and must be safe to call from there (and from the main thread during a PDF
+    // copy). `copyCancelled` (may be empty), asked on the main thread after each block of a
+    // PDF copy into the repository, stops that copy too: it can let the user's cancel through
+    // while the main thread copies.
+    void StoreThrough(MainThread& mainThread, CancelCheck copyCancelled = {});
 
     // Turns the PDF at `path` ('/' separated) into a title; true when one was stored.
     bool ImportOnePdf(const std::u16string& path);
@@ -65,8 +77,11 @@ private:
     class LookupHost;
     PdfImportEnd Import(const std::u16string& path, std::u16string& detail);
     bool Cancelled() const { return m_cancelled && m_cancelled(); }
+    bool CopyCancelled() const;
     void Log(const std::u16string& line) const;
     void Status(const std::u16string& text) const;
+    // Runs `task` on the thread that owns the titles.
+    void OnOwnerThread(const std::function<void()>& task) const;
     bool Save(std::unique_ptr<CTitle> title);
 
     LibraryTitles& m_titles;
@@ -77,6 +92,8 @@ private:
     CancelCheck m_cancelled;
     StatusSink m_status;
     RateLimits* m_limits;
+    MainThread* m_mainThread = nullptr; // set: the importer runs on a worker
+    CancelCheck m_copyCancelled;
     PdfImportEnd m_lastEnd = PdfImportEnd::NoText;
 };
 

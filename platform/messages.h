@@ -364,6 +364,11 @@ inline constexpr char16_t kHttpCheckConnection[] =
 inline constexpr char16_t kHttpNotFound[] = u"The internet location %s could not be found.";
 inline constexpr char16_t kHttpStatusFailure[] = u"The server answered with HTTP status %s.";
 inline constexpr char16_t kHttpFileAccessError[] = u"There was a file access error.";
+// A service that went silent for the stall timeout (the setting STALL_TIMEOUT): its host name
+// and the seconds.
+inline constexpr char16_t kHttpStalled[] = u"The service %s stopped answering for %s seconds.";
+inline constexpr char16_t kHttpStalledOneSecond[] =
+    u"The service %s stopped answering for 1 second.";
 // The literature search: checks, the term translation and what the services answered.
 inline constexpr char16_t kPmcNoAuthorSort[] =
     u"The PubMed Central (PMC) database does not allow sorting of the results by author name.";

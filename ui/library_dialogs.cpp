@@ -44,9 +44,10 @@ private:
 
 bool RunImportDialog(LibraryDialogContext& context, const std::u16string& modeWord) {
     CVELLOXDlg& dlg = context.dlg;
-    CImportDialog logic(
-        context.ui, context.mainThread, dlg.Store(),
-        [&dlg](const std::u16string& path) { return dlg.OnImportPdfRequest(path); });
+    CImportDialog logic(context.ui, context.mainThread, dlg.Store(),
+                        [&dlg](const std::u16string& path, const std::function<bool()>& cancelled) {
+                            return dlg.OnImportPdfRequest(path, cancelled);
+                        });
     if (!logic.Open(modeWord)) {
         return false;
     }

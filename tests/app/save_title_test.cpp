@@ -217,6 +217,62 @@ TEST_F(SaveTitleTest, PdfFailuresStoreTheRecordAndReport) {
     EXPECT_EQ(ManagedTitles(), (std::vector<std::u16string>{u"cancelled", u"missing"}));
 }
 
+// Escape in the window while a PDF is copied stops the copy, not the window: a new record is
+// stored without its repository PDF and the report says the copy was cancelled; an edit is
+// saved and the cancelled copy goes to the log. At any other time Escape minimises the
+// window, and a press from before a copy does not stop that copy.
+TEST_F(SaveTitleTest, EscapeStopsAPdfCopyAndOtherwiseMinimisesTheWindow) {
+    Open();
+    constexpr size_t kSize = size_t{4} << 20; // 64 blocks
+    const std::u16string pdf = SourcePdf(kSize);
+    int checks = 0;
+    const auto pressEscapeAtThirdBlock = [&] {
+        if (++checks == 3) {
+            EXPECT_TRUE(dlg.EscapeStopsWork());
+            EXPECT_TRUE(dlg.OnKey({CVELLOXDlg::Key::Escape}, true, false));
+        }
+    };
+    ui.WhileWorkWaits(pressEscapeAtThirdBlock);
+    auto record = Article(u"Escaped", pdf);
+    EXPECT_TRUE(dlg.SaveNewTitle(record.get()));
+    EXPECT_EQ(checks, 3) << "the copy stops at the block after the key";
+    EXPECT_EQ(view.Count("MinimiseWindow"), 0);
+    EXPECT_EQ(ui.Texts("message"),
+              std::vector<std::u16string>{u"Could not save the Pdf.\nEscaped\n" +
+                                          SystemErrorText(ECANCELED)});
+    EXPECT_EQ(FilesOnDisk(), std::vector<std::string>{ToUtf8(record->MakeTitleFileName())})
+        << "the title file, and no part of the copy";
+    EXPECT_EQ(ManagedTitles(), std::vector<std::u16string>{u"Escaped"});
+    EXPECT_FALSE(dlg.EscapeStopsWork());
+
+    // The copy of an edit that attaches another PDF stops the same way; the edit is kept.
+    const std::u16string other = SourcePdf(kSize, "other.pdf");
+    checks = 0;
+    ui.ClearEvents();
+    ui.PushEditor([&other](EditorForm& form) {
+        SetFormField(form, u"Pdf", other);
+        return true;
+    });
+    dlg.EditTitle(dlg.Tree().Selected());
+    EXPECT_EQ(checks, 3);
+    EXPECT_TRUE(ui.Texts("message").empty());
+    EXPECT_EQ(dlg.Titles().GetAt(0)->GetField(u"Pdf"), other);
+    EXPECT_TRUE(LogHas(SystemErrorText(ECANCELED)));
+    EXPECT_EQ(FilesOnDisk().size(), 1u);
+    EXPECT_EQ(view.Count("MinimiseWindow"), 0);
+
+    // Nothing runs: Escape minimises, and that press does not stop the next copy.
+    ui.WhileWorkWaits({});
+    ui.ClearEvents();
+    EXPECT_FALSE(dlg.EscapeStopsWork());
+    EXPECT_TRUE(dlg.OnKey({CVELLOXDlg::Key::Escape}, true, false));
+    EXPECT_EQ(view.Count("MinimiseWindow"), 1);
+    auto second = Article(u"Copied", pdf);
+    EXPECT_TRUE(dlg.SaveNewTitle(second.get()));
+    EXPECT_TRUE(ui.Texts("message").empty());
+    EXPECT_EQ(fs::file_size(FilesRoot() / ToUtf8(RepositoryPdfName(*second))), kSize);
+}
+
 TEST_F(SaveTitleTest, DeleteTitleFileAndItsPdf) {
     Open();
     const FolderTree::NodeId node = Store(u"A title long enough to be shortened", SourcePdf(10));

@@ -606,6 +606,49 @@ TEST_F(EutilsSearchTest, HttpFailuresEndTheRunWithTheirMessages) {
     }
 }
 
+// A service that goes silent fails the run after the stall timeout with a message that names
+// it, in the place of the transfer library's own: before its count, or in the middle of the
+// records, where what came before the silence is kept.
+TEST_F(EutilsSearchTest, AServiceThatStopsAnsweringEndsTheRunWithItsName) {
+    const std::string records = test::ReadFile(CorpusDir("ncbi") / "biopython_efetch_pubmed2.xml");
+    const size_t second = records.find("<PMID Version=\"1\">11700088");
+    ASSERT_NE(second, std::string::npos);
+    const std::string stalled = "The service 127.0.0.1 stopped answering for 1 second.";
+    struct Case {
+        const char* silent;
+        std::string message;
+        size_t saved;
+    } cases[] = {
+        {kEsearch, "Could not communicate with the PubMed database\n" + stalled, 0},
+        {kEfetch,
+         "There was an error retrieving the search results\nThere was a file access error.\n" +
+             stalled,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.silent);
+        LoopbackServer silent;
+        silent.ServeWith(kEsearch, Esearch(2));
+        silent.Serve(kEfetch, LoopbackAnswer::Text(records, "text/xml").StallAfter(second + 200));
+        if (c.silent == std::string(kEsearch)) {
+            silent.Serve(kEsearch, LoopbackAnswer::Silent());
+        } else {
+            ui.PushRange(std::make_pair(0LL, 1LL));
+        }
+        ui.ClearEvents();
+        OnlineSettings settings = Settings();
+        settings.eutilsUrl = U16(silent.BaseUrl());
+        settings.stallTimeout = std::chrono::seconds(1);
+        auto dialog = Dialog(settings);
+        dialog->Open();
+        const size_t before = Saved().size();
+        Run(*dialog, u"stroke");
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(Messages()[0], c.message);
+        EXPECT_EQ(Saved().size() - before, c.saved);
+    }
+}
+
 TEST_F(EutilsSearchTest, ATooManyRequestsAnswerIsAskedAgainOnce) {
     server.ServeWith(kEsearch, Esearch(3));
     server.ServeWith(kEfetch, PubmedRecords);

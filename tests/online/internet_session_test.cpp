@@ -391,5 +391,72 @@ TEST_F(SessionTest, ARateWaitEndsWhenTheRunIsCancelled) {
     EXPECT_EQ(m_server.RequestCount("/e"), 1u);
 }
 
+// A service that takes the request and then goes silent fails it once the stall timeout has
+// passed without a byte, whether it said nothing at all or stopped in the middle of its
+// answer; the message names the service. An answer whose bytes keep coming is no stall,
+// however long it takes in all.
+TEST_F(SessionTest, AServiceThatGoesSilentFailsAfterTheStallTimeout) {
+    using Clock = std::chrono::steady_clock;
+    const std::string body(400, 'x');
+    m_server.Serve("/silent", LoopbackAnswer::Silent());
+    m_server.Serve("/stops", LoopbackAnswer::Text(body).StallAfter(100));
+    m_server.Serve(
+        "/slow", LoopbackAnswer::Text(body.substr(0, 6)).Slowly(1, std::chrono::milliseconds(350)));
+    OnlineSettings settings = LocalSettings();
+    EXPECT_EQ(CMyInternetSession({}, {}, &m_limits, settings).StallTimeout(),
+              std::chrono::seconds(60));
+    settings.stallTimeout = std::chrono::seconds(1);
+    CMyInternetSession session(
+        {}, [this] { return m_cancel.load(); }, &m_limits, settings);
+    EXPECT_EQ(session.StallTimeout(), std::chrono::seconds(1));
+    const std::u16string stalled = u"The service 127.0.0.1 stopped answering for 1 second.";
+
+    std::u16string error;
+    Clock::time_point start = Clock::now();
+    EXPECT_FALSE(session.OpenURL(Url("/silent"), error));
+    Clock::duration took = Clock::now() - start;
+    EXPECT_EQ(error, stalled);
+    EXPECT_GE(took, std::chrono::milliseconds(950));
+    EXPECT_LT(took, std::chrono::seconds(5));
+
+    std::unique_ptr<CHttpFile> file = session.OpenURL(Url("/stops"), error);
+    ASSERT_TRUE(file) << Utf8(error);
+    char buffer[1024];
+    size_t total = 0;
+    long got = 0;
+    start = Clock::now();
+    while ((got = file->Read(buffer, sizeof buffer)) > 0) {
+        total += static_cast<size_t>(got);
+    }
+    took = Clock::now() - start;
+    EXPECT_EQ(got, -1);
+    EXPECT_EQ(total, 100u);
+    EXPECT_FALSE(file->Cancelled());
+    EXPECT_EQ(file->Error(), stalled);
+    EXPECT_LT(took, std::chrono::seconds(5));
+    file.reset();
+
+    // Six bytes 350 ms apart: two seconds in all, never a second of silence.
+    file = session.OpenURL(Url("/slow"), error);
+    ASSERT_TRUE(file) << Utf8(error);
+    ResponseReader::Status status;
+    EXPECT_EQ(ReadBody(*file, status), body.substr(0, 6));
+    EXPECT_EQ(status, ResponseReader::Status::Complete);
+
+    // Ten seconds: the silent service is still waited for when the run is cancelled, and
+    // the request ends at once without a message.
+    session.SetStallTimeout(std::chrono::seconds(10));
+    std::thread canceller([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        m_cancel = true;
+    });
+    start = Clock::now();
+    EXPECT_FALSE(session.OpenURL(Url("/silent"), error));
+    took = Clock::now() - start;
+    canceller.join();
+    EXPECT_TRUE(error.empty()) << Utf8(error);
+    EXPECT_LT(took, std::chrono::seconds(2));
+}
+
 } // namespace
 } // namespace vellox

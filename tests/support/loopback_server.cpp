@@ -137,6 +137,13 @@ LoopbackAnswer LoopbackAnswer::NoAnswer() {
     return answer;
 }
 
+LoopbackAnswer LoopbackAnswer::Silent() {
+    LoopbackAnswer answer;
+    answer.delivery = Delivery::Stall;
+    answer.sendHead = false;
+    return answer;
+}
+
 LoopbackAnswer LoopbackAnswer::WithHeader(std::string name, std::string value) && {
     headers.emplace_back(std::move(name), std::move(value));
     return std::move(*this);
@@ -152,6 +159,12 @@ LoopbackAnswer LoopbackAnswer::Slowly(size_t blockBytes, std::chrono::millisecon
     delivery = Delivery::Slowly;
     slowBlock = std::max<size_t>(1, blockBytes);
     slowPause = pause;
+    return std::move(*this);
+}
+
+LoopbackAnswer LoopbackAnswer::StallAfter(size_t bytes) && {
+    delivery = Delivery::Stall;
+    stallAfter = bytes;
     return std::move(*this);
 }
 
@@ -302,8 +315,27 @@ bool LoopbackServer::Pause(std::chrono::milliseconds pause) {
     return !m_stopped.wait_for(lock, pause, [this] { return m_stop.load(); });
 }
 
+void LoopbackServer::HoldOpen(int socket) {
+    char buffer[512];
+    while (!m_stop) {
+        pollfd ready{socket, POLLIN, 0};
+        const int events = poll(&ready, 1, 20);
+        if (events < 0) {
+            return;
+        }
+        // Readable with nothing to read: the client has closed its end.
+        if (events > 0 && recv(socket, buffer, sizeof buffer, MSG_DONTWAIT) <= 0) {
+            return;
+        }
+    }
+}
+
 void LoopbackServer::Deliver(int socket, const LoopbackAnswer& answer) {
     if (answer.delivery == LoopbackAnswer::Delivery::NoAnswer) {
+        return;
+    }
+    if (answer.delivery == LoopbackAnswer::Delivery::Stall && !answer.sendHead) {
+        HoldOpen(socket);
         return;
     }
     std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " +
@@ -335,6 +367,11 @@ void LoopbackServer::Deliver(int socket, const LoopbackAnswer& answer) {
             }
         }
         break;
+    case LoopbackAnswer::Delivery::Stall:
+        if (SendAll(socket, body.substr(0, std::min(answer.stallAfter, body.size())))) {
+            HoldOpen(socket);
+        }
+        return;
     case LoopbackAnswer::Delivery::NoAnswer:
         break;
     }

@@ -14,6 +14,8 @@
 //                                  LoopbackAnswer::Text("ok")});
 //   server.Serve("/cut", LoopbackAnswer::Text(body).CutShortAfter(100));
 //   server.Serve("/slow", LoopbackAnswer::Text(body).Slowly(10, std::chrono::milliseconds(50)));
+//   server.Serve("/hangs", LoopbackAnswer::Silent());           // takes the request, says nothing
+//   server.Serve("/stops", LoopbackAnswer::Text(body).StallAfter(100)); // head, 100 bytes, silence
 //   server.ServeWith("/efetch", [](const LoopbackRequest& r) { return Records(r.query); });
 //   setting EUTILS_URL = server.BaseUrl();   // "http://127.0.0.1:PORT"
 //
@@ -42,6 +44,10 @@ struct LoopbackAnswer {
         CutShort, // the head announces the whole body; the connection closes after cutAfter bytes
         Slowly,   // the body in blocks of slowBlock bytes with slowPause between them
         NoAnswer, // the request is read and the connection closed without a byte of answer
+        // The head and the first stallAfter bytes of the body (the head too is left out when
+        // sendHead is false), then nothing: the connection stays open until the client closes
+        // it or the server ends.
+        Stall,
     };
 
     int status = 200;
@@ -53,6 +59,8 @@ struct LoopbackAnswer {
     size_t cutAfter = 0;
     size_t slowBlock = 1;
     std::chrono::milliseconds slowPause{50};
+    size_t stallAfter = 0;
+    bool sendHead = true;
 
     static LoopbackAnswer Text(std::string body,
                                std::string contentType = "text/plain; charset=utf-8");
@@ -61,10 +69,14 @@ struct LoopbackAnswer {
     static LoopbackAnswer File(const std::filesystem::path& path, std::string contentType);
     static LoopbackAnswer Status(int status, std::string body = {});
     static LoopbackAnswer NoAnswer();
+    // A service that accepts the request and never answers it.
+    static LoopbackAnswer Silent();
 
     LoopbackAnswer WithHeader(std::string name, std::string value) &&;
     LoopbackAnswer CutShortAfter(size_t bytes) &&;
     LoopbackAnswer Slowly(size_t blockBytes, std::chrono::milliseconds pause) &&;
+    // The head and the first `bytes` of the body, then silence.
+    LoopbackAnswer StallAfter(size_t bytes) &&;
 };
 
 // The value of parameter `name` in a query as sent ("db=pubmed&term=a+b"), still
@@ -132,6 +144,9 @@ private:
     void Deliver(int socket, const LoopbackAnswer& answer);
     // Waits `pause` unless the server stops first; false when it stops.
     bool Pause(std::chrono::milliseconds pause);
+    // Keeps the connection open, sending nothing, until the client closes it or the server
+    // stops.
+    void HoldOpen(int socket);
 
     int m_listener = -1;
     uint16_t m_port = 0;

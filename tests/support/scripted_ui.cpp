@@ -163,7 +163,20 @@ void ScriptedUi::SetProgress(const std::u16string& text, int) {
     Record("progress", text, true);
 }
 
+void ScriptedUi::WhileWorkWaits(std::function<void()> handle) {
+    std::lock_guard lock(m_mutex);
+    m_whileWorkWaits = std::move(handle);
+}
+
 bool ScriptedUi::ProgressCancelled() {
+    std::function<void()> handle;
+    {
+        std::lock_guard lock(m_mutex);
+        handle = m_whileWorkWaits;
+    }
+    if (handle) {
+        handle();
+    }
     std::lock_guard lock(m_mutex);
     if (m_cancelAfter < 0) {
         return false;

@@ -35,6 +35,9 @@ public:
     void PushLogin(std::optional<LoginChoice> login);
     // The progress display reports cancelled after `checks` more calls of ProgressCancelled.
     void CancelProgressAfter(int checks);
+    // Runs `handle` (without the Ui's lock) at each call of ProgressCancelled, before it
+    // answers: where a window would handle the keys and clicks that came meanwhile.
+    void WhileWorkWaits(std::function<void()> handle);
 
     std::vector<Event> Events() const;
     // Texts of the events of one kind, in order.
@@ -76,6 +79,7 @@ private:
     std::deque<Scripted> m_answers;
     std::vector<Event> m_events;
     int m_cancelAfter = -1;
+    std::function<void()> m_whileWorkWaits;
 };
 
 } // namespace vellox

@@ -13,6 +13,7 @@
 #include "online/pdf_import.h"
 #include "platform/config_store.h"
 #include "platform/messages.h"
+#include "platform/system.h"
 #include "platform/text_convert.h"
 #include "qt_test_support.h"
 #include "store/CTitle.h"
@@ -21,6 +22,8 @@
 #include "support/loopback_server.h"
 #include "support/pdf_maker.h"
 #include "support/test_support.h"
+#include "ui/dialogs.h"
+#include "ui/editor_form.h"
 #include "ui/folder_tree_model.h"
 #include "ui/import_dialog_view.h"
 #include "ui/library_panes.h"
@@ -43,11 +46,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -79,6 +85,28 @@ void WhenModalOver(QWidget* under, std::function<void(QWidget*)> act, bool messa
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || modal == under || !modal->isVisible() ||
             (messagesOnly && !qobject_cast<QMessageBox*>(modal))) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        modal->activateWindow();
+        QApplication::processEvents();
+        act(modal);
+        if (QTest::currentTestFailed()) {
+            CloseModals();
+        }
+    });
+    timer->start();
+}
+
+// Runs `act` with the next visible modal window that `is` accepts; as WhenModalOver, a
+// failed check closes every modal window.
+void WhenModal(std::function<bool(QWidget*)> is, std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer(PendingActions());
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, is, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || !is(modal)) {
             return;
         }
         timer->stop();
@@ -552,6 +580,93 @@ private slots:
         // The PDF being looked up when OK was pressed may still be stored; the rest are not.
         const auto titles = program.TitlesWithPdf();
         QVERIFY2(titles.size() < 4, qPrintable(messages.texts.join(u'|')));
+    }
+
+    // A new title whose PDF is large: Escape in the window while the status line says "Copying
+    // the Pdf file (Press ESC to cancel)" stops the copy and leaves the window as it is; the
+    // title is stored without its repository PDF and the report says the copy was cancelled.
+    // Afterwards Escape minimises the window again.
+    void escapeInTheWindowStopsAPdfCopy() {
+        Program program;
+        QVERIFY(program.StartAndLoad());
+        const fs::path big = program.Papers() / "large scan.pdf";
+        std::ofstream(big, std::ios::binary) << "%PDF-1.4\n";
+        fs::resize_file(big, std::uintmax_t{128} << 20); // sparse: nothing to write but the copy
+        QStatusBar* status = program.window->statusBar();
+        const QString copying =
+            QStringLiteral("Copying the Pdf file (Press ESC to cancel) to the repository. ");
+
+        MessageAnswerer messages; // OK to the question to save, then to the report
+        WhenModal([](QWidget* modal) { return modal->objectName() == QLatin1String("EditorForm"); },
+                  [&](QWidget* dialog) {
+                      auto* form = qobject_cast<EditorFormDialog*>(dialog);
+                      QVERIFY(form);
+                      auto* title = qobject_cast<QLineEdit*>(form->FieldWidget(u"Title"));
+                      auto* pdf = qobject_cast<QLineEdit*>(form->FieldWidget(u"Pdf"));
+                      QVERIFY(title && pdf);
+                      title->setText(QStringLiteral("A large scanned paper"));
+                      pdf->setText(QString::fromStdString(big.string()));
+                      QTest::keyClick(FocusOf(dialog), Qt::Key_Return);
+                  });
+        WhenModal([](QWidget* modal) { return qobject_cast<LibraryFolderDialog*>(modal); },
+                  [](QWidget* dialog) { QTest::keyClick(FocusOf(dialog), Qt::Key_Return); });
+        // While the copy runs the window handles its events between blocks; the key goes in
+        // as soon as the status line shows the copy.
+        QStringList seen;
+        bool pressed = false;
+        QTimer presser;
+        presser.setInterval(0);
+        QObject::connect(&presser, &QTimer::timeout, [&] {
+            const QString text = status->currentMessage();
+            if (pressed || !text.startsWith(copying)) {
+                return;
+            }
+            if (!program.window->isActiveWindow()) {
+                program.window->activateWindow();
+                return;
+            }
+            seen << text;
+            Screenshot(program.window.get(), QStringLiteral("main_window_pdf_copy"));
+            pressed = true;
+            QTest::keyClick(program.window.get(), Qt::Key_Escape);
+        });
+        presser.start();
+        program.window->activateWindow();
+        QTRY_VERIFY(program.window->isActiveWindow());
+        QTest::keyClick(program.window.get(), Qt::Key_A, Qt::ControlModifier); // New article
+        presser.stop();
+
+        QVERIFY(pressed);
+        QVERIFY2(seen.front().endsWith(QStringLiteral(" percent completed.")),
+                 qPrintable(seen.front()));
+        QVERIFY(!program.window->isMinimized());
+        QCOMPARE(messages.texts.size(), 2);
+        QVERIFY2(messages.texts[0].startsWith(QStringLiteral("Would you like to save this")),
+                 qPrintable(messages.texts[0]));
+        QCOMPARE(messages.texts[1],
+                 QStringLiteral("Could not save the Pdf.\nA large scanned paper\n") +
+                     ToQString(SystemErrorText(ECANCELED)));
+        QVERIFY(!status->currentMessage().startsWith(copying));
+        const auto titles = program.TitlesWithPdf();
+        QCOMPARE(titles.size(), size_t{1});
+        QCOMPARE(titles.begin()->first, QStringLiteral("A large scanned paper"));
+        QCOMPARE(titles.begin()->second, QString::fromStdString(big.string()));
+        // The title file alone: no repository PDF, and nothing of the copy.
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::recursive_directory_iterator(program.FilesRoot())) {
+            if (!entry.is_directory()) {
+                files.push_back(entry.path());
+            }
+        }
+        QCOMPARE(files.size(), size_t{1});
+        QVERIFY(files[0].extension() != ".pdf");
+        Screenshot(program.window.get(), QStringLiteral("main_window_pdf_copy_cancelled"));
+
+        // No copy runs: Escape minimises the window.
+        program.window->activateWindow();
+        QTRY_VERIFY(program.window->isActiveWindow());
+        QTest::keyClick(program.window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(program.window->isMinimized());
     }
 
     void entireComputerWalksTheGivenFolder() {
