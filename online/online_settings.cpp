@@ -55,7 +55,7 @@ OnlineSettings OnlineSettings::Load() {
 }
 
 void ParseSecondsSetting(std::u16string_view text, std::chrono::seconds& seconds) {
-    constexpr long long kADay = 24 * 60 * 60;
+    constexpr long long kADay = 24LL * 60 * 60;
     if (text.empty() || text.size() > 12) {
         return;
     }
