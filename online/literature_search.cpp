@@ -5,15 +5,36 @@
 
 #include "import/MultiTypeTitle.h"
 #include "online/CMyInternetSession.h"
+#include "platform/messages.h"
 #include "platform/text_convert.h"
 #include "store/CTitle.h"
 #include "store/field_table.h"
+#include "styles/text/string_tools.h"
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <locale.h>
 
 namespace vellox {
+namespace {
+
+// Whether this process has given the note on the missing contact address.
+std::atomic<bool> g_ncbiContactNoted{false};
+
+} // namespace
+
+bool NoteMissingNcbiContact(OnlineRun& run) {
+    if (!Trim(run.Settings().ncbiEmail).empty() || g_ncbiContactNoted.exchange(true)) {
+        return false;
+    }
+    run.Host().Log(text::kNcbiContactNotice);
+    return true;
+}
+
+void detail::ResetNcbiContactNotice() {
+    g_ncbiContactNoted.store(false);
+}
 
 OnlineRun::OnlineRun(OnlineSearchJob job, OnlineRunHost& host, OnlineSettings settings,
                      RateLimits* limits)

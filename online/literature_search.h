@@ -60,6 +60,9 @@ public:
     virtual bool StoreTitle(std::unique_ptr<CTitle> title) = 0;
     // True once the user has asked the run to stop (Cancel, or the dialog closed).
     virtual bool Cancelled() const = 0;
+    // A note for the program's log (WriteLog with the log): advice that must not stop the run
+    // with a message box.
+    virtual void Log(const std::u16string& text) = 0;
 };
 
 // At most this many results are fetched by one search.
@@ -120,6 +123,15 @@ private:
     std::tm m_folderTime{};
     bool m_fixedTime = false;
 };
+
+// Without a contact address in the settings, the first run of the program that asks NCBI says,
+// through the host's log, that NCBI asks for one and where it is set (kNcbiContactNotice).
+// True when the note was given now; once given, never again in this process.
+bool NoteMissingNcbiContact(OnlineRun& run);
+namespace detail {
+// For tests only: the next run without a contact address gives the note again.
+void ResetNcbiContactNotice();
+} // namespace detail
 
 // Runs the job's database: the Scholar run for "Google Scholar", the PLoS run for "PLoS",
 // the E-utilities run for the others. True on success (a cancelled run counts as one).

@@ -77,6 +77,7 @@ public:
         return m_importer.Save(std::move(title));
     }
     bool Cancelled() const override { return m_importer.Cancelled(); }
+    void Log(const std::u16string& text) override { m_importer.Log(text); }
 
 private:
     PdfImporter& m_importer;

@@ -191,7 +191,7 @@ TEST_F(CommandsTest, CommandTableOutcomes) {
         {57637, Result::Done, "message", u"Not implemented yet."},
         {32903, Result::Done, "message", text::kAddinInstalled},
         {32860, Result::NotAvailable, "", u""},
-        {32861, Result::NotAvailable, "", u""},
+        {32861, Result::Done, "message", u"Could not open the help file."},
         {32868, Result::NotAvailable, "", u""},
         {32799, Result::Done, "message", u"The are no titles."},
         {32801, Result::Done, "message", u"The are no titles."},
@@ -628,7 +628,7 @@ TEST_F(CommandsTest, CommandsWithoutTheirWorkAreNotAvailable) {
     const Case withoutParts[] = {{cmd::kSelectLibrary, true},   {cmd::kImportMedlars, true},
                                  {cmd::kCreateFolder, true},    {cmd::kInstallAddin, true},
                                  {cmd::kFindBooks, false},      {cmd::kRssFeeds, false},
-                                 {cmd::kHelpContents, false},   {cmd::kFindArticles, false},
+                                 {cmd::kHelpContents, true},    {cmd::kFindArticles, false},
                                  {cmd::kFindCitations, false},  {cmd::kImportPdfFile, true},
                                  {cmd::kImportPdfFolder, true}, {cmd::kImportPdfComputer, true}};
     for (const Case& c : withoutParts) {

@@ -37,6 +37,8 @@ public:
     void CancelProgressAfter(int checks);
 
     std::vector<Event> Events() const;
+    // What each file chooser was asked to show, in order.
+    std::vector<FileChoice> FileChoices() const;
     // Texts of the events of one kind, in order.
     std::vector<std::u16string> Texts(const std::string& kind) const;
     bool HasUnscripted() const;
@@ -75,6 +77,7 @@ private:
     mutable std::mutex m_mutex;
     std::deque<Scripted> m_answers;
     std::vector<Event> m_events;
+    std::vector<FileChoice> m_fileChoices;
     int m_cancelAfter = -1;
 };
 
