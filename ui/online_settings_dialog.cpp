@@ -8,6 +8,7 @@
 #include "ui/qt_text.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vellox::ui {
 namespace {
@@ -36,7 +38,6 @@ OnlineSettingsDialog::OnlineSettingsDialog(OnlineSettingsForm& form,
 }
 
 void OnlineSettingsDialog::Build() {
-    const int unit = fontMetrics().averageCharWidth();
     auto* layout = new QVBoxLayout(this);
     QGridLayout* grid = nullptr;
     QString group;
@@ -52,6 +53,7 @@ void OnlineSettingsDialog::Build() {
             auto* box = new QGroupBox(group, this);
             grid = new QGridLayout(box);
             grid->setColumnStretch(1, 1);
+            m_grids.push_back(grid);
             layout->addWidget(box);
             row = 0;
         }
@@ -68,27 +70,28 @@ void OnlineSettingsDialog::Build() {
         edit->setObjectName(ToQString(field.name));
         edit->setToolTip(tip);
         edit->setClearButtonEnabled(field.kind != OnlineSettingKind::Seconds);
-        grid->addWidget(MnemonicLabel(ToQString(field.label), edit, this), row, 0);
+        QLabel* label = MnemonicLabel(ToQString(field.label), edit, this);
+        grid->addWidget(label, row, 0);
+        m_firstColumn.push_back(label);
         m_editors[i] = edit;
         switch (field.kind) {
         case OnlineSettingKind::Seconds:
-            edit->setMaximumWidth(unit * kSecondsCharacters);
             grid->addWidget(edit, row, 1, Qt::AlignLeft);
             break;
         case OnlineSettingKind::Secret: {
             edit->setEchoMode(QLineEdit::Password);
             grid->addWidget(edit, row, 1);
-            auto* show = new QCheckBox(tr("S&how"), this);
+            auto* show = new QCheckBox(tr("Sho&w"), this);
             show->setObjectName(ToQString(field.name) + QStringLiteral("_show"));
             show->setAccessibleName(tr("Show the %1").arg(ToQString(field.noun)));
             connect(show, &QCheckBox::toggled, edit, [edit](bool shown) {
                 edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
             });
             grid->addWidget(show, row, 2);
+            m_lastColumn.push_back(show);
             break;
         }
         case OnlineSettingKind::Address: {
-            edit->setMinimumWidth(unit * kAddressCharacters);
             grid->addWidget(edit, row, 1);
             auto* restore = new QToolButton(this);
             restore->setObjectName(ToQString(field.name) + QStringLiteral("_default"));
@@ -102,6 +105,7 @@ void OnlineSettingsDialog::Build() {
             });
             connect(edit, &QLineEdit::textChanged, this, [this, i] { UpdateDefaultButton(i); });
             grid->addWidget(restore, row, 2);
+            m_lastColumn.push_back(restore);
             m_defaults[i] = restore;
             UpdateDefaultButton(i);
             break;
@@ -119,8 +123,39 @@ void OnlineSettingsDialog::Build() {
     }
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetMinimumSize);
+    ApplySizes();
     if (!m_editors.empty()) {
         m_editors.front()->setFocus();
+    }
+}
+
+void OnlineSettingsDialog::ApplySizes() {
+    const int unit = fontMetrics().averageCharWidth();
+    for (size_t i = 0; i < m_editors.size(); ++i) {
+        if (m_form.Field(i).kind == OnlineSettingKind::Seconds) {
+            m_editors[i]->setFixedWidth(unit * kSecondsCharacters);
+        } else if (m_form.Field(i).kind == OnlineSettingKind::Address) {
+            m_editors[i]->setMinimumWidth(unit * kAddressCharacters);
+        }
+    }
+    int first = 0;
+    for (const QWidget* label : m_firstColumn) {
+        first = std::max(first, label->sizeHint().width());
+    }
+    int last = 0;
+    for (const QWidget* widget : m_lastColumn) {
+        last = std::max(last, widget->sizeHint().width());
+    }
+    for (QGridLayout* grid : m_grids) {
+        grid->setColumnMinimumWidth(0, first);
+        grid->setColumnMinimumWidth(2, last);
+    }
+}
+
+void OnlineSettingsDialog::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        ApplySizes();
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QCheckBox;
+class QGridLayout;
 class QLineEdit;
 class QToolButton;
 
@@ -32,8 +33,14 @@ public:
     // The editor of field `index` of the form: a QLineEdit, or a QCheckBox for a switch.
     QWidget* Editor(size_t index) const { return m_editors.at(index); }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void Build();
+    // Widths that follow the font: the address and seconds fields, and the label column and
+    // the column of buttons, equal in every box so that the fields line up.
+    void ApplySizes();
     // The form receives what the editors hold.
     void TakeValues();
     void UpdateDefaultButton(size_t index);
@@ -44,6 +51,9 @@ private:
     std::function<void()> m_showHelp;
     std::vector<QWidget*> m_editors;
     std::vector<QToolButton*> m_defaults; // null where a field has none
+    std::vector<QGridLayout*> m_grids;
+    std::vector<QWidget*> m_firstColumn; // the labels
+    std::vector<QWidget*> m_lastColumn;  // "Show" and the "Default" buttons
 };
 
 } // namespace vellox::ui

@@ -150,10 +150,11 @@ private slots:
             QTest::keyClick(dialog, Qt::Key_K, Qt::AltModifier);
             QCOMPARE(FocusOf(dialog), key);
             QTest::keyClicks(key, QStringLiteral("k3y"));
-            QTest::keyClick(dialog, Qt::Key_H, Qt::AltModifier);
-            QCOMPARE(key->echoMode(), QLineEdit::Normal);
-            QTest::keyClick(dialog, Qt::Key_H, Qt::AltModifier);
-            QCOMPARE(key->echoMode(), QLineEdit::Password);
+            // (A mnemonic clicks its button a moment later.)
+            QTest::keyClick(dialog, Qt::Key_W, Qt::AltModifier);
+            QTRY_COMPARE(key->echoMode(), QLineEdit::Normal);
+            QTest::keyClick(dialog, Qt::Key_W, Qt::AltModifier);
+            QTRY_COMPARE(key->echoMode(), QLineEdit::Password);
             // "Default" is there for an address that is not the default.
             auto* eutilsDefault = dialog->findChild<QToolButton*>(QStringLiteral("EUTILS_URL_default"));
             auto* plosDefault = dialog->findChild<QToolButton*>(QStringLiteral("PLOS_API_URL_default"));
@@ -322,8 +323,14 @@ private slots:
     }
 
     void aMissingManualSaysCouldNotOpenTheHelpFile() {
-        test::TempDir empty;
-        Program program(empty.path());
+        // The shipped files without the manual.
+        test::TempDir folder;
+        for (const auto& entry : fs::directory_iterator(VELLOX_BUILD_PROGRAM_DIR)) {
+            if (entry.path().filename() != "help") {
+                fs::create_symlink(entry.path(), folder.path() / entry.path().filename());
+            }
+        }
+        Program program(folder.path());
         QStringList told;
         AnswerNext(nullptr, told);
         program.window->RunCommand(cmd::kHelpContents);
