@@ -24,11 +24,19 @@ std::atomic<bool> g_ncbiContactNoted{false};
 
 } // namespace
 
+std::u16string TakeNcbiContactNotice(const OnlineSettings& settings) {
+    if (!Trim(settings.ncbiEmail).empty() || g_ncbiContactNoted.exchange(true)) {
+        return {};
+    }
+    return text::kNcbiContactNotice;
+}
+
 bool NoteMissingNcbiContact(OnlineRun& run) {
-    if (!Trim(run.Settings().ncbiEmail).empty() || g_ncbiContactNoted.exchange(true)) {
+    const std::u16string note = TakeNcbiContactNotice(run.Settings());
+    if (note.empty()) {
         return false;
     }
-    run.Host().Log(text::kNcbiContactNotice);
+    run.Host().Log(note);
     return true;
 }
 

@@ -124,9 +124,11 @@ private:
     bool m_fixedTime = false;
 };
 
-// Without a contact address in the settings, the first run of the program that asks NCBI says,
-// through the host's log, that NCBI asks for one and where it is set (kNcbiContactNotice).
-// True when the note was given now; once given, never again in this process.
+// NCBI's request for a contact address and where it is set (kNcbiContactNotice), when
+// `settings` have none and the note was not given yet in this process; from then on it counts
+// as given. Empty otherwise.
+std::u16string TakeNcbiContactNotice(const OnlineSettings& settings);
+// The E-utilities run's note: TakeNcbiContactNotice through the host's log; true when given.
 bool NoteMissingNcbiContact(OnlineRun& run);
 namespace detail {
 // For tests only: the next run without a contact address gives the note again.

@@ -112,6 +112,10 @@ bool PdfImporter::Save(std::unique_ptr<CTitle> title) {
 }
 
 bool PdfImporter::ImportOnePdf(const std::u16string& path) {
+    // NCBI's request for a contact address goes before the PDF's three lines, not among them.
+    if (const std::u16string note = TakeNcbiContactNotice(m_online); !note.empty()) {
+        Log(note);
+    }
     Log(kImporting + path);
     std::u16string detail;
     try {

@@ -4,7 +4,8 @@
 // calling thread), CrossRef for a DOI PubMed does not know, and the title named after the file
 // when nothing was found. Each PDF leaves three lines in the log: "Importing <path>", what
 // ended it and where its title came from, and "Import was successfull" or "Import was
-// unsuccessfull".
+// unsuccessfull"; without an NCBI contact address the first PDF of a run has NCBI's request
+// for one before them.
 #pragma once
 #include "online/online_settings.h"
 #include "online/pdf_import.h"

@@ -130,7 +130,8 @@ bool RunOnlineSettings(LibraryDialogContext& context) {
 
 bool RunAboutBox(LibraryDialogContext& context) {
     CVELLOXDlg& dlg = context.dlg;
-    AboutDialog dialog(dlg.About(), [&dlg] { dlg.ShowHelpTopic(kHelpFrontPage); }, context.parent);
+    AboutDialog dialog(
+        dlg.About(), [&dlg] { dlg.ShowHelpTopic(kHelpFrontPage); }, context.parent);
     dialog.exec();
     return true;
 }

@@ -8,8 +8,8 @@
 #include "ui/qt_text.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -29,8 +29,8 @@ constexpr int kSecondsCharacters = 8;
 
 } // namespace
 
-OnlineSettingsDialog::OnlineSettingsDialog(OnlineSettingsForm& form,
-                                           std::function<void()> showHelp, QWidget* parent)
+OnlineSettingsDialog::OnlineSettingsDialog(OnlineSettingsForm& form, std::function<void()> showHelp,
+                                           QWidget* parent)
     : QDialog(parent), m_form(form), m_showHelp(std::move(showHelp)) {
     setObjectName(QStringLiteral("OnlineSettings"));
     setWindowTitle(tr("Online Settings"));
@@ -163,8 +163,7 @@ void OnlineSettingsDialog::UpdateDefaultButton(size_t index) {
     QToolButton* restore = m_defaults.at(index);
     const auto* edit = qobject_cast<QLineEdit*>(m_editors.at(index));
     if (restore && edit) {
-        restore->setEnabled(edit->text().trimmed() !=
-                            ToQString(m_form.Field(index).defaultValue));
+        restore->setEnabled(edit->text().trimmed() != ToQString(m_form.Field(index).defaultValue));
     }
 }
 

@@ -25,8 +25,7 @@ class OnlineSettingsDialog : public QDialog {
     Q_OBJECT
 public:
     // `form` (loaded) outlives the dialog. `showHelp`, when set, is what the Help button does.
-    OnlineSettingsDialog(OnlineSettingsForm& form, std::function<void()> showHelp,
-                         QWidget* parent);
+    OnlineSettingsDialog(OnlineSettingsForm& form, std::function<void()> showHelp, QWidget* parent);
 
     void accept() override;
 

@@ -433,7 +433,9 @@ TEST_F(WizardTest, NoResultsAsksWithAnyAndCancelMovesOn) {
 
 TEST_F(CommandsTest, RequestsArePassedOnOrHandledInTheCore) {
     // A PDF import request runs the PDF import of the core: a file without text stores
-    // nothing, and the log says so between its two lines.
+    // nothing, and the log says so between its two lines. (With a contact address set, NCBI's
+    // request for one does not come before them.)
+    ASSERT_TRUE(WriteConfigValue(u"OnDB_PUBMED", u"NCBI_EMAIL", u"ann@example.org"));
     const size_t before = dlg.Log().Count();
     const std::u16string missing = (dir.path() / "gone" / "a.pdf").u16string();
     EXPECT_FALSE(dlg.OnImportPdfRequest(missing));

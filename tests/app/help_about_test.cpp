@@ -120,7 +120,8 @@ TEST_F(HelpTest, AMissingManualOrNoWayToShowItSaysCouldNotOpenTheHelpFile) {
         }
         dlg.SetView(c.view ? &view : nullptr);
         EXPECT_EQ(dlg.OnCommand(cmd::kHelpContents), Result::Done);
-        EXPECT_EQ(ui.Texts("message"), std::vector<std::u16string>{u"Could not open the help file."});
+        EXPECT_EQ(ui.Texts("message"),
+                  std::vector<std::u16string>{u"Could not open the help file."});
         EXPECT_EQ(view.Count("ShowDocument"), c.manual && c.view ? 1 : 0);
     }
     dlg.SetView(&view);
@@ -187,8 +188,7 @@ TEST(ShippedManualTest, EveryChapterIsThereAndEveryLinkLeadsToAPageAndPlace) {
 TEST_F(HelpTest, AboutNamesTheProgramWhereItsFilesAreAndTheLibrariesItUses) {
     AboutInfo info = dlg.About();
     EXPECT_EQ(info.product, u"Bibliant");
-    EXPECT_EQ(info.versionLine,
-              u"Version " + FromUtf8(VersionText()) + u" (release R503)");
+    EXPECT_EQ(info.versionLine, u"Version " + FromUtf8(VersionText()) + u" (release R503)");
     ASSERT_EQ(info.locations.size(), 4u);
     EXPECT_EQ(info.locations[0].path, FromUtf8((ConfigFolder() / "HKCU.conf").string()));
     EXPECT_EQ(info.locations[1].path, FromUtf8(UserDataFolder().string()));

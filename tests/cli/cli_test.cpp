@@ -119,12 +119,11 @@ TEST(Cli, ConfigSetChecksTheOnlineSettingsAsTheDialogDoes) {
     const Outcome address =
         Bibliant({"config", "set", "--subkey", "ondb_pubmed", "eutils_url", "eutils.example.org"});
     EXPECT_EQ(address.code, 1);
-    EXPECT_NE(address.err.find("The E-utilities address must be a web address"),
-              std::string::npos);
-    EXPECT_EQ(Bibliant({"config", "set", "--subkey", "OnDB_PUBMED", "NCBI_EMAIL",
-                        "ann@example.org"})
-                  .code,
-              0);
+    EXPECT_NE(address.err.find("The E-utilities address must be a web address"), std::string::npos);
+    EXPECT_EQ(
+        Bibliant({"config", "set", "--subkey", "OnDB_PUBMED", "NCBI_EMAIL", "ann@example.org"})
+            .code,
+        0);
     // A converter not installed (yet) is set, with a word on standard error.
     const Outcome converter =
         Bibliant({"config", "set", "--subkey", "OnDB_PUBMED", "PDF_CONVERTER", "no-such-tool"});

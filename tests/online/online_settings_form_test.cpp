@@ -43,24 +43,25 @@ protected:
 };
 
 TEST(OnlineSettingCheck, EachKindRefusesWhatCannotWorkWithItsMessage) {
+    const std::u16string email =
+        u"The NCBI contact address must be an e-mail address, such as name@example.org.";
+    const std::u16string stall =
+        u"The stall time limit must be a whole number of seconds from 1 to 86400.";
+    const std::u16string address = u"must be a web address that starts with http:// or https:// "
+                                   u"and names a server, such as ";
     struct Case {
-        const char16_t* name;
-        const char16_t* value;
-        const char16_t* error; // empty: accepted
+        std::u16string name;
+        std::u16string value;
+        std::u16string error; // empty: accepted
     } cases[] = {
         {u"NCBI_EMAIL", u"ann@example.org", u""},
         {u"NCBI_EMAIL", u"  ", u""}, // blank: the default (none)
         {u"NCBI_EMAIL", u" ann.lee+lit@mail.example.org ", u""},
-        {u"NCBI_EMAIL", u"ann", u"The NCBI contact address must be an e-mail address, such as "
-                                u"name@example.org."},
-        {u"NCBI_EMAIL", u"ann@example", u"The NCBI contact address must be an e-mail address, "
-                                        u"such as name@example.org."},
-        {u"NCBI_EMAIL", u"ann lee@example.org", u"The NCBI contact address must be an e-mail "
-                                                u"address, such as name@example.org."},
-        {u"NCBI_EMAIL", u"a@b@example.org", u"The NCBI contact address must be an e-mail "
-                                            u"address, such as name@example.org."},
-        {u"NCBI_EMAIL", u"@example.org", u"The NCBI contact address must be an e-mail address, "
-                                         u"such as name@example.org."},
+        {u"NCBI_EMAIL", u"ann", email},
+        {u"NCBI_EMAIL", u"ann@example", email},
+        {u"NCBI_EMAIL", u"ann lee@example.org", email},
+        {u"NCBI_EMAIL", u"a@b@example.org", email},
+        {u"NCBI_EMAIL", u"@example.org", email},
         {u"NCBI_API_KEY", u"0123456789abcdef0123456789abcdef0123", u""},
         {u"NCBI_API_KEY", u"0123 4567", u"The NCBI API key must not contain spaces."},
         {u"CROSSREF_ENABLED", u"0", u""},
@@ -69,43 +70,34 @@ TEST(OnlineSettingCheck, EachKindRefusesWhatCannotWorkWithItsMessage) {
         {u"STALL_TIMEOUT", u"60", u""},
         {u"STALL_TIMEOUT", u"1", u""},
         {u"STALL_TIMEOUT", u"86400", u""},
-        {u"STALL_TIMEOUT", u"0", u"The stall time limit must be a whole number of seconds from "
-                                 u"1 to 86400."},
-        {u"STALL_TIMEOUT", u"86401", u"The stall time limit must be a whole number of seconds "
-                                     u"from 1 to 86400."},
-        {u"STALL_TIMEOUT", u"9999999", u"The stall time limit must be a whole number of seconds "
-                                       u"from 1 to 86400."},
-        {u"STALL_TIMEOUT", u"-5", u"The stall time limit must be a whole number of seconds from "
-                                  u"1 to 86400."},
-        {u"STALL_TIMEOUT", u"1.5", u"The stall time limit must be a whole number of seconds from "
-                                   u"1 to 86400."},
-        {u"PDF_CONVERTER_TIMEOUT", u"two", u"The converter time limit must be a whole number of "
-                                           u"seconds from 1 to 86400."},
+        {u"STALL_TIMEOUT", u"0", stall},
+        {u"STALL_TIMEOUT", u"86401", stall},
+        {u"STALL_TIMEOUT", u"9999999", stall},
+        {u"STALL_TIMEOUT", u"-5", stall},
+        {u"STALL_TIMEOUT", u"1.5", stall},
+        {u"PDF_CONVERTER_TIMEOUT", u"two",
+         u"The converter time limit must be a whole number of seconds from 1 to 86400."},
         {u"PDF_CONVERTER", u"/opt/poppler/bin/pdftotext", u""}, // missing: advice, not refusal
-        {u"PDF_CONVERTER", u"pdf\ntotext", u"The PDF converter must not contain line breaks or "
-                                           u"other control characters."},
+        {u"PDF_CONVERTER", u"pdf\ntotext",
+         u"The PDF converter must not contain line breaks or other control characters."},
         {u"EUTILS_URL", u"http://127.0.0.1:8080", u""},
         {u"EUTILS_URL", u"HTTPS://eutils.example.org/mirror", u""},
         {u"EUTILS_URL", u"ftp://eutils.example.org",
-         u"The E-utilities address must be a web address that starts with http:// or https:// "
-         u"and names a server, such as https://eutils.ncbi.nlm.nih.gov."},
+         u"The E-utilities address " + address + u"https://eutils.ncbi.nlm.nih.gov."},
         {u"EUTILS_URL", u"https://",
-         u"The E-utilities address must be a web address that starts with http:// or https:// "
-         u"and names a server, such as https://eutils.ncbi.nlm.nih.gov."},
+         u"The E-utilities address " + address + u"https://eutils.ncbi.nlm.nih.gov."},
         {u"CROSSREF_URL", u"api.crossref.org",
-         u"The CrossRef address must be a web address that starts with http:// or https:// and "
-         u"names a server, such as https://api.crossref.org."},
+         u"The CrossRef address " + address + u"https://api.crossref.org."},
         {u"SCHOLAR_URL", u"https://scholar example.org",
-         u"The Google Scholar address must be a web address that starts with http:// or "
-         u"https:// and names a server, such as https://scholar.google.com."},
+         u"The Google Scholar address " + address + u"https://scholar.google.com."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Utf8(std::u16string(c.name) + u"=" + c.value));
+        SCOPED_TRACE(Utf8(c.name + u"=" + c.value));
         const OnlineSettingField* field = FindOnlineSetting(c.name);
         ASSERT_NE(field, nullptr);
         std::u16string error;
         const bool accepted = CheckOnlineSetting(*field, c.value, error);
-        EXPECT_EQ(accepted, std::u16string_view(c.error).empty());
+        EXPECT_EQ(accepted, c.error.empty());
         if (!accepted) {
             EXPECT_EQ(Utf8(error), Utf8(c.error));
         }

@@ -156,8 +156,10 @@ private slots:
             QTest::keyClick(dialog, Qt::Key_W, Qt::AltModifier);
             QTRY_COMPARE(key->echoMode(), QLineEdit::Password);
             // "Default" is there for an address that is not the default.
-            auto* eutilsDefault = dialog->findChild<QToolButton*>(QStringLiteral("EUTILS_URL_default"));
-            auto* plosDefault = dialog->findChild<QToolButton*>(QStringLiteral("PLOS_API_URL_default"));
+            auto* eutilsDefault =
+                dialog->findChild<QToolButton*>(QStringLiteral("EUTILS_URL_default"));
+            auto* plosDefault =
+                dialog->findChild<QToolButton*>(QStringLiteral("PLOS_API_URL_default"));
             QVERIFY(eutilsDefault->isEnabled());
             QVERIFY(!plosDefault->isEnabled());
             email->setFocus();
