@@ -5,6 +5,7 @@
 // the command line.
 #pragma once
 
+#include "app/about_info.h"
 #include "app/app_log.h"
 #include "app/command_ids.h"
 #include "app/document_viewer.h"
@@ -304,6 +305,13 @@ public:
     static std::u16string FindCitationsQuery(const CTitle& record);
     // Find Citations on the highlighted node.
     CommandResult FindCitations();
+    // Help Contents (F1) and the dialogs' help: the page of the help topic (app/help_manual.h)
+    // in a pane of the document viewer (the pane showing it already comes forward; the log
+    // view closes), else in the desktop's browser. A missing page, or one that neither can
+    // show, gives "Could not open the help file.".
+    CommandResult ShowHelpTopic(std::u16string_view topic);
+    // What the About box shows: the program, its libraries, and where its files are kept.
+    AboutInfo About() const;
 
     // Requests sent to the main window. WM_USER+8: a folder's count changed; the window posts
     // it to itself whenever the count of the selected folder changes.

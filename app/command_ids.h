@@ -73,6 +73,8 @@ inline constexpr int kStyleLast = 40999;
 inline constexpr int kChooseStyleDialog = 32868; // no menu item
 inline constexpr int kRssFeeds = 32865;
 inline constexpr int kRecentFeeds = 32867;
+// The settings of the online services (a number after the program's own).
+inline constexpr int kOnlineSettings = 32906;
 
 // Context menu of the tree.
 inline constexpr int kFindCitations = 32791;

@@ -16,6 +16,18 @@ int DocumentViewer::FindLibraryFile(const std::filesystem::path& libraryFile) co
     return -1;
 }
 
+int DocumentViewer::FindShown(const std::filesystem::path& shown) const {
+    if (shown.empty()) {
+        return -1;
+    }
+    for (int i = 0; i < kPaneCount; ++i) {
+        if (m_panes[i].shown == shown) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 int DocumentViewer::ChoosePane() const {
     if (m_panes[m_current].shown.empty()) {
         return m_current;
@@ -32,11 +44,12 @@ int DocumentViewer::ChoosePane() const {
     return next;
 }
 
-void DocumentViewer::Show(int pane, std::filesystem::path shown,
-                          std::filesystem::path libraryFile) {
+void DocumentViewer::Show(int pane, std::filesystem::path shown, std::filesystem::path libraryFile,
+                          std::u16string title) {
     Pane& target = m_panes.at(pane);
     target.shown = std::move(shown);
     target.libraryFile = std::move(libraryFile);
+    target.title = std::move(title);
     m_current = pane;
 }
 

@@ -5,6 +5,7 @@
 #include "app/CSearchDlg.h"
 #include "app/VELLOXDlg.h"
 #include "app/command_ids.h"
+#include "app/help_manual.h"
 #include "app/search_results.h"
 #include "app/vellox_lib.h"
 #include "online/pdf_importer.h"
@@ -51,10 +52,8 @@ constexpr NewTitleCommand kNewTitleCommands[] = {
 };
 
 // Commands whose work is done by parts that are not built in yet: the catalogue search, the online
-// resources, the feeds and the help viewer.
-constexpr int kLaterCommands[] = {kFindBooks,   kOnlineResources, kRssFeeds,
-                                  kRecentFeeds, kAbout,           kHelpContents,
-                                  kHelpIndex,   kHelpFinder,      kHelp};
+// resources and the feeds.
+constexpr int kLaterCommands[] = {kFindBooks, kOnlineResources, kRssFeeds, kRecentFeeds};
 
 // The import commands and the mode word each opens the import dialog with.
 struct ImportCommand {
@@ -211,6 +210,21 @@ CVELLOXDlg::CommandResult CVELLOXDlg::OnCommand(int command) {
         break;
     case kFindCitations:
         return FindCitations();
+    case kHelpContents:
+    case kHelpIndex:
+    case kHelpFinder:
+    case kHelp:
+        return ShowHelpTopic(kHelpFrontPage);
+    case kAbout:
+        if (!m_view || !m_view->ShowAbout()) {
+            return notAvailable();
+        }
+        break;
+    case kOnlineSettings:
+        if (!m_view || !m_view->RunOnlineSettings()) {
+            return notAvailable();
+        }
+        break;
     case kChooseStyleDialog: {
         std::optional<int> index;
         if (!m_view || !m_view->RunStyleChooser(index)) {

@@ -108,6 +108,11 @@ public:
     // The folder dialog (a new folder's name and place); it calls CreateFolder itself. False:
     // the view has none.
     virtual bool RunFolderDialog() { return false; }
+    // The About box, showing CVELLOXDlg::About(). False: the view has none.
+    virtual bool ShowAbout() { return false; }
+    // The settings of the online services (online/online_settings_form.h), saved on OK. False:
+    // the view has none.
+    virtual bool RunOnlineSettings() { return false; }
 };
 
 } // namespace vellox

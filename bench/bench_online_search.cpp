@@ -211,6 +211,7 @@ public:
         return m_titles.SaveNewTitle(*title, u"nul", report);
     }
     bool Cancelled() const override { return false; }
+    void Log(const std::u16string&) override {}
     std::vector<std::u16string> told;
 
 private:

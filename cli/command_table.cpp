@@ -44,7 +44,12 @@ const std::array kCommands = {
             "\n"
             "Values live under \"Software\\Bibliant\\Configuration\" or its subkey KEY, in the\n"
             "file HKCU.conf of $XDG_CONFIG_HOME/Bibliant (BIBLIANT_CONFIG_DIR overrides).\n"
-            "Exit status 1 when the value does not exist or cannot be written.\n",
+            "The online settings (--subkey OnDB_PUBMED: NCBI_EMAIL, NCBI_API_KEY,\n"
+            "CROSSREF_ENABLED, PDF_CONVERTER, PDF_CONVERTER_TIMEOUT, STALL_TIMEOUT and the\n"
+            "service addresses) are checked as the Online Settings dialog checks them; a blank\n"
+            "value stands for the default. A converter that cannot be found is set with a\n"
+            "warning.\n"
+            "Exit status 1 when the value does not exist, is refused or cannot be written.\n",
             RunConfig},
     Command{
         "uuid", "print a new record identifier",

@@ -2,9 +2,12 @@
 // bibliant config and bibliant uuid.
 #include "cli/command_table.h"
 #include "cli/json.h"
+#include "online/online_settings.h"
+#include "online/online_settings_form.h"
 #include "platform/config_store.h"
 #include "platform/system.h"
 #include "platform/text_convert.h"
+#include "styles/text/string_tools.h"
 
 #include <cstdlib>
 
@@ -47,6 +50,20 @@ int RunConfig(Context& context, Arguments& arguments) {
         if (!name || !value) {
             return Fail(context, "usage: bibliant config set [--subkey KEY] NAME VALUE",
                         kExitUsage);
+        }
+        // The online settings are checked as the settings dialog checks them.
+        if (EqualsNoCase(subkey, kOnlineSettingsKey)) {
+            if (const OnlineSettingField* field = FindOnlineSetting(FromUtf8(*name))) {
+                std::u16string error;
+                if (!CheckOnlineSetting(*field, FromUtf8(*value), error)) {
+                    return Fail(context, ToUtf8(error));
+                }
+                const std::u16string warning = OnlineSettingWarning(*field, FromUtf8(*value));
+                if (!warning.empty()) {
+                    std::fprintf(context.err, "bibliant: %s (set all the same)\n",
+                                 ToUtf8(warning).c_str());
+                }
+            }
         }
         if (!store.WriteString(key, FromUtf8(*name), FromUtf8(*value))) {
             return Fail(context, ToUtf8(store.LastError()));

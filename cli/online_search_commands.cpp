@@ -217,6 +217,15 @@ public:
 
     bool Cancelled() const override { return g_interrupted.load() != 0; }
 
+    // Notes go to standard error, unless --quiet.
+    void Log(const std::u16string& text) override {
+        if (m_quiet) {
+            return;
+        }
+        EndProgressLine();
+        std::fprintf(m_context.err, "bibliant: %s\n", ToUtf8(text).c_str());
+    }
+
     // Ends a progress line that a terminal shows in place.
     void EndProgressLine() {
         if (m_progressShown) {

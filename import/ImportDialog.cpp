@@ -2,14 +2,17 @@
 // The import dialog's logic and its worker, and the result-range chooser.
 #include "import/ImportDialog.h"
 
+#include "platform/config_store.h"
 #include "platform/main_thread.h"
 #include "platform/messages.h"
+#include "platform/text_convert.h"
 #include "platform/ui.h"
 #include "store/CTitle.h"
 #include "store/save_title.h"
 #include "styles/text/string_tools.h"
 
 #include <charconv>
+#include <filesystem>
 #include <memory>
 
 namespace vellox {
@@ -35,8 +38,29 @@ bool CImportDialog::Open(std::u16string_view modeWord) {
     if (m_showFormat && formatTemplate.empty()) {
         formatTemplate = kTextFileTemplates[0];
     }
+    m_lastFolder.clear();
+    std::u16string folder;
+    std::error_code ec;
+    if (ReadConfigValue(kImportDialogKey, kImportLastFolderValue, folder) && !folder.empty() &&
+        std::filesystem::is_directory(ToUtf8(folder), ec)) {
+        m_lastFolder = folder;
+    }
     SelectSource(0);
     return true;
+}
+
+void CImportDialog::RememberFolderOf(const std::u16string& path) {
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::absolute(ToUtf8(path), ec).parent_path();
+    if (ec || !std::filesystem::is_directory(folder, ec)) {
+        return; // a path typed wrong leaves the last good folder
+    }
+    const std::u16string text = FromUtf8(folder.string());
+    if (text != m_lastFolder) {
+        m_lastFolder = text;
+        // A settings file that cannot be written costs only the convenience.
+        WriteConfigValue(kImportDialogKey, kImportLastFolderValue, text);
+    }
 }
 
 void CImportDialog::SelectSource(int index) {
@@ -61,10 +85,11 @@ void CImportDialog::Browse() {
     choice.title = Message(kMsgOpen);
     choice.filter = SourceFileFilter(source);
     choice.defaultExtension = source.defaultExtension;
-    choice.initialPath = filePath;
+    choice.initialPath = filePath.empty() ? m_lastFolder : filePath;
     std::vector<std::u16string> files = m_ui.ChooseFiles(choice);
     if (!files.empty()) {
         filePath = files.front();
+        RememberFolderOf(filePath);
         Changed();
     }
 }
@@ -89,6 +114,9 @@ bool CImportDialog::Start() {
     }
     if (m_ui.AskOkCancel(Message(kMsgStartImport)) != Answer::Ok) {
         return false;
+    }
+    if (source.name != kSourcePdfComputer) {
+        RememberFolderOf(filePath);
     }
     m_worker.Join(); // the thread of the last run, if it has not been collected yet
     m_running.store(1);

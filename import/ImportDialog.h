@@ -32,6 +32,11 @@ class Ui;
 using ImportPdfRequest =
     std::function<bool(const std::u16string& path, const std::function<bool()>& cancelled)>;
 
+// The import dialog's settings: a subkey of the program's configuration key.
+inline constexpr char16_t kImportDialogKey[] = u"Import";
+// The folder of the file imported or chosen last; Browse starts there.
+inline constexpr char16_t kImportLastFolderValue[] = u"LAST_FOLDER";
+
 class CImportDialog : public ImportHost {
 public:
     // Titles are stored into `titles`; PDF files go to `importPdf`, which, unset, answers that
@@ -45,8 +50,8 @@ public:
     CImportDialog& operator=(const CImportDialog&) = delete;
 
     // Lists the sources of the import command's mode word ("EndNote", "MEDLARS", "WEB", "TEXT",
-    // "pdffile", "pdffolder", "pdfcomputer"; case ignored) and selects the first. False for an
-    // unknown word.
+    // "pdffile", "pdffolder", "pdfcomputer"; case ignored) and selects the first, and reads the
+    // folder of the last file (LastFolder). False for an unknown word.
     bool Open(std::u16string_view modeWord);
 
     const std::vector<const ImportSource*>& Sources() const { return m_sources; }
@@ -67,8 +72,13 @@ public:
     // command line's --root); empty: every drive.
     std::vector<std::u16string> walkRoots;
 
-    // Browse: asks for a file with the source's filter and puts it into filePath.
+    // Browse: asks for a file with the source's filter, starting at the file in the field or,
+    // when it is empty, in LastFolder(), and puts it into filePath. The chosen file's folder is
+    // remembered, as is the file's folder at Start.
     void Browse();
+    // The folder of the file chosen or imported last, by any import dialog of this user (also
+    // of an earlier run of the program); empty when none was, or when it is gone.
+    const std::u16string& LastFolder() const { return m_lastFolder; }
     // Start: the checks and their messages, the question, then the worker. False when no
     // import was started.
     bool Start();
@@ -100,6 +110,7 @@ private:
     void RunWorker(const std::u16string& path, const std::u16string& source,
                    const std::u16string& format, const std::vector<std::u16string>& roots);
     void Changed();
+    void RememberFolderOf(const std::u16string& path);
 
     Ui& m_ui;
     MainThread& m_mainThread;
@@ -110,6 +121,7 @@ private:
     bool m_showFormat = false;
     bool m_showFile = true;
     std::u16string m_status;
+    std::u16string m_lastFolder;
     ImportCounts m_lastCounts;
     // Title files of a run are flushed to the disk together when it ends; titles stored by
     // anyone else meanwhile are flushed at once.

@@ -195,6 +195,7 @@ void EutilsRun::ShowProgress() {
 }
 
 bool EutilsRun::Run() {
+    NoteMissingNcbiContact(m_run);
     m_host.SetStatus(text::kOnlineEstablishing);
     m_session = m_run.OpenSession();
     m_host.SetStatus(text::kOnlineInitiating + std::u16string(m_database.ShownName()));

@@ -5,15 +5,44 @@
 
 #include "import/MultiTypeTitle.h"
 #include "online/CMyInternetSession.h"
+#include "platform/messages.h"
 #include "platform/text_convert.h"
 #include "store/CTitle.h"
 #include "store/field_table.h"
+#include "styles/text/string_tools.h"
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <locale.h>
 
 namespace vellox {
+namespace {
+
+// Whether this process has given the note on the missing contact address.
+std::atomic<bool> g_ncbiContactNoted{false};
+
+} // namespace
+
+std::u16string TakeNcbiContactNotice(const OnlineSettings& settings) {
+    if (!Trim(settings.ncbiEmail).empty() || g_ncbiContactNoted.exchange(true)) {
+        return {};
+    }
+    return text::kNcbiContactNotice;
+}
+
+bool NoteMissingNcbiContact(OnlineRun& run) {
+    const std::u16string note = TakeNcbiContactNotice(run.Settings());
+    if (note.empty()) {
+        return false;
+    }
+    run.Host().Log(note);
+    return true;
+}
+
+void detail::ResetNcbiContactNotice() {
+    g_ncbiContactNoted.store(false);
+}
 
 OnlineRun::OnlineRun(OnlineSearchJob job, OnlineRunHost& host, OnlineSettings settings,
                      RateLimits* limits)

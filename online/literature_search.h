@@ -60,6 +60,9 @@ public:
     virtual bool StoreTitle(std::unique_ptr<CTitle> title) = 0;
     // True once the user has asked the run to stop (Cancel, or the dialog closed).
     virtual bool Cancelled() const = 0;
+    // A note for the program's log (WriteLog with the log): advice that must not stop the run
+    // with a message box.
+    virtual void Log(const std::u16string& text) = 0;
 };
 
 // At most this many results are fetched by one search.
@@ -120,6 +123,17 @@ private:
     std::tm m_folderTime{};
     bool m_fixedTime = false;
 };
+
+// NCBI's request for a contact address and where it is set (kNcbiContactNotice), when
+// `settings` have none and the note was not given yet in this process; from then on it counts
+// as given. Empty otherwise.
+std::u16string TakeNcbiContactNotice(const OnlineSettings& settings);
+// The E-utilities run's note: TakeNcbiContactNotice through the host's log; true when given.
+bool NoteMissingNcbiContact(OnlineRun& run);
+namespace detail {
+// For tests only: the next run without a contact address gives the note again.
+void ResetNcbiContactNotice();
+} // namespace detail
 
 // Runs the job's database: the Scholar run for "Google Scholar", the PLoS run for "PLoS",
 // the E-utilities run for the others. True on success (a cancelled run counts as one).

@@ -78,6 +78,7 @@ public:
         return m_importer.Save(std::move(title));
     }
     bool Cancelled() const override { return m_importer.Cancelled(); }
+    void Log(const std::u16string& text) override { m_importer.Log(text); }
 
 private:
     PdfImporter& m_importer;
@@ -137,6 +138,10 @@ bool PdfImporter::Save(std::unique_ptr<CTitle> title) {
 }
 
 bool PdfImporter::ImportOnePdf(const std::u16string& path) {
+    // NCBI's request for a contact address goes before the PDF's three lines, not among them.
+    if (const std::u16string note = TakeNcbiContactNotice(m_online); !note.empty()) {
+        Log(note);
+    }
     Log(kImporting + path);
     std::u16string detail;
     try {

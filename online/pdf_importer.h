@@ -6,7 +6,8 @@
 // that reaches them through the main thread (StoreThrough), so that the converter and the
 // lookups never hold up the window. Each PDF leaves three lines in the log: "Importing
 // <path>", what ended it and where its title came from, and "Import was successfull" or
-// "Import was unsuccessfull".
+// "Import was unsuccessfull"; without an NCBI contact address the first PDF of a run has
+// NCBI's request for one before them.
 #pragma once
 #include "online/online_settings.h"
 #include "online/pdf_import.h"

@@ -283,6 +283,11 @@ void Cpubmed_searchdlg::Tell(const std::u16string& text) {
     });
 }
 
+void Cpubmed_searchdlg::Log(const std::u16string& text) {
+    // The log belongs to the main window, which hears of it through the library's observer.
+    m_mainThread.Send([&] { m_titles.Report(text, true); });
+}
+
 bool Cpubmed_searchdlg::ChooseRange(const std::u16string& message, long long& first,
                                     long long& last, long long largest, bool lockFirst) {
     bool chosen = false;

@@ -92,6 +92,7 @@ private:
                      long long largest, bool lockFirst) override;
     bool StoreTitle(std::unique_ptr<CTitle> title) override;
     bool Cancelled() const override { return m_cancel.load() != 0; }
+    void Log(const std::u16string& text) override;
 
     void RunWorker(OnlineSearchJob job);
     void SaveSettings();

@@ -8,6 +8,7 @@ add_library(vellox_online_search STATIC
   plos_run.cpp
   run_fetch.cpp
   pdf_import.cpp
+  online_settings_form.cpp
   pdf_importer.cpp
   pdf_text_lookup.cpp
   crossref.cpp)

@@ -240,6 +240,34 @@ inline constexpr char16_t kDeletingTitleOf[] = u"Deleting title %lu of %lu...";
 inline constexpr char16_t kEtAl[] = u" et. al.";
 // The main window's commands and previews.
 inline constexpr char16_t kNotImplementedYet[] = u"Not implemented yet.";
+// The user manual, the About box and the settings of the online services.
+inline constexpr char16_t kHelpFileMissing[] = u"Could not open the help file.";
+inline constexpr char16_t kHelpTabLabel[] = u"Help";
+inline constexpr char16_t kAboutVersion[] = u"Version %s (release%s)";
+inline constexpr char16_t kAboutSettingsFile[] = u"Settings file";
+inline constexpr char16_t kAboutUserFolder[] = u"Your files (colours, default style)";
+inline constexpr char16_t kAboutProgramFolder[] = u"Program files (styles, journals, manual)";
+inline constexpr char16_t kAboutLibrary[] = u"Open library";
+inline constexpr char16_t kAboutNoLibrary[] = u"(no library is open)";
+inline constexpr char16_t kSettingNotSeconds[] =
+    u"The %s must be a whole number of seconds from 1 to 86400.";
+inline constexpr char16_t kSettingNotAddress[] =
+    u"The %s must be a web address that starts with http:// or https:// and names a server, "
+    u"such as %s.";
+inline constexpr char16_t kSettingNotEmail[] =
+    u"The %s must be an e-mail address, such as name@example.org.";
+inline constexpr char16_t kSettingHasBlanks[] = u"The %s must not contain spaces.";
+inline constexpr char16_t kSettingHasControls[] =
+    u"The %s must not contain line breaks or other control characters.";
+inline constexpr char16_t kSettingProgramMissing[] =
+    u"The %s \"%s\" could not be found: it is neither a program on the PATH nor the full path "
+    u"of one.";
+inline constexpr char16_t kSettingSaveAnyway[] = u"Save the settings all the same?";
+inline constexpr char16_t kSettingNotSwitch[] = u"The %s must be 1 (on) or 0 (off).";
+inline constexpr char16_t kSettingsNotSaved[] = u"The settings could not be saved.";
+inline constexpr char16_t kNcbiContactNotice[] =
+    u"NCBI asks programs that search PubMed, PMC and OMIM for a contact e-mail address, and none "
+    u"is set. Enter yours in Tools, Online Settings (the setting NCBI_EMAIL).";
 // Importing.
 inline constexpr char16_t kChooseImportFile[] = u"Please choose the file to import";
 inline constexpr char16_t kChooseImportFormat[] = u"Please select or enter a format";

@@ -5,14 +5,18 @@
 
 #include "app/CSearchDlg.h"
 #include "app/VELLOXDlg.h"
+#include "app/help_manual.h"
 #include "app/vellox_lib.h"
 #include "import/ImportDialog.h"
+#include "online/online_settings_form.h"
 #include "online/pubmed_searchdlg.h"
 #include "platform/messages.h"
 #include "styles/default_style.h"
+#include "ui/about_dialog.h"
 #include "ui/folder_dialog.h"
 #include "ui/import_dialog_view.h"
 #include "ui/literature_search_dialog.h"
+#include "ui/online_settings_dialog.h"
 #include "ui/qt_main_thread.h"
 #include "ui/qt_text.h"
 #include "ui/qt_ui.h"
@@ -111,6 +115,25 @@ bool RunStartupWizard(LibraryDialogContext& context) {
     if (welcome.exec() == QMessageBox::Ok) {
         context.dlg.ContinueStartupWizard();
     }
+    return true;
+}
+
+bool RunOnlineSettings(LibraryDialogContext& context) {
+    OnlineSettingsForm form;
+    form.Load();
+    CVELLOXDlg& dlg = context.dlg;
+    OnlineSettingsDialog dialog(
+        form, [&dlg] { dlg.ShowHelpTopic(kHelpTopicOnlineSearch); }, context.parent);
+    MessagesBelongTo messages(context.ui, &dialog);
+    dialog.exec();
+    return true;
+}
+
+bool RunAboutBox(LibraryDialogContext& context) {
+    CVELLOXDlg& dlg = context.dlg;
+    AboutDialog dialog(
+        dlg.About(), [&dlg] { dlg.ShowHelpTopic(kHelpFrontPage); }, context.parent);
+    dialog.exec();
     return true;
 }
 

@@ -1,7 +1,8 @@
 // Bibliant - personal reference manager.
-// The dialogs of the open library that the main window opens: the import dialog, the style
-// chooser, the local search dialog, the folder dialog and the start-up wizard. Each runs modal
-// over the main window and works through the window's logic (CVELLOXDlg).
+// The dialogs that the main window opens: the import dialog, the style chooser, the local search
+// dialog, the folder dialog, the start-up wizard, the settings of the online services and the
+// About box. Each runs modal over the main window and works through the window's logic
+// (CVELLOXDlg).
 #pragma once
 
 #include <optional>
@@ -54,5 +55,10 @@ bool RunFolderDialog(LibraryDialogContext& context);
 // and without a literature search "Not implemented yet." on the status line. False when it
 // could not be shown (the window then asks its questions through the Ui port).
 bool RunStartupWizard(LibraryDialogContext& context);
+// The settings of the online services (OnlineSettingsForm), loaded from the settings and saved
+// on OK; its Help button opens the manual's chapter on the online search.
+bool RunOnlineSettings(LibraryDialogContext& context);
+// The About box; its "User Manual" button opens the manual's front page.
+bool RunAboutBox(LibraryDialogContext& context);
 
 } // namespace vellox::ui

@@ -269,9 +269,9 @@ bool LibraryPanes::ShowDocument(int pane) {
     if (model.shown.empty()) {
         return false;
     }
-    // A library file's tab bears its title; other files their name.
-    QString label;
-    if (!model.libraryFile.empty()) {
+    // A library file's tab bears its title; other files the pane's title or their name.
+    QString label = ToQString(model.title);
+    if (label.isEmpty() && !model.libraryFile.empty()) {
         label = ToQString(m_dlg.NodeLabel(m_dlg.Tree().Selected()));
     }
     if (label.isEmpty()) {

@@ -88,6 +88,7 @@ constexpr Item kFolderItems[] = {
 };
 constexpr Item kToolsItems[] = {
     {kOnlineResources, u"Online &Resources"},
+    {kOnlineSettings, u"&Online Settings..."},
     {0, nullptr},
     {kRssFeeds, u"RSS &Feeds"},
     {kRecentFeeds, u"Show &Recently Received Feeds"},

@@ -451,6 +451,14 @@ bool MainWindow::RunFolderDialog() {
     return ui::RunFolderDialog(m_context);
 }
 
+bool MainWindow::ShowAbout() {
+    return RunAboutBox(m_context);
+}
+
+bool MainWindow::RunOnlineSettings() {
+    return ui::RunOnlineSettings(m_context);
+}
+
 // ---- The program ----------------------------------------------------------------------------
 
 std::unique_ptr<MainWindow> BuildMainWindow(MainWindowParts& parts) {

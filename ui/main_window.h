@@ -84,6 +84,8 @@ public:
     bool RunStyleChooser(std::optional<int>& chosen) override;
     bool RunStartupWizard() override;
     bool RunFolderDialog() override;
+    bool ShowAbout() override;
+    bool RunOnlineSettings() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

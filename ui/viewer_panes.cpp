@@ -95,6 +95,14 @@ void ViewerPane::ShowNote(const QString& text) {
     setCurrentWidget(browser);
 }
 
+bool ViewerPane::ShowsOpenedFile() const {
+    if (!m_browser || currentWidget() != m_browser || !IsHtml(m_shown)) {
+        return true;
+    }
+    return m_browser->source().adjusted(QUrl::RemoveFragment) ==
+           QUrl::fromLocalFile(LocalPath(m_shown));
+}
+
 QPdfDocument* ViewerPane::PdfDocument() const {
     return m_pdfView && currentWidget() == m_pdfView ? m_pdf : nullptr;
 }
@@ -135,7 +143,7 @@ bool ViewerPanes::ShowPane(int pane, const std::filesystem::path& file, const QS
     if (!target) {
         return false;
     }
-    if (target->Shown() != file) {
+    if (target->Shown() != file || !target->ShowsOpenedFile()) {
         target->Open(file);
         // Long titles are cut in the tab; the whole text is its tip.
         QString shortLabel = label;

@@ -24,6 +24,8 @@ public:
     // Opens `file`; false when it could not be read (a note is shown in its place).
     bool Open(const std::filesystem::path& file);
     const std::filesystem::path& Shown() const { return m_shown; }
+    // False once the user followed a link of the HTML page away from the file it opened.
+    bool ShowsOpenedFile() const;
     // The PDF document on show, or null when the pane shows something else.
     QPdfDocument* PdfDocument() const;
     QTextBrowser* Browser() const { return m_browser; }
@@ -51,7 +53,8 @@ public:
     explicit ViewerPanes(QWidget* parent = nullptr);
 
     // Brings pane `pane` forward showing `file` under the tab text `label`. A pane that shows
-    // that file already keeps it as it is. False for a pane number out of range.
+    // that file already keeps it as it is (a PDF its page), unless links led its HTML page
+    // elsewhere: then the file is shown again. False for a pane number out of range.
     bool ShowPane(int pane, const std::filesystem::path& file, const QString& label);
     ViewerPane* Pane(int pane) const;
     // The panes holding a file.

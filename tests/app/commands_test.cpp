@@ -191,7 +191,7 @@ TEST_F(CommandsTest, CommandTableOutcomes) {
         {57637, Result::Done, "message", u"Not implemented yet."},
         {32903, Result::Done, "message", text::kAddinInstalled},
         {32860, Result::NotAvailable, "", u""},
-        {32861, Result::NotAvailable, "", u""},
+        {32861, Result::Done, "message", u"Could not open the help file."},
         {32868, Result::NotAvailable, "", u""},
         {32799, Result::Done, "message", u"The are no titles."},
         {32801, Result::Done, "message", u"The are no titles."},
@@ -433,7 +433,9 @@ TEST_F(WizardTest, NoResultsAsksWithAnyAndCancelMovesOn) {
 
 TEST_F(CommandsTest, RequestsArePassedOnOrHandledInTheCore) {
     // A PDF import request runs the PDF import of the core: a file without text stores
-    // nothing, and the log says so between its two lines.
+    // nothing, and the log says so between its two lines. (With a contact address set, NCBI's
+    // request for one does not come before them.)
+    ASSERT_TRUE(WriteConfigValue(u"OnDB_PUBMED", u"NCBI_EMAIL", u"ann@example.org"));
     const size_t before = dlg.Log().Count();
     const std::u16string missing = (dir.path() / "gone" / "a.pdf").u16string();
     EXPECT_FALSE(dlg.OnImportPdfRequest(missing));
@@ -628,7 +630,7 @@ TEST_F(CommandsTest, CommandsWithoutTheirWorkAreNotAvailable) {
     const Case withoutParts[] = {{cmd::kSelectLibrary, true},   {cmd::kImportMedlars, true},
                                  {cmd::kCreateFolder, true},    {cmd::kInstallAddin, true},
                                  {cmd::kFindBooks, false},      {cmd::kRssFeeds, false},
-                                 {cmd::kHelpContents, false},   {cmd::kFindArticles, false},
+                                 {cmd::kHelpContents, true},    {cmd::kFindArticles, false},
                                  {cmd::kFindCitations, false},  {cmd::kImportPdfFile, true},
                                  {cmd::kImportPdfFolder, true}, {cmd::kImportPdfComputer, true}};
     for (const Case& c : withoutParts) {

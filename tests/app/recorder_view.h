@@ -40,6 +40,8 @@ public:
     std::function<void(const std::filesystem::path&)> openWithDefaultProgram;
     std::function<std::optional<int>()> runStyleChooser;
     std::function<void()> runStartupWizard;
+    std::function<void()> showAbout;
+    std::function<void()> runOnlineSettings;
     std::function<void()> onStyleChosen;
 
     void WindowTitleChanged(const std::u16string& title) override {
@@ -99,6 +101,14 @@ public:
     bool RunStartupWizard() override {
         calls.push_back("RunStartupWizard");
         return Run(runStartupWizard);
+    }
+    bool ShowAbout() override {
+        calls.push_back("ShowAbout");
+        return Run(showAbout);
+    }
+    bool RunOnlineSettings() override {
+        calls.push_back("RunOnlineSettings");
+        return Run(runOnlineSettings);
     }
 
 private:

@@ -109,6 +109,32 @@ TEST(Cli, ConfigSetGetList) {
     EXPECT_EQ(Bibliant({"config", "get", "missing"}).code, 1);
 }
 
+TEST(Cli, ConfigSetChecksTheOnlineSettingsAsTheDialogDoes) {
+    const Outcome refused =
+        Bibliant({"config", "set", "--subkey", "OnDB_PUBMED", "STALL_TIMEOUT", "soon"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.err, "bibliant: The stall time limit must be a whole number of seconds from "
+                           "1 to 86400.\n");
+    EXPECT_EQ(Bibliant({"config", "get", "--subkey", "OnDB_PUBMED", "STALL_TIMEOUT"}).code, 1);
+    const Outcome address =
+        Bibliant({"config", "set", "--subkey", "ondb_pubmed", "eutils_url", "eutils.example.org"});
+    EXPECT_EQ(address.code, 1);
+    EXPECT_NE(address.err.find("The E-utilities address must be a web address"), std::string::npos);
+    EXPECT_EQ(
+        Bibliant({"config", "set", "--subkey", "OnDB_PUBMED", "NCBI_EMAIL", "ann@example.org"})
+            .code,
+        0);
+    // A converter not installed (yet) is set, with a word on standard error.
+    const Outcome converter =
+        Bibliant({"config", "set", "--subkey", "OnDB_PUBMED", "PDF_CONVERTER", "no-such-tool"});
+    EXPECT_EQ(converter.code, 0);
+    EXPECT_NE(converter.err.find("\"no-such-tool\" could not be found"), std::string::npos);
+    EXPECT_NE(converter.err.find("(set all the same)"), std::string::npos);
+    // Values the form does not hold, and other keys, are not checked.
+    EXPECT_EQ(Bibliant({"config", "set", "--subkey", "OnDB_PUBMED", "ST_0", "any text"}).code, 0);
+    EXPECT_EQ(Bibliant({"config", "set", "--subkey", "OnDB", "STALL_TIMEOUT", "soon"}).code, 0);
+}
+
 TEST(Cli, UuidPrintsFreshIdentifiers) {
     Outcome run = Bibliant({"uuid", "3"});
     ASSERT_EQ(run.code, 0);

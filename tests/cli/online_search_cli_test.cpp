@@ -145,6 +145,11 @@ TEST(OnlineSearchCli, SearchSavesEveryResultAndPrintsTheNewUuids) {
     EXPECT_NE(run.err.find("Initiating communication with PubMed\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("4 results returned.\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Getting result 4 of 4\n"), std::string::npos) << run.err;
+    // No contact address is set: NCBI's request for one is passed on, once.
+    const std::string note = "bibliant: NCBI asks programs that search PubMed";
+    const size_t noted = run.err.find(note);
+    EXPECT_NE(noted, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(note, noted + 1), std::string::npos) << run.err;
 
     // The translated term went to the service, with the dialog's date range.
     const std::vector<LoopbackRequest> requests = server.Requests();

@@ -2,6 +2,7 @@
 // The import dialog against a real library: the checks of Start, the worker, the final
 // count, cancelling, closing while it runs; and the result-range chooser.
 #include "import/ImportDialog.h"
+#include "platform/config_store.h"
 #include "platform/main_thread.h"
 #include "platform/messages.h"
 #include "platform/text_convert.h"
@@ -144,6 +145,71 @@ TEST_F(ImportDialogTest, ImportsEveryRecordIntoTheLibraryAndSaysHowMany) {
     // What is in the library is what was imported: reopening shows the same titles.
     Reload();
     EXPECT_EQ(titles.Titles().GetCount(), 8);
+}
+
+TEST_F(ImportDialogTest, ANewDialogAfterARestartBrowsesFromTheFolderOfTheLastFile) {
+    Open();
+    ConfigStore().DeleteKey(std::u16string(kConfigurationKey) + u"\\" + kImportDialogKey);
+    namespace fs = std::filesystem;
+    const fs::path exports = dir.path() / "exports";
+    const fs::path pdfs = dir.path() / "papers";
+    fs::create_directory(exports);
+    fs::create_directory(pdfs);
+    fs::copy_file(Medline("biopython_pubmed_result2.txt"), exports / "pubmed.txt");
+    {
+        CImportDialog first(ui, loop, titles);
+        ASSERT_TRUE(first.Open(u"MEDLARS"));
+        EXPECT_EQ(first.LastFolder(), u"");
+        ui.PushFiles({U16((exports / "pubmed.txt").string())});
+        first.Browse();
+        ASSERT_EQ(ui.FileChoices().size(), 1u);
+        EXPECT_EQ(ui.FileChoices()[0].initialPath, u"");
+        EXPECT_EQ(Import(first, exports / "pubmed.txt"), 4u);
+    }
+    // A restart: new objects over the same settings folder. Another import command offers the
+    // folder too; a file in the field comes first.
+    ScriptedUi restarted;
+    {
+        CImportDialog second(restarted, loop, titles);
+        ASSERT_TRUE(second.Open(u"EndNote"));
+        EXPECT_EQ(second.LastFolder(), U16(exports.string()));
+        restarted.PushFiles({}); // cancelled: nothing changes
+        second.Browse();
+        EXPECT_TRUE(second.filePath.empty());
+        second.filePath = U16((pdfs / "a.xml").string());
+        restarted.PushFiles({});
+        second.Browse();
+        const std::vector<FileChoice> choices = restarted.FileChoices();
+        ASSERT_EQ(choices.size(), 2u);
+        EXPECT_EQ(choices[0].initialPath, U16(exports.string()));
+        EXPECT_EQ(choices[1].initialPath, U16((pdfs / "a.xml").string()));
+        // A typed path counts once the import starts; one whose folder does not exist leaves
+        // the folder as it was.
+        second.filePath = U16((dir.path() / "nowhere" / "x.xml").string());
+        restarted.PushAnswer(Answer::Ok);
+        EXPECT_TRUE(second.Start());
+        second.WaitForImport();
+        loop.RunPending();
+        EXPECT_EQ(second.LastFolder(), U16(exports.string()));
+        second.filePath = U16((pdfs / "a.xml").string());
+        restarted.PushAnswer(Answer::Ok);
+        EXPECT_TRUE(second.Start());
+        second.WaitForImport();
+        loop.RunPending();
+    }
+    std::u16string stored;
+    ASSERT_TRUE(ReadConfigValue(kImportDialogKey, kImportLastFolderValue, stored));
+    EXPECT_EQ(stored, U16(pdfs.string()));
+    {
+        CImportDialog third(restarted, loop, titles);
+        ASSERT_TRUE(third.Open(u"pdffile"));
+        EXPECT_EQ(third.LastFolder(), U16(pdfs.string()));
+    }
+    // A folder that is gone is not offered.
+    fs::remove_all(pdfs);
+    CImportDialog fourth(restarted, loop, titles);
+    ASSERT_TRUE(fourth.Open(u"pdffile"));
+    EXPECT_EQ(fourth.LastFolder(), u"");
 }
 
 TEST_F(ImportDialogTest, WithoutALibraryNothingIsStored) {

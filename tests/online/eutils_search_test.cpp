@@ -122,6 +122,24 @@ std::tm LocalNow() {
     return local;
 }
 
+// The reports of the library's titles meant for the log (the main window writes them there).
+class LogRecorder : public LibraryTitlesObserver {
+public:
+    bool FolderLoaded(const std::u16string&) override { return true; }
+    bool TitleAdded(int, TitleArrival) override { return true; }
+    void TitleChanged(int, bool) override {}
+    void TitleMoved(int) override {}
+    void TitleRemoved(int) override {}
+    void LoadingStateChanged(bool) override {}
+    void TitlesLoaded(long) override {}
+    void LogLine(const std::u16string& text, bool toLog) override {
+        if (toLog) {
+            lines.push_back(text);
+        }
+    }
+    std::vector<std::u16string> lines;
+};
+
 class EutilsSearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -450,6 +468,43 @@ TEST_F(EutilsSearchTest, ZeroResultsAreToldAndNothingMoreIsAsked) {
     EXPECT_TRUE(ui.Texts("range").empty());
     EXPECT_EQ(dialog->StatusText(), u"0 item(s) imported");
     EXPECT_EQ(dialog->Result(), 0);
+}
+
+TEST_F(EutilsSearchTest, WithoutAContactAddressTheFirstSearchOfTheRunSaysWhereToSetIt) {
+    server.ServeWith(kEsearch, Esearch(0));
+    LogRecorder log;
+    titles.SetObserver(&log);
+    detail::ResetNcbiContactNotice();
+    OnlineSettings anonymous = Settings();
+    anonymous.ncbiEmail.clear();
+    {
+        auto dialog = Dialog(anonymous);
+        dialog->Open();
+        Run(*dialog, u"stroke");
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0], text::kNcbiContactNotice);
+        EXPECT_NE(log.lines[0].find(u"Online Settings"), std::u16string::npos);
+        EXPECT_NE(log.lines[0].find(u"NCBI_EMAIL"), std::u16string::npos);
+        EXPECT_TRUE(QueryParam(server.Requests().back().query, "email").empty());
+        // The search itself went on as ever, and no box interrupted it.
+        EXPECT_EQ(Messages(), std::vector<std::string>{"0 results were returned for this query"});
+        Run(*dialog, u"ischemia");
+    }
+    // Once per run of the program, not once per dialog.
+    auto another = Dialog(anonymous);
+    another->Open();
+    Run(*another, u"heart failure", kDatabasePmc);
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(server.RequestCount(), 3u);
+
+    // With an address there is nothing to say.
+    detail::ResetNcbiContactNotice();
+    auto identified = Dialog();
+    identified->Open();
+    Run(*identified, u"stroke");
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(QueryParam(server.Requests().back().query, "email"), "ann%40example.org");
+    titles.SetObserver(nullptr);
 }
 
 TEST_F(EutilsSearchTest, LeavingTheRangeChooserEndsTheRun) {

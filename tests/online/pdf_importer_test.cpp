@@ -5,6 +5,7 @@
 // log lines say for each PDF what ended it.
 #include "online/pdf_importer.h"
 #include "platform/main_thread.h"
+#include "platform/messages.h"
 #include "platform/text_convert.h"
 #include "search/cold_keywords.h"
 #include "store/CTitle.h"
@@ -74,6 +75,7 @@ protected:
         online.eutilsUrl = U16(server.BaseUrl());
         online.pubmedArticleUrl = u"https://pubmed.example/pubmed/";
         online.ncbiApiKey = u"testkey";
+        online.ncbiEmail = u"ann@example.org";
         settings.crossrefUrl = U16(server.BaseUrl());
         settings.timeout = std::chrono::seconds(20);
         article = OneCapturedArticle();
@@ -124,6 +126,21 @@ protected:
     std::vector<std::string> log;
     PdfImportEnd end = PdfImportEnd::NoText;
 };
+
+TEST_F(PdfImporterTest, WithoutAContactAddressNcbisRequestComesBeforeTheFirstPdfsLines) {
+    server.ServeWith(kEsearch, Esearch([](const std::string&) { return 1; }));
+    online.ncbiEmail.clear();
+    detail::ResetNcbiContactNotice();
+    const fs::path pdf = CorpusPdf("jabref_2024_SPLC_Becker.pdf");
+    ASSERT_TRUE(Import(pdf));
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[0], Utf8(text::kNcbiContactNotice));
+    EXPECT_EQ(log[1], "Importing " + pdf.string());
+    EXPECT_EQ(log[3], "Import was successfull");
+    // Once in a run of the program: the next PDF has its three lines alone.
+    ASSERT_TRUE(Import(CorpusPdf("jabref_2024_SPLC_Becker.pdf", "more")));
+    EXPECT_EQ(log.size(), 3u);
+}
 
 TEST_F(PdfImporterTest, ADoiInTheTextFindsOnePubMedRecordSavedWithThePdf) {
     server.ServeWith(kEsearch, Esearch([](const std::string&) { return 1; }));

@@ -68,6 +68,7 @@ public:
         return true;
     }
     bool Cancelled() const override { return cancel.load(); }
+    void Log(const std::u16string& text) override { logged.push_back(text); }
 
     // Whether the status line showed `expected` in this order (other texts in between).
     bool ShowedInOrder(const std::vector<std::u16string>& expected) const {
@@ -83,6 +84,7 @@ public:
 
     std::vector<std::u16string> statuses;
     std::vector<std::u16string> messages;
+    std::vector<std::u16string> logged;
     std::deque<RangeAnswer> rangeScript;
     std::vector<RangeAsked> ranges;
     std::vector<std::unique_ptr<CTitle>> titles;

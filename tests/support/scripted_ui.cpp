@@ -62,6 +62,11 @@ std::vector<ScriptedUi::Event> ScriptedUi::Events() const {
     return m_events;
 }
 
+std::vector<FileChoice> ScriptedUi::FileChoices() const {
+    std::lock_guard lock(m_mutex);
+    return m_fileChoices;
+}
+
 std::vector<std::u16string> ScriptedUi::Texts(const std::string& kind) const {
     std::lock_guard lock(m_mutex);
     std::vector<std::u16string> texts;
@@ -86,6 +91,7 @@ bool ScriptedUi::HasUnscripted() const {
 void ScriptedUi::ClearEvents() {
     std::lock_guard lock(m_mutex);
     m_events.clear();
+    m_fileChoices.clear();
 }
 
 void ScriptedUi::ShowMessage(const std::u16string& text, MessageKind) {
@@ -125,6 +131,7 @@ std::optional<std::u16string> ScriptedUi::PromptText(const std::u16string& promp
 std::vector<std::u16string> ScriptedUi::ChooseFiles(const FileChoice& choice) {
     std::lock_guard lock(m_mutex);
     std::vector<std::u16string> files;
+    m_fileChoices.push_back(choice);
     Record("files", choice.title, Take(files));
     return files;
 }

@@ -40,6 +40,8 @@ public:
     void WhileWorkWaits(std::function<void()> handle);
 
     std::vector<Event> Events() const;
+    // What each file chooser was asked to show, in order.
+    std::vector<FileChoice> FileChoices() const;
     // Texts of the events of one kind, in order.
     std::vector<std::u16string> Texts(const std::string& kind) const;
     bool HasUnscripted() const;
@@ -78,6 +80,7 @@ private:
     mutable std::mutex m_mutex;
     std::deque<Scripted> m_answers;
     std::vector<Event> m_events;
+    std::vector<FileChoice> m_fileChoices;
     int m_cancelAfter = -1;
     std::function<void()> m_whileWorkWaits;
 };

@@ -595,7 +595,9 @@ private slots:
             {cmd::kRenameFolder, "Change Folder &Name\tRet", true},
             {cmd::kOnlineResources, "Online &Resources", false},
             {cmd::kRecentFeeds, "Show &Recently Received Feeds", false},
-            {cmd::kHelpContents, "Help &Contents\tF1", false},
+            {cmd::kOnlineSettings, "&Online Settings...", true},
+            {cmd::kHelpContents, "Help &Contents\tF1", true},
+            {cmd::kAbout, "&About...", true},
         };
         for (const Case& c : cases) {
             QAction* action = menus->Action(c.command);

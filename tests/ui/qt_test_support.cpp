@@ -32,6 +32,23 @@ void WhenModal(std::function<void(QWidget* dialog)> act) {
     timer->start();
 }
 
+void WhenModalOver(QWidget* under, std::function<void(QWidget* window)> act) {
+    auto* timer = new QTimer(PendingActions());
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, under, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == under || !modal->isVisible()) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        modal->activateWindow();
+        QApplication::processEvents();
+        act(modal);
+    });
+    timer->start();
+}
+
 QWidget* FocusOf(QWidget* dialog) {
     QWidget* focus = dialog->focusWidget();
     return focus ? focus : dialog;

@@ -11,6 +11,9 @@ namespace vellox::test {
 
 // Runs `act` with the next modal dialog once it is shown (polled on the event loop).
 void WhenModal(std::function<void(QWidget* dialog)> act);
+// Runs `act` with the next modal window shown that is not `under` (a message over a dialog);
+// the wait belongs to PendingActions().
+void WhenModalOver(QWidget* under, std::function<void(QWidget* window)> act);
 // The keyboard focus widget of `dialog`, or the dialog.
 QWidget* FocusOf(QWidget* dialog);
 // Writes `widget` as build/screenshots/<name>.png.
