@@ -23,7 +23,7 @@ enum class OnlineSettingKind {
 };
 
 // The longest time limit a setting may hold: a day (what the readers of the settings accept).
-inline constexpr long long kMaxSettingSeconds = 24 * 60 * 60;
+inline constexpr long long kMaxSettingSeconds = 24LL * 60 * 60;
 
 struct OnlineSettingField {
     const char16_t* name;  // the value's name under kOnlineSettingsKey
