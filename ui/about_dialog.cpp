@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace vellox::ui {
 namespace {
@@ -123,7 +124,7 @@ AboutDialog::AboutDialog(const AboutInfo& info, std::function<void()> showManual
     if (showManual) {
         QPushButton* manual = buttons->addButton(tr("User &Manual"), QDialogButtonBox::HelpRole);
         manual->setObjectName(QStringLiteral("manual"));
-        connect(manual, &QPushButton::clicked, this, [this, showManual] {
+        connect(manual, &QPushButton::clicked, this, [this, showManual = std::move(showManual)] {
             reject();
             showManual();
         });
