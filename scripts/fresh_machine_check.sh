@@ -76,6 +76,8 @@ if ((!reuse)); then
     if ((!fresh)) && [[ -n "$(find "$base_cache" -mtime -7 2>/dev/null)" ]]; then
         echo "== the debootstrap tree of $(date -r "$base_cache" +%F) into $dir"
         tar -xf "$base_cache" -C "$dir"
+        # debootstrap's own sources.list is the one list of sources the tree needs.
+        rm -f "$dir/etc/apt/sources.list.d/debian.sources"
     else
         echo "== debootstrap bookworm into $dir"
         debootstrap --variant=minbase --include=make,git,ca-certificates bookworm "$dir" \
@@ -84,7 +86,6 @@ if ((!reuse)); then
         mkdir -p "$(dirname "$base_cache")"
         tar -cf "$base_cache.part" -C "$dir" . && mv "$base_cache.part" "$base_cache"
     fi
-    cp /etc/apt/sources.list.d/debian.sources "$dir/etc/apt/sources.list.d/" 2>/dev/null || true
     echo "== a clean clone of $(git -C "$repo" rev-parse --short HEAD)"
     git clone -q --no-local "$repo" "$dir/work/bibliant"
     git -C "$dir/work/bibliant" checkout -q "$(git -C "$repo" rev-parse HEAD)"
