@@ -61,16 +61,20 @@ const std::vector<std::u16string>& FieldNameCache::NamesOf(const CTitle& title) 
     return found->second;
 }
 
-const std::vector<std::u16string>& TitleFieldTexts::All() {
+const std::vector<std::u16string_view>& TitleFieldTexts::All() {
+    std::vector<std::u16string_view>& views = m_names.m_views;
     if (!m_loaded) {
         const auto& names = m_names.NamesOf(m_title);
-        m_texts.reserve(names.size());
-        for (const std::u16string& name : names) {
-            m_texts.push_back(m_title.GetField(name));
+        if (m_names.m_joined.size() < names.size()) {
+            m_names.m_joined.resize(names.size());
+        }
+        views.clear();
+        for (size_t i = 0; i < names.size(); ++i) {
+            views.push_back(m_title.FieldView(names[i], m_names.m_joined[i]));
         }
         m_loaded = true;
     }
-    return m_texts;
+    return views;
 }
 
 SearchWord CompileSearchWord(std::u16string_view word) {
@@ -112,13 +116,14 @@ long SearchWord::Count(const CTitle& title, TitleFieldTexts* texts) const {
         return 0;
     }
     if (field) {
-        return CountFolded(title.GetField(field->name), folded);
+        std::u16string joined;
+        return CountFolded(title.FieldView(field->name, joined), folded);
     }
     FieldNameCache names;
     TitleFieldTexts own(title, names);
     TitleFieldTexts& all = texts ? *texts : own;
     long count = 0;
-    for (const std::u16string& fieldText : all.All()) {
+    for (const std::u16string_view fieldText : all.All()) {
         count += CountFolded(fieldText, folded);
     }
     return count;

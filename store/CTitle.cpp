@@ -326,6 +326,54 @@ std::u16string CTitle::GetField(std::u16string_view name) const {
     return StoredText(name);
 }
 
+std::u16string_view CTitle::FieldView(std::u16string_view name, std::u16string& joined) const {
+    if (Is(name, field::kTitle)) {
+        // Trimmed as Trim trims, without the copy.
+        std::u16string_view title = m_title;
+        while (!title.empty() && IsSpaceChar(title.front())) {
+            title.remove_prefix(1);
+        }
+        while (!title.empty() && IsSpaceChar(title.back())) {
+            title.remove_suffix(1);
+        }
+        return title;
+    }
+    if (Is(name, field::kUuid)) {
+        return m_uuid;
+    }
+    // Joined in place, so that a buffer kept from record to record is allocated once.
+    auto join = [&joined](const std::vector<std::u16string>& names) {
+        joined.clear();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i > 0) {
+                joined += u'\n';
+            }
+            joined += names[i];
+        }
+        return std::u16string_view(joined);
+    };
+    if (Is(name, field::kAuthors)) {
+        return join(m_authors);
+    }
+    if (Is(name, field::kEditors)) {
+        return join(m_editors);
+    }
+    if (Is(name, field::kYear)) {
+        return m_year;
+    }
+    if (Is(name, field::kAffiliations)) {
+        return m_affiliations;
+    }
+    if (Is(name, field::kNotes)) {
+        return m_notes;
+    }
+    if (Is(name, field::kPdf)) {
+        return m_pdf;
+    }
+    const std::u16string* own = FindOwnField(name);
+    return own ? std::u16string_view(*own) : std::u16string_view();
+}
+
 std::u16string CTitle::StoredText(std::u16string_view name) const {
     if (Is(name, field::kUuid)) {
         return m_uuid;
@@ -391,6 +439,84 @@ bool CTitle::TakeStoredText(std::u16string_view name, std::u16string&& value) {
         return true;
     }
     std::u16string* target = StoredSlot(name);
+    if (!target) {
+        return false;
+    }
+    *target = std::move(value);
+    return true;
+}
+
+namespace {
+
+// The places of the common members; a kind's own member at index i is kOwnPlace + i.
+enum StoredPlaces : int {
+    kUuidPlace,
+    kTitlePlace,
+    kAuthorsPlace,
+    kEditorsPlace,
+    kYearPlace,
+    kAffiliationsPlace,
+    kNotesPlace,
+    kPdfPlace,
+    kOwnPlace = 100,
+};
+
+} // namespace
+
+int CTitle::StoredPlace(std::u16string_view name) const {
+    static constexpr std::pair<std::u16string_view, int> kCommon[] = {
+        {field::kAuthors, kAuthorsPlace}, {field::kEditors, kEditorsPlace},
+        {field::kUuid, kUuidPlace},       {field::kTitle, kTitlePlace},
+        {field::kYear, kYearPlace},       {field::kAffiliations, kAffiliationsPlace},
+        {field::kNotes, kNotesPlace},     {field::kPdf, kPdfPlace},
+    };
+    for (const auto& [fieldName, place] : kCommon) {
+        if (EqualsNoCase(name, fieldName)) {
+            return place;
+        }
+    }
+    std::u16string_view fieldName;
+    for (std::size_t i = 0; OwnFieldAt(i, &fieldName) != nullptr; ++i) {
+        if (EqualsNoCase(fieldName, name)) {
+            return kOwnPlace + static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool CTitle::TakeStoredTextAt(int place, std::u16string&& value) {
+    std::u16string* target = nullptr;
+    switch (place) {
+    case kUuidPlace:
+        target = &m_uuid;
+        break;
+    case kTitlePlace:
+        target = &m_title;
+        break;
+    case kAuthorsPlace:
+        m_authors = SplitNames(value);
+        return true;
+    case kEditorsPlace:
+        m_editors = SplitNames(value);
+        return true;
+    case kYearPlace:
+        target = &m_year;
+        break;
+    case kAffiliationsPlace:
+        target = &m_affiliations;
+        break;
+    case kNotesPlace:
+        target = &m_notes;
+        break;
+    case kPdfPlace:
+        target = &m_pdf;
+        break;
+    default:
+        if (place >= kOwnPlace) {
+            target = MutableOwnFieldAt(static_cast<std::size_t>(place - kOwnPlace), nullptr);
+        }
+        break;
+    }
     if (!target) {
         return false;
     }

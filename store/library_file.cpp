@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -47,6 +50,73 @@ void AppendSortKey(std::u16string_view name, std::u16string& key) {
     key.append(name.substr(underscore + 1));
     ReplaceAll(key, u"@0022", u"");
 }
+
+// The Uuids of the titles loaded so far, asked only when a cut-short replacement is repaired.
+// Every title adds its Uuid, so the usual form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with
+// upper-case digits is kept as its 128 bits, without a string of its own; any other text is
+// kept as it is. Compared exactly, as the texts themselves would be.
+class UuidSet {
+public:
+    void Add(std::u16string_view uuid) {
+        Bits bits;
+        if (!Pack(uuid, bits)) {
+            m_others.emplace(uuid);
+        } else if (m_sorted) {
+            m_packed.insert(std::lower_bound(m_packed.begin(), m_packed.end(), bits), bits);
+        } else {
+            m_packed.push_back(bits);
+        }
+    }
+
+    bool Contains(std::u16string_view uuid) {
+        Bits bits;
+        if (!Pack(uuid, bits)) {
+            return m_others.contains(std::u16string(uuid));
+        }
+        if (!m_sorted) {
+            std::sort(m_packed.begin(), m_packed.end());
+            m_sorted = true;
+        }
+        return std::binary_search(m_packed.begin(), m_packed.end(), bits);
+    }
+
+private:
+    using Bits = std::pair<uint64_t, uint64_t>;
+
+    static bool Pack(std::u16string_view uuid, Bits& bits) {
+        if (uuid.size() != 38 || uuid.front() != u'{' || uuid.back() != u'}') {
+            return false;
+        }
+        uint64_t halves[2] = {0, 0};
+        int digits = 0;
+        for (size_t i = 1; i + 1 < uuid.size(); ++i) {
+            const char16_t c = uuid[i];
+            if (i == 9 || i == 14 || i == 19 || i == 24) {
+                if (c != u'-') {
+                    return false;
+                }
+                continue;
+            }
+            unsigned value = 0;
+            if (c >= u'0' && c <= u'9') {
+                value = c - u'0';
+            } else if (c >= u'A' && c <= u'F') {
+                value = c - u'A' + 10;
+            } else {
+                return false;
+            }
+            uint64_t& half = halves[digits / 16];
+            half = half << 4 | value;
+            ++digits;
+        }
+        bits = {halves[0], halves[1]};
+        return true;
+    }
+
+    std::vector<Bits> m_packed;
+    bool m_sorted = false;
+    std::unordered_set<std::u16string> m_others;
+};
 
 class Walker {
 public:
@@ -120,7 +190,7 @@ private:
                                             : CreateTitleByKeyword(FromUtf8(name.substr(dot + 1)));
         std::u16string error;
         if (title && title->Load(m_root, fs::path(from), error) && !title->Uuid().empty() &&
-            m_uuids.contains(title->Uuid())) {
+            m_uuids.Contains(title->Uuid())) {
             unlink(from.c_str());
             return;
         }
@@ -135,7 +205,7 @@ private:
     }
 
     std::vector<Backup> m_backups;
-    std::unordered_set<std::u16string> m_uuids;
+    UuidSet m_uuids;
 
     std::vector<Entry> List(const std::string& full) {
         std::vector<Entry> entries;
@@ -218,7 +288,7 @@ private:
             return;
         }
         if (!title->Uuid().empty()) {
-            m_uuids.insert(title->Uuid());
+            m_uuids.Add(title->Uuid());
         }
         m_batch.push_back(std::move(title));
         if (m_batch.size() >= kBatchSize) {

@@ -34,15 +34,22 @@ struct Layout {
     std::u16string_view keyword;
     std::vector<std::u16string_view> items; // field names or the markers above; end line follows
     std::u16string header = {};             // the first line, made once (see HeaderLine)
+    std::vector<int> places = {};           // per item, CTitle::StoredPlace in the kind
 };
 
 std::u16string HeaderLine(std::u16string_view keyword) {
     return u"Vellox ." + std::u16string(keyword) + u" File Specification 1.0";
 }
 
+// The header lines and the places of the fields are worked out once: every title file a
+// library holds is read through them.
 std::vector<Layout> WithHeaders(std::vector<Layout> layouts) {
     for (Layout& layout : layouts) {
         layout.header = HeaderLine(layout.keyword);
+        const std::unique_ptr<CTitle> kind = CreateTitleByKeyword(layout.keyword);
+        for (std::u16string_view item : layout.items) {
+            layout.places.push_back(kind ? kind->StoredPlace(item) : -1);
+        }
     }
     return layouts;
 }
@@ -275,7 +282,7 @@ bool LoadTitleFileAt(CTitle& title, const std::string& path, std::u16string* fol
                 if (item == kUuidItem) {
                     title.SetUuid(std::move(value));
                 } else {
-                    title.TakeStoredText(item, std::move(value));
+                    title.TakeStoredTextAt(layout->places[i], std::move(value));
                 }
             }
         }
