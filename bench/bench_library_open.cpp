@@ -4,12 +4,19 @@
 // loader has finished (every title in the title manager, and, as the main window keeps them,
 // a folder tree with every title and the hot terms complete) against the raw-read floor of the same
 // files (list every folder, read every file whole) measured in the same run, and reports the peak
-// resident memory. Goals: ratio at most 2.5; peak resident memory at most 50 MB plus 2.5 MB
-// per 1,000 titles (300 MB for the default 100,000). The exit status is non-zero when a goal
-// is missed or a title was not loaded.
+// resident memory. The open and the floor alternate for ROUNDS rounds and the best round of
+// each counts, so that both are measured on the same machine state.
 //
-// usage: bench_library_open [N]
+// The loader reads the files on a worker thread while the main thread files the titles it
+// hands over, so the open's figure is the wall time the user waits for; the processor time
+// of the whole process (every thread) against the floor's is printed beside it, as the share
+// of work that two free processors can overlap. Goals: ratio of the wall times at most 1.5;
+// peak resident memory at most 50 MB plus 2.5 MB per 1,000 titles (300 MB for the default
+// 100,000). The exit status is non-zero when a goal is missed or a title was not loaded.
+//
+// usage: bench_library_open [N [ROUNDS]]   (ROUNDS: 3 by default)
 #include "app/folder_tree.h"
+#include "bench_clock.h"
 #include "bench_goals.h"
 #include "bench_library.h"
 #include "platform/main_thread.h"
@@ -23,6 +30,7 @@
 #include "store/save_title.h"
 #include "styles/text/string_tools.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +45,8 @@
 
 using namespace vellox;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Seconds;
 
 namespace {
 
@@ -70,33 +79,12 @@ long RawRead(const std::string& folder, std::vector<char>& buffer) {
     return files;
 }
 
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-// Processor time of the whole process (every thread, user and system), for telling the work
-// done from the waiting on a busy machine.
-struct Processor {
-    double user = 0;
-    double system = 0;
-    double Total() const { return user + system; }
-    Processor operator-(const Processor& other) const {
-        return {user - other.user, system - other.system};
-    }
-};
-
-Processor ProcessorSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // lines appear as they are printed, also in a pipe
     const long count = argc > 1 ? std::atol(argv[1]) : 100000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     char pattern[] = "/tmp/bibliant-bench-XXXXXX";
     if (!mkdtemp(pattern)) {
         std::perror("mkdtemp");
@@ -118,23 +106,24 @@ int main(int argc, char** argv) {
     std::vector<char> buffer(size_t{64} * 1024);
     const std::string files = (root / "Bench.library.files").string();
     RawRead(files, buffer); // the same warm cache for both measurements
-    Processor rawCpu = ProcessorSeconds();
-    auto rawStart = Clock::now();
-    long rawFiles = RawRead(files, buffer);
-    double raw = Seconds(Clock::now() - rawStart);
-    rawCpu = ProcessorSeconds() - rawCpu;
 
-    double open = 0;
-    Processor openCpu;
-    long loaded = 0;
+    // The best round of each.
+    double raw = 1e9, rawCpu = 1e9, open = 1e9, openCpu = 1e9;
+    long rawFiles = 0, loaded = 0;
     int rootCount = 0;
-    {
+    for (int round = 0; round < rounds; ++round) {
+        double cpu = bench::ProcessProcessorSeconds();
+        Clock::time_point start = Clock::now();
+        rawFiles = RawRead(files, buffer);
+        raw = std::min(raw, Seconds(Clock::now() - start));
+        rawCpu = std::min(rawCpu, bench::ProcessProcessorSeconds() - cpu);
+
         ManualLoop loop;
         LibraryTitles titles{loop};
         bench::TreeKeeper keeper(titles);
         titles.SetObserver(&keeper);
-        openCpu = ProcessorSeconds();
-        auto start = Clock::now();
+        cpu = bench::ProcessProcessorSeconds();
+        start = Clock::now();
         if (!LibraryRefusal(FromUtf8(library.string())).empty()) {
             std::fprintf(stderr, "the library did not open\n");
             return 1;
@@ -146,15 +135,15 @@ int main(int argc, char** argv) {
         }
         loop.RunUntil([&] { return titles.LoaderSlot().Done().IsSet(); }, std::chrono::hours(1));
         loop.RunPending();
-        open = Seconds(Clock::now() - start);
-        openCpu = ProcessorSeconds() - openCpu;
+        open = std::min(open, Seconds(Clock::now() - start));
+        openCpu = std::min(openCpu, bench::ProcessProcessorSeconds() - cpu);
         loaded = titles.Titles().GetCount();
         rootCount = keeper.tree.TitleCount(keeper.tree.Root());
         titles.SetObserver(nullptr);
+        if (loaded != count) {
+            break;
+        }
     }
-    auto rawAgain = Clock::now();
-    RawRead(files, buffer);
-    raw = std::min(raw, Seconds(Clock::now() - rawAgain));
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -162,17 +151,16 @@ int main(int argc, char** argv) {
     const double ratio = raw > 0 ? open / raw : 0;
     std::printf("titles loaded       %ld of %ld (tree %d, raw files %ld)\n", loaded, count,
                 rootCount, rawFiles);
-    std::printf("OpenLibrary to done %.3f s\n", open);
+    std::printf("OpenLibrary to done %.3f s (best of %d)\n", open, rounds);
     std::printf("raw-read floor      %.3f s\n", raw);
     std::printf("ratio               %.2f\n", ratio);
-    std::printf("processor time      open %.3f s (user %.3f, system %.3f), raw read %.3f s (user "
-                "%.3f, system %.3f)\n",
-                openCpu.Total(), openCpu.user, openCpu.system, rawCpu.Total(), rawCpu.user,
-                rawCpu.system);
+    std::printf("processor time      open %.3f s (every thread), raw read %.3f s: %.2f "
+                "(information)\n",
+                openCpu, rawCpu, rawCpu > 0 ? openCpu / rawCpu : 0);
     std::printf("peak resident       %.1f MB\n", peakMb);
     bench::Goals goals;
     goals.Require("every title loaded", loaded == count);
-    goals.AtMost("OpenLibrary / raw-read floor", ratio, 2.5);
+    goals.AtMost("OpenLibrary / raw-read floor", ratio, 1.5);
     goals.AtMost("peak resident MB (50 + 2.5 per 1,000 titles)", peakMb,
                  50.0 + 2.5 * static_cast<double>(count) / 1000.0, "%.1f");
     fs::remove_all(root);
