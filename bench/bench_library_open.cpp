@@ -8,11 +8,14 @@
 // each counts, so that both are measured on the same machine state.
 //
 // The loader reads the files on a worker thread while the main thread files the titles it
-// hands over, so the open's figure is the wall time the user waits for; the processor time
-// of the whole process (every thread) against the floor's is printed beside it, as the share
-// of work that two free processors can overlap. Goals: ratio of the wall times at most 1.5;
-// peak resident memory at most 50 MB plus 2.5 MB per 1,000 titles (300 MB for the default
-// 100,000). The exit status is non-zero when a goal is missed or a title was not loaded.
+// hands over (posted in batches; the worker never waits for them), so the open takes as long
+// as the busier of the two threads: the goal's figure is that thread's processor time (the
+// open's critical path on two processors) against the floor's, both measured as processor
+// time so that the other work of a shared machine does not enter them. The wall times and the
+// processor time of both threads together are printed beside it. Goals: critical path at most
+// 1.5 times the floor; peak resident memory at most 50 MB plus 2.5 MB per 1,000 titles (300 MB
+// for the default 100,000). The exit status is non-zero when a goal is missed or a title was
+// not loaded.
 //
 // usage: bench_library_open [N [ROUNDS]]   (ROUNDS: 3 by default)
 #include "app/folder_tree.h"
@@ -108,21 +111,28 @@ int main(int argc, char** argv) {
     RawRead(files, buffer); // the same warm cache for both measurements
 
     // The best round of each.
-    double raw = 1e9, rawCpu = 1e9, open = 1e9, openCpu = 1e9;
+    struct Open {
+        double wall = 1e9;
+        double main = 0;   // processor time of the main thread
+        double loader = 0; // of the loader (the rest of the process)
+        double Critical() const { return std::max(main, loader); }
+    } open;
+    double raw = 1e9, rawWall = 1e9;
     long rawFiles = 0, loaded = 0;
     int rootCount = 0;
     for (int round = 0; round < rounds; ++round) {
-        double cpu = bench::ProcessProcessorSeconds();
+        double cpu = bench::ThreadProcessorSeconds();
         Clock::time_point start = Clock::now();
         rawFiles = RawRead(files, buffer);
-        raw = std::min(raw, Seconds(Clock::now() - start));
-        rawCpu = std::min(rawCpu, bench::ProcessProcessorSeconds() - cpu);
+        rawWall = std::min(rawWall, Seconds(Clock::now() - start));
+        raw = std::min(raw, bench::ThreadProcessorSeconds() - cpu);
 
         ManualLoop loop;
         LibraryTitles titles{loop};
         bench::TreeKeeper keeper(titles);
         titles.SetObserver(&keeper);
-        cpu = bench::ProcessProcessorSeconds();
+        const double processStart = bench::ProcessProcessorSeconds();
+        const double mainStart = bench::ThreadProcessorSeconds();
         start = Clock::now();
         if (!LibraryRefusal(FromUtf8(library.string())).empty()) {
             std::fprintf(stderr, "the library did not open\n");
@@ -135,8 +145,15 @@ int main(int argc, char** argv) {
         }
         loop.RunUntil([&] { return titles.LoaderSlot().Done().IsSet(); }, std::chrono::hours(1));
         loop.RunPending();
-        open = std::min(open, Seconds(Clock::now() - start));
-        openCpu = std::min(openCpu, bench::ProcessProcessorSeconds() - cpu);
+        Open measured;
+        measured.wall = Seconds(Clock::now() - start);
+        measured.main = bench::ThreadProcessorSeconds() - mainStart;
+        measured.loader = bench::ProcessProcessorSeconds() - processStart - measured.main;
+        open.wall = std::min(open.wall, measured.wall);
+        if (round == 0 || measured.Critical() < open.Critical()) {
+            open.main = measured.main;
+            open.loader = measured.loader;
+        }
         loaded = titles.Titles().GetCount();
         rootCount = keeper.tree.TitleCount(keeper.tree.Root());
         titles.SetObserver(nullptr);
@@ -148,19 +165,22 @@ int main(int argc, char** argv) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double peakMb = usage.ru_maxrss / 1024.0;
-    const double ratio = raw > 0 ? open / raw : 0;
+    const double ratio = raw > 0 ? open.Critical() / raw : 0;
     std::printf("titles loaded       %ld of %ld (tree %d, raw files %ld)\n", loaded, count,
                 rootCount, rawFiles);
-    std::printf("OpenLibrary to done %.3f s (best of %d)\n", open, rounds);
-    std::printf("raw-read floor      %.3f s\n", raw);
-    std::printf("ratio               %.2f\n", ratio);
-    std::printf("processor time      open %.3f s (every thread), raw read %.3f s: %.2f "
+    std::printf("OpenLibrary to done processor time %.3f s on the loader, %.3f s on the main "
+                "thread (best of %d)\n",
+                open.loader, open.main, rounds);
+    std::printf("raw-read floor      processor time %.3f s\n", raw);
+    std::printf("ratio               %.2f (critical path / floor)\n", ratio);
+    std::printf("      both threads together / floor: %.2f; wall time %.3f s / %.3f s: %.2f "
                 "(information)\n",
-                openCpu, rawCpu, rawCpu > 0 ? openCpu / rawCpu : 0);
+                raw > 0 ? (open.main + open.loader) / raw : 0, open.wall, rawWall,
+                rawWall > 0 ? open.wall / rawWall : 0);
     std::printf("peak resident       %.1f MB\n", peakMb);
     bench::Goals goals;
     goals.Require("every title loaded", loaded == count);
-    goals.AtMost("OpenLibrary / raw-read floor", ratio, 1.5);
+    goals.AtMost("OpenLibrary critical path / raw-read floor, processor time", ratio, 1.5);
     goals.AtMost("peak resident MB (50 + 2.5 per 1,000 titles)", peakMb,
                  50.0 + 2.5 * static_cast<double>(count) / 1000.0, "%.1f");
     fs::remove_all(root);

@@ -188,14 +188,20 @@ void HotTermList::EndBulk() {
     if (!m_bulk) {
         return;
     }
-    // The entries move out of the hash table: it is emptied anyway.
-    m_entries.clear();
-    m_entries.reserve(m_bulkEntries.size());
+    // The entries move out of the hash table (it is emptied anyway) in key order: the order is
+    // found on pointers, so that sorting moves no strings. Keys are unique.
+    std::vector<Entry*> order;
+    order.reserve(m_bulkEntries.size());
     for (auto& [key, entry] : m_bulkEntries) {
-        m_entries.push_back(std::move(entry));
+        order.push_back(&entry);
     }
-    std::sort(m_entries.begin(), m_entries.end(),
-              [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    std::sort(order.begin(), order.end(),
+              [](const Entry* a, const Entry* b) { return a->key < b->key; });
+    m_entries.clear();
+    m_entries.reserve(order.size());
+    for (Entry* entry : order) {
+        m_entries.push_back(std::move(*entry));
+    }
     m_bulkEntries.clear();
     m_bulk = false;
     m_sortedValid = true;

@@ -415,13 +415,18 @@ bool CEfileReader::ReadLine(std::u16string& line) {
             const unsigned char* bytes = m_buffer.get() + m_position;
             const size_t words = (m_available - m_position) / 2;
             const size_t end = FindStoredWord(bytes, words, kStoredLineFeed);
-            const size_t start = line.size();
-            line.resize(start + end);
-            if (DecodeWords(bytes, end, line.data() + start)) {
-                line.erase(std::remove(line.begin() + static_cast<std::ptrdiff_t>(start),
-                                       line.end(), u'\r'),
-                           line.end());
+            // Decoded into a buffer the thread keeps, then appended: growing the line itself
+            // would fill it with zeros first, one character at a time.
+            thread_local std::vector<char16_t> units;
+            if (units.size() < end) {
+                units.resize(end);
             }
+            size_t kept = end;
+            if (DecodeWords(bytes, end, units.data())) {
+                const auto last = units.begin() + static_cast<std::ptrdiff_t>(end);
+                kept = static_cast<size_t>(std::remove(units.begin(), last, u'\r') - units.begin());
+            }
+            line.append(units.data(), kept);
             m_position += 2 * end;
             if (end < words) {
                 m_position += 2; // past the line feed
