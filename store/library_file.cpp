@@ -33,11 +33,25 @@ namespace fs = std::filesystem;
 namespace vellox {
 namespace {
 
+// One entry of a folder listing. Its sort text and its name as on disk are kept in the
+// listing's two pools (one allocation per folder rather than two per file); the name as the
+// library shows it is a string of its own, as it goes to the title loaded from the file.
 struct Entry {
-    std::u16string sortText; // folded
-    std::string name;        // as on disk
-    std::u16string name16;   // the name as the library shows it
+    size_t sortAt = 0; // the folded sort text in Listing::sortTexts
+    size_t sortSize = 0;
+    size_t nameAt = 0; // the name as on disk in Listing::names
+    size_t nameSize = 0;
+    std::u16string name16; // the name as the library shows it
     bool directory = false;
+};
+
+struct Listing {
+    std::vector<Entry> entries; // sorted by sort text
+    std::u16string sortTexts;
+    std::string names;
+    std::string_view Name(const Entry& entry) const {
+        return std::string_view(names).substr(entry.nameAt, entry.nameSize);
+    }
 };
 
 // Appends the part after the first "_" without "@0022" (nothing without "_") to `key`, which
@@ -133,21 +147,26 @@ public:
         if (!relative.empty() && !m_target.EnsureFolder(relative)) {
             return false;
         }
-        std::vector<Entry> entries = List(full);
-        for (const Entry& entry : entries) {
+        Listing listing = List(full);
+        for (const Entry& entry : listing.entries) {
             if (!entry.directory) {
                 continue;
             }
-            if (!LoadFolder(full + entry.name + "/", relative + entry.name16 + u"\\")) {
+            std::string folder = full;
+            folder.append(listing.Name(entry)).append("/");
+            if (!LoadFolder(folder, relative + entry.name16 + u"\\")) {
                 return false;
             }
         }
-        for (const Entry& entry : entries) {
+        // One path buffer for every file of the folder; each file's name goes to its title.
+        std::string path;
+        for (Entry& entry : listing.entries) {
             if (m_slot.CancelRequested()) {
                 return false;
             }
             if (!entry.directory) {
-                LoadFile(full + entry.name, &relative, &entry.name16);
+                path.assign(full).append(listing.Name(entry));
+                LoadFile(path, &relative, &entry.name16);
             }
         }
         return Flush();
@@ -164,9 +183,10 @@ public:
         const std::vector<Backup> backups = std::move(m_backups);
         m_backups.clear();
         for (const Backup& backup : backups) {
-            for (const Entry& entry : List(backup.dir)) {
+            const Listing listing = List(backup.dir);
+            for (const Entry& entry : listing.entries) {
                 if (!entry.directory) {
-                    RecoverFile(backup, entry.name);
+                    RecoverFile(backup, std::string(listing.Name(entry)));
                 }
             }
             rmdir(backup.dir.c_str());
@@ -207,12 +227,13 @@ private:
     std::vector<Backup> m_backups;
     UuidSet m_uuids;
 
-    std::vector<Entry> List(const std::string& full) {
-        std::vector<Entry> entries;
+    Listing List(const std::string& full) {
+        Listing listing;
         DIR* dir = opendir(full.c_str());
         if (!dir) {
-            return entries;
+            return listing;
         }
+        std::u16string key; // one entry's sort text while it is made
         while (dirent* item = readdir(dir)) {
             const char* name = item->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 ||
@@ -246,30 +267,39 @@ private:
             if (directory && EqualsNoCase(name16, u"TEMP")) {
                 continue;
             }
+            key.clear();
+            AppendSortKey(name16, key);
+            key += u'^';
+            key += name16;
+            key += directory ? u"^dir" : u"^file";
             Entry entry;
-            entry.sortText.reserve(2 * name16.size() + 6);
-            AppendSortKey(name16, entry.sortText);
-            entry.sortText += u'^';
-            entry.sortText += name16;
-            entry.sortText += directory ? u"^dir" : u"^file";
-            for (char16_t& c : entry.sortText) {
-                c = FoldCaseChar(c);
+            entry.sortAt = listing.sortTexts.size();
+            entry.sortSize = key.size();
+            for (const char16_t c : key) {
+                listing.sortTexts += FoldCaseChar(c);
             }
-            entry.name = name;
+            entry.nameAt = listing.names.size();
+            entry.nameSize = std::strlen(name);
+            listing.names.append(name, entry.nameSize);
             entry.name16 = std::move(name16);
             entry.directory = directory;
-            entries.push_back(std::move(entry));
+            listing.entries.push_back(std::move(entry));
         }
         closedir(dir);
-        std::sort(entries.begin(), entries.end(),
-                  [](const Entry& a, const Entry& b) { return a.sortText < b.sortText; });
-        return entries;
+        const std::u16string_view texts = listing.sortTexts;
+        std::sort(listing.entries.begin(), listing.entries.end(),
+                  [texts](const Entry& a, const Entry& b) {
+                      return texts.substr(a.sortAt, a.sortSize) <
+                             texts.substr(b.sortAt, b.sortSize);
+                  });
+        return listing;
     }
 
     // `folder` and `name`, when given, are the file's folder member and its name as the walk
     // has them already (the same texts the path gives).
+    // `name` is taken over by the title.
     void LoadFile(const std::string& full, const std::u16string* folder = nullptr,
-                  const std::u16string* name = nullptr) {
+                  std::u16string* name = nullptr) {
         size_t dot = full.rfind('.');
         size_t slash = full.rfind('/');
         if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
@@ -281,8 +311,9 @@ private:
             return;
         }
         std::u16string error;
-        const bool loaded = folder && name ? LoadTitleFileIn(*title, full, *folder, *name, error)
-                                           : LoadTitleFileBelow(*title, full, m_rootLength, error);
+        const bool loaded = folder && name
+                                ? LoadTitleFileIn(*title, full, *folder, std::move(*name), error)
+                                : LoadTitleFileBelow(*title, full, m_rootLength, error);
         if (!loaded) {
             m_target.ReportLoadError(error);
             return;

@@ -207,7 +207,7 @@ bool FolderBelow(const fs::path& filesRoot, const fs::path& path, std::u16string
 // LoadTitleFile once the file's place is known: `folder` is its folder member, or nullptr when
 // the file does not lie below the files folder (which refuses it as corrupt).
 bool LoadTitleFileAt(CTitle& title, const std::string& path, std::u16string* folder,
-                     std::u16string& error, const std::u16string* fileName = nullptr) {
+                     std::u16string& error, std::u16string* fileName = nullptr) {
     error.clear();
     CEfileReader reader;
     if (!reader.OpenNative(path, error)) {
@@ -298,7 +298,7 @@ bool LoadTitleFileAt(CTitle& title, const std::string& path, std::u16string* fol
         return false;
     }
     title.SetFolder(std::move(*folder));
-    title.SetFileName(fileName ? *fileName : FileNamePart(path));
+    title.SetFileName(fileName ? std::move(*fileName) : FileNamePart(path));
     return true;
 }
 
@@ -475,7 +475,7 @@ bool LoadTitleFileBelow(CTitle& title, const std::string& path, size_t rootLengt
 }
 
 bool LoadTitleFileIn(CTitle& title, const std::string& path, const std::u16string& folder,
-                     const std::u16string& fileName, std::u16string& error) {
+                     std::u16string fileName, std::u16string& error) {
     std::u16string member = folder;
     return LoadTitleFileAt(title, path, &member, error, &fileName);
 }
