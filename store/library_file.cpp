@@ -273,11 +273,12 @@ private:
             key += name16;
             key += directory ? u"^dir" : u"^file";
             Entry entry;
+            for (char16_t& c : key) {
+                c = FoldCaseChar(c);
+            }
             entry.sortAt = listing.sortTexts.size();
             entry.sortSize = key.size();
-            for (const char16_t c : key) {
-                listing.sortTexts += FoldCaseChar(c);
-            }
+            listing.sortTexts += key;
             entry.nameAt = listing.names.size();
             entry.nameSize = std::strlen(name);
             listing.names.append(name, entry.nameSize);
