@@ -4,11 +4,12 @@
 // "zebrafish[ti] and heart or lamprey", which few titles match, so the whole library is
 // scanned and the report lists fewer than 50 titles. Prints the time of RunLocalSearch and,
 // as the floor, the time of a plain substring scan (case-sensitive find) of the same field
-// texts read the same way, without copies (CTitle::FieldView: the Title for the tagged word,
-// every field of the full field list for the others), and the ratio. Both are timed on the
-// processor time of the thread (single-threaded work; a busy machine does not inflate it),
-// the wall clock printed beside. Goal: ratio at most 1.5; the exit status is non-zero when it
-// is missed or the search and the scan disagree on the titles found.
+// texts read the same way, without copies and without looking fields up by name
+// (CTitle::FieldView for the Title of the tagged word, CTitle::FieldViews for every field of
+// the full field list for the others), and the ratio. Both are timed on the processor time of
+// the thread (single-threaded work; a busy machine does not inflate it), the wall clock
+// printed beside. Goal: ratio at most 1.5; the exit status is non-zero when it is missed or
+// the search and the scan disagree on the titles found.
 //   bench_search [TITLES] [ROUNDS]   (100000 and 5 by default; the best round of each counts)
 #include "bench_clock.h"
 #include "bench_goals.h"
@@ -24,8 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 using namespace vellox;
@@ -108,25 +107,19 @@ long Occurrences(std::u16string_view text, std::u16string_view word) {
     return count;
 }
 
-// The floor: the same field texts, read once per title without copies, scanned with a plain
-// find.
+// The floor: the same field texts, read once per title without copies (CTitle::FieldViews, the
+// search's own way of reading them), scanned with a plain find.
 long PlainScan(const TitleMan& titles) {
-    std::unordered_map<std::type_index, std::vector<std::u16string>> names;
+    std::vector<std::u16string_view> fields;
     std::vector<std::u16string> joined; // one per field, for Authors and Editors
     std::u16string titleJoined;
     long hits = 0;
     for (int i = 0; i < titles.GetCount(); ++i) {
         const CTitle& title = *titles.GetAt(i);
-        auto found = names.find(typeid(title));
-        if (found == names.end()) {
-            found = names.emplace(typeid(title), title.GetFieldNames(false)).first;
-        }
-        const std::vector<std::u16string>& fields = found->second;
-        joined.resize(std::max(joined.size(), fields.size()));
-        long tagged = Occurrences(title.FieldView(u"Title", titleJoined), u"zebrafish");
+        title.FieldViews(fields, joined);
+        const long tagged = Occurrences(title.FieldView(u"Title", titleJoined), u"zebrafish");
         long heart = 0, lamprey = 0;
-        for (size_t f = 0; f < fields.size(); ++f) {
-            const std::u16string_view text = title.FieldView(fields[f], joined[f]);
+        for (const std::u16string_view text : fields) {
             heart += Occurrences(text, u"heart");
             lamprey += Occurrences(text, u"lamprey");
         }

@@ -8,6 +8,9 @@
 #include "styles/text/stan_tools.h"
 #include "styles/text/string_tools.h"
 
+#include <algorithm>
+#include <typeindex>
+#include <typeinfo>
 #include <utility>
 
 namespace vellox {
@@ -522,6 +525,109 @@ bool CTitle::TakeStoredTextAt(int place, std::u16string&& value) {
     }
     *target = std::move(value);
     return true;
+}
+
+namespace {
+
+// The places (CTitle::StoredPlace) of the full field list of each kind, found once.
+struct KindPlaces {
+    std::type_index kind;
+    std::vector<int> places;
+};
+
+const std::vector<KindPlaces>& FullListPlaces() {
+    static const std::vector<KindPlaces> table = [] {
+        std::vector<KindPlaces> kinds;
+        for (std::size_t i = 0; i < std::size(kKinds); ++i) {
+            const std::unique_ptr<CTitle> title = CreateKind(i);
+            const CTitle& kind = *title;
+            KindPlaces entry{typeid(kind), {}};
+            for (const std::u16string& name : title->GetFieldNames(false)) {
+                entry.places.push_back(title->StoredPlace(name));
+            }
+            kinds.push_back(std::move(entry));
+        }
+        return kinds;
+    }();
+    return table;
+}
+
+} // namespace
+
+void CTitle::FieldViews(std::vector<std::u16string_view>& views,
+                        std::vector<std::u16string>& joined) const {
+    views.clear();
+    const std::type_index kind(typeid(*this));
+    const auto& table = FullListPlaces();
+    const auto found = std::find_if(table.begin(), table.end(), [&kind](const KindPlaces& entry) {
+        return entry.kind == kind;
+    });
+    if (found == table.end()) {
+        // Not one of the seven kinds: by name.
+        const std::vector<std::u16string> names = GetFieldNames(false);
+        joined.resize(std::max(joined.size(), names.size()));
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            views.push_back(FieldView(names[i], joined[i]));
+        }
+        return;
+    }
+    const std::vector<int>& places = found->places;
+    joined.resize(std::max(joined.size(), places.size()));
+    auto join = [](const std::vector<std::u16string>& names, std::u16string& into) {
+        into.clear();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i > 0) {
+                into += u'\n';
+            }
+            into += names[i];
+        }
+        return std::u16string_view(into);
+    };
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const int place = places[i];
+        std::u16string_view view;
+        switch (place) {
+        case kUuidPlace:
+            view = m_uuid;
+            break;
+        case kTitlePlace:
+            view = m_title;
+            while (!view.empty() && IsSpaceChar(view.front())) {
+                view.remove_prefix(1);
+            }
+            while (!view.empty() && IsSpaceChar(view.back())) {
+                view.remove_suffix(1);
+            }
+            break;
+        case kAuthorsPlace:
+            view = join(m_authors, joined[i]);
+            break;
+        case kEditorsPlace:
+            view = join(m_editors, joined[i]);
+            break;
+        case kYearPlace:
+            view = m_year;
+            break;
+        case kAffiliationsPlace:
+            view = m_affiliations;
+            break;
+        case kNotesPlace:
+            view = m_notes;
+            break;
+        case kPdfPlace:
+            view = m_pdf;
+            break;
+        default:
+            if (place >= kOwnPlace) {
+                if (const std::u16string* own =
+                        OwnFieldAt(static_cast<std::size_t>(place - kOwnPlace), nullptr)) {
+                    view = *own;
+                }
+            }
+            break;
+        }
+        views.push_back(view);
+    }
 }
 
 // ---- Texts made from the record -----------------------------------------------------------------

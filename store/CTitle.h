@@ -77,6 +77,12 @@ public:
     // Authors and Editors, which are held as lists, are joined into `joined` and the view
     // shows that string.
     std::u16string_view FieldView(std::u16string_view name, std::u16string& joined) const;
+    // FieldView of every field of the full field list (GetFieldNames(false)), in that order,
+    // into `views`, without a lookup by name: the places of a kind's fields are found once.
+    // `joined` holds one string per field (Authors and Editors are joined into theirs); the
+    // caller keeps it from record to record, so it is allocated once.
+    void FieldViews(std::vector<std::u16string_view>& views,
+                    std::vector<std::u16string>& joined) const;
 
     // Two or more lines for the preview and lists: authors ("; "), " (Year)", a line feed, the
     // title shortened to `maxTitleLength` (3 or less: not shortened), then one line per set

@@ -154,9 +154,9 @@ TEST_F(TitleTest, FieldNamesMatchWithoutRegardToCase) {
     EXPECT_EQ(article->GetField(u"TITLE"), u"Heart failure");
 }
 
-// The local search reads fields through FieldView: it must give what GetField gives for every
-// name (any case, unknown names, the Title trimmed, the name lists joined), also when the
-// joining buffer is reused from a longer list of another record.
+// The local search reads fields through FieldView and FieldViews: they must give what GetField
+// gives for every name (any case, unknown names, the Title trimmed, the name lists joined),
+// also when the joining buffers are reused from longer lists of another record.
 TEST_F(TitleTest, FieldViewShowsWhatGetFieldGives) {
     std::u16string joined = u"a longer list left over from the record read before";
     for (const TitleKindInfo& kind : TitleKinds()) {
@@ -171,6 +171,14 @@ TEST_F(TitleTest, FieldViewShowsWhatGetFieldGives) {
         title->SetAuthors({u"Smith, J. A.", u"Brown, C."});
         title->SetEditors({u"Jones, A."});
         title->SetUuid(u"{0F8FAD5B-D9CB-469F-A165-70867728950E}");
+        // Every field of the full list at once, by place.
+        std::vector<std::u16string_view> views;
+        std::vector<std::u16string> buffers(1, u"left over");
+        title->FieldViews(views, buffers);
+        ASSERT_EQ(views.size(), names.size());
+        for (size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(views[i], title->GetField(names[i])) << Utf8(names[i]);
+        }
         names.insert(names.end(), {u"Uuid", u"TITLE", u"authors", u"Nonsense", u""});
         for (const std::u16string& name : names) {
             EXPECT_EQ(title->FieldView(name, joined), title->GetField(name)) << Utf8(name);
