@@ -106,9 +106,12 @@ int main(int argc, char** argv) {
                         bench::MakeTemplates(root / "scratch"));
     std::printf("built %ld titles in %.2f s\n", count, Seconds(Clock::now() - built));
 
+    // The new files are written back before anything is measured, so that the write-back does
+    // not run during some rounds and not others; then the same warm cache for both.
+    ::sync();
     std::vector<char> buffer(size_t{64} * 1024);
     const std::string files = (root / "Bench.library.files").string();
-    RawRead(files, buffer); // the same warm cache for both measurements
+    RawRead(files, buffer);
 
     // The best round of each.
     struct Open {
@@ -150,6 +153,7 @@ int main(int argc, char** argv) {
         measured.main = bench::ThreadProcessorSeconds() - mainStart;
         measured.loader = bench::ProcessProcessorSeconds() - processStart - measured.main;
         open.wall = std::min(open.wall, measured.wall);
+        std::printf("round %d: raw %.3f, loader %.3f, main %.3f, wall %.3f\n", round, raw, measured.loader, measured.main, measured.wall);
         if (round == 0 || measured.Critical() < open.Critical()) {
             open.main = measured.main;
             open.loader = measured.loader;
