@@ -5,28 +5,35 @@
 // the titles (already in memory, as in an open library) copied into a collection sorted by
 // the style's sort key, and the list formatted from it. Both steps are timed together;
 // their shares are printed too.
-// Goals: the 10,000-title list takes at most 12 times the 1,000-title one (close to linear),
-// and, when pandoc is on the PATH, at most 0.05 of the time of pandoc --citeproc on the same
-// titles (CSL JSON, a minimal APA-like CSL style). Pandoc's time is a whole process: start-up,
-// reading the bibliography and the style, and writing RTF; its start-up alone (an empty
-// bibliography) is printed for reference. The exit status is non-zero when a goal is missed.
+// Goals: the 10,000-title list takes at most 12 times the processor time of the 1,000-title
+// one (close to linear; processor time of the formatting thread, which a busy machine does not
+// inflate, the wall-clock ratio printed beside), and, when pandoc is on the PATH, at most 0.05 of
+// the time of pandoc --citeproc on the same titles (CSL JSON, a minimal APA-like CSL style).
+// Pandoc's time is a whole process: start-up, reading the bibliography and the style, and writing
+// RTF; its start-up alone (an empty bibliography) is printed for reference. Every list timed must
+// hold one entry per title (a line of its plain text with the entry's year in brackets); the exit
+// status is non-zero when one does not or a goal is missed.
 //   bench_formatter [ROUNDS] [--no-pandoc]   (each list is made ROUNDS times, 5 by default,
 //                                            and the best round counts)
+#include "bench_clock.h"
 #include "bench_goals.h"
 #include "platform/text_convert.h"
 #include "store/CTitle.h"
 #include "store/TitleMan.h"
 #include "styles/Style.h"
 #include "styles/formatter.h"
+#include "styles/rtf.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -35,23 +42,13 @@
 
 namespace fs = std::filesystem;
 using namespace vellox;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::SecondsSince;
+using bench::ThreadProcessorSeconds;
 
 extern char** environ;
 
 namespace {
-
-double Seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Processor time of the calling thread: the work done, without the time the thread waited
-// for a processor on a busy machine.
-double ThreadProcessorSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 const char* const kSurnames[] = {"Smith",      "Jones",  "Brown",  "van Dyke", "O'Neil",
                                  "Shahtalebi", "Li",     "Garcia", "Müller",   "Nguyen",
@@ -271,8 +268,9 @@ bool OnPath(const std::string& program) {
     return false;
 }
 
-// Runs a program with an argument vector (no shell), its output discarded; true on exit 0.
-bool Run(const std::vector<std::string>& arguments) {
+// Runs a program with an argument vector (no shell), its output written to `output`; true on
+// exit 0.
+bool Run(const std::vector<std::string>& arguments, const fs::path& output) {
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const std::string& a : arguments) {
@@ -281,7 +279,8 @@ bool Run(const std::vector<std::string>& arguments) {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -304,13 +303,45 @@ struct Subject {
     double formatting = 1e30; // of which formatting, best round
     double pandoc = 0;        // seconds per run, best round; 0 when not run
     size_t characters = 0;
+    size_t entries = SIZE_MAX; // the fewest entries found in a list made
 };
 
-// Best of `rounds` whole pandoc runs on `titles`; 0 when pandoc fails.
-double TimePandoc(const std::vector<BenchTitle>& titles, int rounds, const fs::path& folder) {
+// The entries of a reference list in plain text: its lines that hold a year in brackets
+// ("(1997)", "(1997b)"), as every entry of the bench's styles does. Pandoc writes one
+// paragraph a line, so its rich text is counted the same way.
+size_t CountEntries(std::u16string_view text) {
+    size_t entries = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(u'\n', start);
+        if (end == std::u16string_view::npos) {
+            end = text.size();
+        }
+        const std::u16string_view line = text.substr(start, end - start);
+        for (size_t open = line.find(u'('); open != std::u16string_view::npos;
+             open = line.find(u'(', open + 1)) {
+            const std::u16string_view century = line.substr(open + 1, 2);
+            if (century == u"19" || century == u"20") {
+                ++entries;
+                break;
+            }
+        }
+        start = end + 1;
+    }
+    return entries;
+}
+
+struct PandocRun {
+    double seconds = 0; // per run, best round; 0 when pandoc failed
+    size_t entries = 0; // in the output of the last run
+};
+
+// Best of `rounds` whole pandoc runs on `titles`, and the entries of its list.
+PandocRun TimePandoc(const std::vector<BenchTitle>& titles, int rounds, const fs::path& folder) {
     const fs::path json = folder / ("refs" + std::to_string(titles.size()) + ".json");
     const fs::path csl = folder / "apa-like.csl";
     const fs::path doc = folder / "doc.md";
+    const fs::path output = folder / "pandoc.rtf";
     WriteCslJson(titles, json);
     std::ofstream(csl) << kApaCsl;
     std::ofstream(doc) << "---\nnocite: '@*'\n---\n\n# References\n";
@@ -318,13 +349,16 @@ double TimePandoc(const std::vector<BenchTitle>& titles, int rounds, const fs::p
     for (int round = 0; round < rounds; ++round) {
         const Clock::time_point start = Clock::now();
         if (!Run({"pandoc", doc.string(), "--citeproc", "--bibliography", json.string(), "--csl",
-                  csl.string(), "-t", "rtf"})) {
+                  csl.string(), "-t", "rtf"},
+                 output)) {
             std::printf("pandoc failed on %zu titles\n", titles.size());
-            return 0;
+            return {};
         }
-        best = std::min(best, Seconds(start));
+        best = std::min(best, SecondsSince(start));
     }
-    return best;
+    std::ifstream in(output, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return {best, CountEntries(FromUtf8(text))};
 }
 
 } // namespace
@@ -359,16 +393,17 @@ int main(int argc, char** argv) {
             for (const std::unique_ptr<CTitle>& record : subject.records) {
                 collection.Add(CloneTitle(*record));
             }
-            const double built = Seconds(start);
+            const double built = SecondsSince(start);
             const Clock::time_point formatStart = Clock::now();
             const std::u16string list = FormatReferenceList(collection, &style);
-            const double formatted = Seconds(formatStart);
-            subject.ours = std::min(subject.ours, Seconds(start));
+            const double formatted = SecondsSince(formatStart);
+            subject.ours = std::min(subject.ours, SecondsSince(start));
             subject.processor =
                 std::min(subject.processor, ThreadProcessorSeconds() - processorStart);
             subject.collection = std::min(subject.collection, built);
             subject.formatting = std::min(subject.formatting, formatted);
             subject.characters = list.size();
+            subject.entries = std::min(subject.entries, CountEntries(RtfToPlainText(list)));
         }
     }
     for (const Subject& subject : subjects) {
@@ -378,26 +413,43 @@ int main(int argc, char** argv) {
                     subject.collection * 1e3, subject.formatting * 1e3, subject.characters);
     }
     bench::Goals goals;
-    goals.AtMost("time of 10,000 titles / time of 1,000", subjects[1].ours / subjects[0].ours,
-                 12.0);
-    std::printf("      processor time of 10,000 titles / of 1,000: %.2f (information)\n",
-                subjects[1].processor / subjects[0].processor);
+    for (const Subject& subject : subjects) {
+        if (subject.entries != subject.count) {
+            std::printf("the list of %zu titles has %zu entries\n", subject.count, subject.entries);
+        }
+        goals.Require("the list of " + std::to_string(subject.count) + " titles has every entry",
+                      subject.entries == subject.count);
+    }
+    goals.AtMost("processor time of 10,000 titles / of 1,000",
+                 subjects[1].processor / subjects[0].processor, 12.0);
+    std::printf("      wall time of 10,000 titles / of 1,000: %.2f (information)\n",
+                subjects[1].ours / subjects[0].ours);
     if (!withPandoc) {
         std::printf("pandoc is not on the PATH (or --no-pandoc): comparison with pandoc "
                     "--citeproc skipped (scripts/deps.sh installs it)\n");
     } else {
         const int pandocRounds = std::min(rounds, 3);
-        const double startUp = TimePandoc({}, pandocRounds, folder);
+        const double startUp = TimePandoc({}, pandocRounds, folder).seconds;
         if (startUp > 0) {
             std::printf("pandoc --citeproc,     0 titles: %8.2f ms per run (its start-up and "
                         "the style read)\n",
                         startUp * 1e3);
         }
         for (Subject& subject : subjects) {
-            subject.pandoc = TimePandoc(subject.titles, pandocRounds, folder);
+            const PandocRun run = TimePandoc(subject.titles, pandocRounds, folder);
+            subject.pandoc = run.seconds;
             if (!goals.Require("pandoc --citeproc runs on " + std::to_string(subject.count) +
                                    " titles",
                                subject.pandoc > 0)) {
+                continue;
+            }
+            if (run.entries != subject.count) {
+                std::printf("pandoc's list of %zu titles has %zu entries\n", subject.count,
+                            run.entries);
+            }
+            if (!goals.Require("pandoc's list of " + std::to_string(subject.count) +
+                                   " titles has every entry",
+                               run.entries == subject.count)) {
                 continue;
             }
             std::printf("pandoc --citeproc, %5zu titles: %8.2f ms per run (a whole process)\n",

@@ -4,10 +4,14 @@
 // "zebrafish[ti] and heart or lamprey", which few titles match, so the whole library is
 // scanned and the report lists fewer than 50 titles. Prints the time of RunLocalSearch and,
 // as the floor, the time of a plain substring scan (case-sensitive find) of the same field
-// texts read the same way (the Title for the tagged word, every field of the full field list
-// for the others), and the ratio. Goal: ratio at most 3; the exit status is non-zero when it
-// is missed or the search and the scan disagree on the titles found.
-//   bench_search [TITLES] [ROUNDS]   (100000 and 5 by default; the best round counts)
+// texts read the same way, without copies and without looking fields up by name
+// (CTitle::FieldView for the Title of the tagged word, CTitle::FieldViews for every field of
+// the full field list for the others), and the ratio. Both are timed on the processor time of
+// the thread (single-threaded work; a busy machine does not inflate it), the wall clock
+// printed beside. Goal: ratio at most 1.5; the exit status is non-zero when it is missed or
+// the search and the scan disagree on the titles found.
+//   bench_search [TITLES] [ROUNDS]   (100000 and 5 by default; the best round of each counts)
+#include "bench_clock.h"
 #include "bench_goals.h"
 #include "platform/messages.h"
 #include "search/local_search.h"
@@ -21,18 +25,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 using namespace vellox;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::SecondsSince;
+using bench::ThreadProcessorSeconds;
 
 namespace {
-
-double Seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 const char16_t* const kWords[] = {
     u"effect",   u"of",       u"inhibitors", u"on",       u"mortality",  u"in",     u"patients",
@@ -107,20 +107,19 @@ long Occurrences(std::u16string_view text, std::u16string_view word) {
     return count;
 }
 
-// The floor: the same field texts, read once per title, scanned with a plain find.
+// The floor: the same field texts, read once per title without copies (CTitle::FieldViews, the
+// search's own way of reading them), scanned with a plain find.
 long PlainScan(const TitleMan& titles) {
-    std::unordered_map<std::type_index, std::vector<std::u16string>> names;
+    std::vector<std::u16string_view> fields;
+    std::vector<std::u16string> joined; // one per field, for Authors and Editors
+    std::u16string titleJoined;
     long hits = 0;
     for (int i = 0; i < titles.GetCount(); ++i) {
         const CTitle& title = *titles.GetAt(i);
-        auto found = names.find(typeid(title));
-        if (found == names.end()) {
-            found = names.emplace(typeid(title), title.GetFieldNames(false)).first;
-        }
-        long tagged = Occurrences(title.GetField(u"Title"), u"zebrafish");
+        title.FieldViews(fields, joined);
+        const long tagged = Occurrences(title.FieldView(u"Title", titleJoined), u"zebrafish");
         long heart = 0, lamprey = 0;
-        for (const std::u16string& name : found->second) {
-            const std::u16string text = title.GetField(name);
+        for (const std::u16string_view text : fields) {
             heart += Occurrences(text, u"heart");
             lamprey += Occurrences(text, u"lamprey");
         }
@@ -138,7 +137,7 @@ int main(int argc, char** argv) {
     TitleMan titles;
     const Clock::time_point built = Clock::now();
     Fill(titles, count);
-    std::printf("library of %d titles built in %.2f s\n", count, Seconds(built));
+    std::printf("library of %d titles built in %.2f s\n", count, SecondsSince(built));
 
     const CStyle style = BenchStyle();
     SearchTermList query;
@@ -147,23 +146,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "query not understood\n");
         return 1;
     }
-    double best = 1e9, floor = 1e9;
+    // Rounds of the search and the scan alternate, so that both see the same machine.
+    double best = 1e9, floor = 1e9, bestWall = 1e9, floorWall = 1e9;
     int listed = 0;
     long plainHits = 0;
     for (int round = 0; round < rounds; ++round) {
+        double cpu = ThreadProcessorSeconds();
         Clock::time_point start = Clock::now();
         const SearchReport report = RunLocalSearch(query, titles, &style);
-        best = std::min(best, Seconds(start));
+        best = std::min(best, ThreadProcessorSeconds() - cpu);
+        bestWall = std::min(bestWall, SecondsSince(start));
         listed = report.TitlesListed();
+        cpu = ThreadProcessorSeconds();
         start = Clock::now();
         plainHits = PlainScan(titles);
-        floor = std::min(floor, Seconds(start));
+        floor = std::min(floor, ThreadProcessorSeconds() - cpu);
+        floorWall = std::min(floorWall, SecondsSince(start));
     }
     std::printf("titles listed: %d (plain scan: %ld)\n", listed, plainHits);
-    std::printf("RunLocalSearch: %.1f ms\n", best * 1000);
-    std::printf("plain substring scan (floor): %.1f ms\n", floor * 1000);
+    std::printf("RunLocalSearch: %.1f ms processor (%.1f ms wall)\n", best * 1000, bestWall * 1000);
+    std::printf("plain substring scan (floor): %.1f ms processor (%.1f ms wall)\n", floor * 1000,
+                floorWall * 1000);
     bench::Goals goals;
     goals.Require("the search lists the titles the scan finds", listed == plainHits);
-    goals.AtMost("RunLocalSearch / plain scan", best / floor, 3.0);
+    goals.AtMost("RunLocalSearch / plain scan processor time", best / floor, 1.5);
     return goals.Finish();
 }

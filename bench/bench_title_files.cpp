@@ -1,10 +1,15 @@
 // Bibliant - personal reference manager.
 // Title files: writes N title files (mixed kinds, nested folders) with Save, loads them back
 // with Load, and reads the same files raw (open, read whole, close) as the floor of loading.
-// Prints titles per second for each and the ratio of loading to the floor. Goal: ratio at
-// most 2; the exit status is non-zero when it is missed or a file did not load.
-//   bench_title_files [N [ROUNDS]]   (N = 10000 by default; loads and raw reads are repeated
-//                                    ROUNDS times, 3 by default, and the best round counts)
+// Prints titles per second for each and the ratio of loading to the floor. The ratio is taken
+// on the processor time of the loading thread (user and system: opening and reading the files
+// is most of the floor), which a busy machine does not inflate; the wall-clock ratio is printed
+// beside it. Goal: ratio at most 1.5; the exit status is non-zero when it is missed or a file
+// did not load.
+//   bench_title_files [N [ROUNDS]]   (N = 10000 by default; loads and raw reads alternate
+//                                    ROUNDS times, 7 by default, and the best round of each
+//                                    counts)
+#include "bench_clock.h"
 #include "bench_goals.h"
 #include "platform/text_convert.h"
 #include "store/CTitle.h"
@@ -22,13 +27,11 @@
 
 namespace fs = std::filesystem;
 using namespace vellox;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::SecondsSince;
+using bench::ThreadProcessorSeconds;
 
 namespace {
-
-double Seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 std::unique_ptr<CTitle> MakeTitle(size_t i) {
     static const char16_t* kinds[] = {u"article", u"book",    u"thesis", u"confpro",
@@ -57,7 +60,7 @@ std::unique_ptr<CTitle> MakeTitle(size_t i) {
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // lines appear as they are printed, also in a pipe
     size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10000;
-    int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
     char pattern[] = "/tmp/bench-titles-XXXXXX";
     if (!mkdtemp(pattern)) {
         std::perror("mkdtemp");
@@ -80,7 +83,7 @@ int main(int argc, char** argv) {
         keywords.push_back(title->GetTypeKeyword());
         paths.push_back(root / FolderToPath(title->Folder()) / ToUtf8(title->MakeTitleFileName()));
     }
-    const double writeSeconds = Seconds(start);
+    const double writeSeconds = SecondsSince(start);
 
     // Warm the cache the same way for both reads: the raw read first, then the loads, then
     // the raw read again for the figure.
@@ -99,9 +102,19 @@ int main(int argc, char** argv) {
     };
     rawRead();
 
-    double loadSeconds = 1e9, rawSeconds = 1e9;
+    // Best round of each: the round least disturbed by the rest of the machine.
+    struct Best {
+        double processor = 1e9;
+        double wall = 1e9;
+        void Take(double cpu, double seconds) {
+            processor = std::min(processor, cpu);
+            wall = std::min(wall, seconds);
+        }
+    };
+    Best load, raw;
     size_t loaded = 0, bytes = 0;
     for (int round = 0; round < std::max(rounds, 1); ++round) {
+        double cpu = ThreadProcessorSeconds();
         start = Clock::now();
         loaded = 0;
         for (size_t i = 0; i < count; ++i) {
@@ -109,19 +122,23 @@ int main(int argc, char** argv) {
             std::u16string error;
             loaded += title->Load(root, paths[i], error) ? 1 : 0;
         }
-        loadSeconds = std::min(loadSeconds, Seconds(start));
+        load.Take(ThreadProcessorSeconds() - cpu, SecondsSince(start));
+        cpu = ThreadProcessorSeconds();
         start = Clock::now();
         bytes = rawRead();
-        rawSeconds = std::min(rawSeconds, Seconds(start));
+        raw.Take(ThreadProcessorSeconds() - cpu, SecondsSince(start));
     }
 
     std::printf("titles: %zu (loaded %zu), %.1f MB of title files\n", count, loaded, bytes / 1e6);
     std::printf("save: %.0f titles/s\n", count / writeSeconds);
-    std::printf("load: %.0f titles/s\n", count / loadSeconds);
-    std::printf("raw read floor: %.0f files/s\n", count / rawSeconds);
+    std::printf("load: %.0f titles/s (processor %.1f ms, wall %.1f ms)\n", count / load.processor,
+                load.processor * 1e3, load.wall * 1e3);
+    std::printf("raw read floor: %.0f files/s (processor %.1f ms, wall %.1f ms)\n",
+                count / raw.processor, raw.processor * 1e3, raw.wall * 1e3);
+    std::printf("      load / raw read wall time: %.2f (information)\n", load.wall / raw.wall);
     bench::Goals goals;
     goals.Require("every title file loaded", loaded == count);
-    goals.AtMost("load / raw read time", loadSeconds / rawSeconds, 2.0);
+    goals.AtMost("load / raw read processor time", load.processor / raw.processor, 1.5);
     fs::remove_all(root);
     return goals.Finish();
 }

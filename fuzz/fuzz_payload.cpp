@@ -23,8 +23,9 @@ void Check(bool condition) {
 
 // The input's lines as a record text of the article kind.
 std::u16string ShapedRecordText(const std::u16string& text) {
-    const std::unique_ptr<vellox::CTitle> kind = vellox::CreateTitleByKeyword(u"article");
-    const size_t lines = kind->GetFieldNames(true).size() + 1;
+    // The kind's name and line count are the same for every run.
+    static const std::unique_ptr<vellox::CTitle> kind = vellox::CreateTitleByKeyword(u"article");
+    static const size_t lines = kind->GetFieldNames(true).size() + 1;
     std::u16string shaped = kind->GetTypeName();
     size_t start = 0;
     for (size_t i = 0; i < lines; ++i) {

@@ -6,7 +6,9 @@
 # Each target runs with its dictionary (fuzz/*.dict) on a scratch corpus of its own under
 # build-asan/fuzz-corpus/TARGET, seeded from the sample exports of other tools (../shared/corpus)
 # and the test fixtures (tests/*/data). Seeds longer than the input limit are cut at line ends,
-# so that the fuzzer works on record-sized inputs rather than whole exports. Crashes, leaks,
+# so that the fuzzer works on record-sized inputs rather than whole exports. The targets that
+# read field codes, citation payloads or UTF-16 text get seeds made in that format by
+# scripts/fuzz_seeds.py (the corpus Word documents' field codes and payloads, UTF-16LE text). Crashes, leaks,
 # time-outs and undefined behaviour are saved under build-asan/fuzz-artifacts/TARGET and make
 # the script exit non-zero. Without TARGET every target of build-asan/fuzz runs.
 #
@@ -110,19 +112,29 @@ seeds() {
     fuzz_docx_fields)
         ls "$root"/tests/addin/data/docx_* ;;
     *)
-        # The other readers take UTF-16 text or their own containers: every test fixture is
-        # a start.
+        # The other readers take their own containers or settings: every test fixture is a
+        # start.
         ls "$root"/tests/*/data/* ;;
     esac 2>/dev/null | while read -r file; do [[ -f "$file" ]] && echo "$file"; done
     return 0
 }
 
 # Copies the seeds of a target into its scratch corpus, cut into pieces of at most max_len
-# bytes at line ends. The text-file target reads its format from the first line of each input.
+# bytes at line ends (or has scripts/fuzz_seeds.py make them). The text-file target reads its format from the first line of each input.
 prepare_corpus() {
-    local target="$1" dir="$2" file base
+    local target="$1" dir="$2" file base status=0
     rm -rf "$dir"
     mkdir -p "$dir"
+    # Seeds in the target's own format; status 3: the script does not know the target.
+    python3 "$root/scripts/fuzz_seeds.py" --target "$target" --out "$dir" --root "$root" \
+        --shared "$shared" --max-len "$max_len" || status=$?
+    if ((status == 0)); then
+        chmod -R u+w "$dir"
+        return 0
+    elif ((status != 3)); then
+        echo "fuzz.sh: the seeds of $target could not be made" >&2
+        return 1
+    fi
     while read -r file; do
         base="$(basename "$file")"
         if [[ "$target" == fuzz_text_file_import ]]; then
@@ -150,7 +162,10 @@ run_target() {
         echo "$target: missing; build it with 'make fuzz'" >"$report"
         return 1
     fi
-    prepare_corpus "$target" "$corpus"
+    if ! prepare_corpus "$target" "$corpus"; then
+        echo "$target: its seeds could not be made" >"$report"
+        return 1
+    fi
     local args=(-max_len="$max_len" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1
         -artifact_prefix="$artifacts/")
     local dict

@@ -188,14 +188,20 @@ void HotTermList::EndBulk() {
     if (!m_bulk) {
         return;
     }
-    // The entries move out of the hash table: it is emptied anyway.
-    m_entries.clear();
-    m_entries.reserve(m_bulkEntries.size());
+    // The entries move out of the hash table (it is emptied anyway) in key order: the order is
+    // found on pointers, so that sorting moves no strings. Keys are unique.
+    std::vector<Entry*> order;
+    order.reserve(m_bulkEntries.size());
     for (auto& [key, entry] : m_bulkEntries) {
-        m_entries.push_back(std::move(entry));
+        order.push_back(&entry);
     }
-    std::sort(m_entries.begin(), m_entries.end(),
-              [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    std::sort(order.begin(), order.end(),
+              [](const Entry* a, const Entry* b) { return a->key < b->key; });
+    m_entries.clear();
+    m_entries.reserve(order.size());
+    for (Entry* entry : order) {
+        m_entries.push_back(std::move(*entry));
+    }
     m_bulkEntries.clear();
     m_bulk = false;
     m_sortedValid = true;
@@ -217,9 +223,75 @@ const std::vector<HotTermList::Entry>& HotTermList::Sorted() const {
 }
 
 void HotTermList::Apply(int index, const CTitle& title) {
-    std::vector<std::u16string> terms = TitleTerms(title, m_coldKeywords);
-    AddTerms(terms);
+    std::vector<std::u16string> terms;
+    if (!m_bulk || !CountBulk(title, terms)) {
+        terms = TitleTerms(title, m_coldKeywords);
+        AddTerms(terms);
+    }
     m_applied[index] = std::move(terms);
+}
+
+HotTermList::Entry* HotTermList::FindBulk(std::u16string_view term) {
+    m_keyBuffer.assign(term);
+    for (char16_t& c : m_keyBuffer) {
+        c = FoldCaseChar(c);
+    }
+    const auto it = m_bulkEntries.find(m_keyBuffer);
+    return it == m_bulkEntries.end() ? nullptr : &it->second;
+}
+
+bool HotTermList::CountBulk(const CTitle& title, std::vector<std::u16string>& terms) {
+    std::u16string unused;
+    const std::u16string_view text = title.FieldView(u"Title", unused);
+    // In ASCII, title-casing changes only the case of letters (or a word for a technical word
+    // of the same letters), which changes neither a word's key nor whether it is a term; a
+    // word already counted is counted again under its own spelling, which has the same key.
+    if (!TechnicalWordsAreAscii() ||
+        !std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) {
+        return false;
+    }
+    class Counter : public TitleCaseWords {
+    public:
+        Counter(HotTermList& list, std::vector<std::u16string>& terms)
+            : m_list(list), m_terms(terms) {}
+        bool WantsSpelling(std::u16string_view word) override {
+            m_counted = nullptr;
+            if (!IsHotWord(word, m_list.m_coldKeywords)) {
+                m_hot = false;
+                return false;
+            }
+            m_hot = true;
+            m_counted = m_list.FindBulk(word);
+            return m_counted == nullptr; // a new entry takes the title-case spelling
+        }
+        void Word(std::u16string_view word, const std::u16string* spelling) override {
+            if (spelling) {
+                if (IsHotWord(*spelling, m_list.m_coldKeywords)) {
+                    m_terms.push_back(*spelling);
+                    m_list.AddTerm(*spelling);
+                }
+            } else if (m_hot && m_counted) {
+                ++m_counted->term.count;
+                m_terms.emplace_back(word);
+            }
+        }
+
+    private:
+        HotTermList& m_list;
+        std::vector<std::u16string>& m_terms;
+        Entry* m_counted = nullptr;
+        bool m_hot = false;
+    };
+    Counter counter(*this, terms);
+    VisitTitleCaseWords(text, counter);
+    m_sortedValid = false;
+    for (std::u16string term : {FirstAuthorTerm(title), JournalTerm(title)}) {
+        if (!term.empty()) {
+            AddTerm(term);
+            terms.push_back(std::move(term));
+        }
+    }
+    return true;
 }
 
 // ---- Terms -------------------------------------------------------------------------------

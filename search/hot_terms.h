@@ -134,6 +134,13 @@ private:
     };
 
     void AddTerms(const std::vector<std::u16string>& terms);
+    // Bulk counting of `title`'s terms into `terms` and the hash table, title-casing only the
+    // words that start an entry or may teach the technical-words list; the same counts and
+    // entries as TitleTerms and AddTerms. False, with nothing counted, where the title or the
+    // technical-words list holds other than ASCII (TitleTerms is then used).
+    bool CountBulk(const CTitle& title, std::vector<std::u16string>& terms);
+    // The bulk entry of `term` (folded into m_keyBuffer), or null.
+    Entry* FindBulk(std::u16string_view term);
     void RemoveTerms(const std::vector<std::u16string>& terms);
     // Counts `title` under `index` from its current content.
     void Apply(int index, const CTitle& title);

@@ -44,7 +44,7 @@ std::vector<CompiledTerm> Compile(const SearchTermList& list) {
     return terms;
 }
 
-bool Evaluate(const std::vector<CompiledTerm>& terms, const CTitle& title, FieldNameCache& names,
+bool Evaluate(const std::vector<CompiledTerm>& terms, const CTitle& title, FieldTextBuffers& names,
               long& occurrences) {
     TitleFieldTexts texts(title, names);
     bool value = false;
@@ -319,7 +319,7 @@ bool TitleMatches(const SearchTermList& list, const CTitle& title, long* occurre
     if (terms.empty()) {
         return false;
     }
-    FieldNameCache names;
+    FieldTextBuffers names;
     long count = 0;
     const bool matches = Evaluate(terms, title, names, count);
     if (occurrences) {
@@ -362,7 +362,7 @@ SearchReport RunLocalSearch(const SearchTermList& list, const TitleMan& titles, 
     visible += 2;
 
     const std::vector<CompiledTerm> terms = Compile(list);
-    FieldNameCache names;
+    FieldTextBuffers names;
     const int count = titles.GetCount();
     for (int i = 0; i < count; ++i) {
         if (progress) {

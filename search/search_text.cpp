@@ -6,7 +6,9 @@
 #include "store/field_table.h"
 #include "styles/text/string_tools.h"
 
-#include <typeinfo>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <unicode/uchar.h>
 
 namespace vellox {
@@ -18,6 +20,45 @@ char16_t FoldUnit(char16_t c) {
     const UChar32 folded = u_foldCase(c, U_FOLD_CASE_DEFAULT);
     return folded <= 0xFFFF ? static_cast<char16_t>(folded) : c;
 }
+
+namespace {
+
+// The first position from `i` up to `last` that may start a match of a needle whose folded
+// first unit `first` is ASCII: a unit equal to `first` or `upperFirst`, or any unit beyond
+// ASCII (which the full fold decides); `last` + 1 when none. Four units are looked at a time,
+// as most of a library's text starts no match.
+size_t NextCandidate(std::u16string_view text, size_t i, size_t last, char16_t first,
+                     char16_t upperFirst) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kOnes = 0x0001000100010001ULL;
+        constexpr uint64_t kHighs = 0x8000800080008000ULL;
+        constexpr uint64_t kBeyondAscii = 0x7F807F807F807F80ULL;
+        const uint64_t firsts = kOnes * first;
+        const uint64_t uppers = kOnes * upperFirst;
+        for (; i + 4 <= last + 1; i += 4) {
+            uint64_t group;
+            std::memcpy(&group, text.data() + i, sizeof group);
+            const uint64_t a = group ^ firsts;
+            const uint64_t b = group ^ uppers;
+            // Exact for the lowest flagged lane: a zero lane of a or b, or a unit of 0x80 or
+            // more (its bits 7 to 14 added to themselves carry into bit 15, or bit 15 is set).
+            const uint64_t flags = ((a - kOnes) & ~a) | ((b - kOnes) & ~b) |
+                                   (((group & kBeyondAscii) + kBeyondAscii) | group);
+            if ((flags & kHighs) != 0) {
+                return i + static_cast<size_t>(std::countr_zero(flags & kHighs)) / 16;
+            }
+        }
+    }
+    for (; i <= last; ++i) {
+        const char16_t c = text[i];
+        if (c >= 0x80 || c == first || c == upperFirst) {
+            return i;
+        }
+    }
+    return last + 1;
+}
+
+} // namespace
 
 long CountFolded(std::u16string_view text, std::u16string_view foldedNeedle) {
     const size_t m = foldedNeedle.size();
@@ -33,6 +74,12 @@ long CountFolded(std::u16string_view text, std::u16string_view foldedNeedle) {
     long count = 0;
     const size_t last = text.size() - m;
     for (size_t i = 0; i <= last;) {
+        if (asciiFirst) {
+            i = NextCandidate(text, i, last, first, upperFirst);
+            if (i > last) {
+                break;
+            }
+        }
         const char16_t c = text[i];
         const bool startMatches =
             asciiFirst && c < 0x80 ? (c == first || c == upperFirst) : FoldUnit(c) == first;
@@ -52,25 +99,12 @@ long CountFolded(std::u16string_view text, std::u16string_view foldedNeedle) {
     return count;
 }
 
-const std::vector<std::u16string>& FieldNameCache::NamesOf(const CTitle& title) {
-    const std::type_index kind(typeid(title));
-    auto found = m_names.find(kind);
-    if (found == m_names.end()) {
-        found = m_names.emplace(kind, title.GetFieldNames(false)).first;
-    }
-    return found->second;
-}
-
-const std::vector<std::u16string>& TitleFieldTexts::All() {
+const std::vector<std::u16string_view>& TitleFieldTexts::All() {
     if (!m_loaded) {
-        const auto& names = m_names.NamesOf(m_title);
-        m_texts.reserve(names.size());
-        for (const std::u16string& name : names) {
-            m_texts.push_back(m_title.GetField(name));
-        }
+        m_title.FieldViews(m_names.m_views, m_names.m_joined);
         m_loaded = true;
     }
-    return m_texts;
+    return m_names.m_views;
 }
 
 SearchWord CompileSearchWord(std::u16string_view word) {
@@ -112,13 +146,14 @@ long SearchWord::Count(const CTitle& title, TitleFieldTexts* texts) const {
         return 0;
     }
     if (field) {
-        return CountFolded(title.GetField(field->name), folded);
+        std::u16string joined;
+        return CountFolded(title.FieldView(field->name, joined), folded);
     }
-    FieldNameCache names;
+    FieldTextBuffers names;
     TitleFieldTexts own(title, names);
     TitleFieldTexts& all = texts ? *texts : own;
     long count = 0;
-    for (const std::u16string& fieldText : all.All()) {
+    for (const std::u16string_view fieldText : all.All()) {
         count += CountFolded(fieldText, folded);
     }
     return count;

@@ -7,32 +7,32 @@
 
 #include <string>
 #include <string_view>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 namespace vellox {
 
-// The full field lists of the title kinds met so far (GetFieldNames with the short flag off),
-// kept for one search run so that a kind's list is built once.
-class FieldNameCache {
-public:
-    const std::vector<std::u16string>& NamesOf(const CTitle& title);
-
+// The buffers the field texts of the title being read are kept in, for one search run, so
+// that they are allocated once per run rather than once per title. One title at a time is read
+// through it.
+class FieldTextBuffers {
 private:
-    std::unordered_map<std::type_index, std::vector<std::u16string>> m_names;
+    friend class TitleFieldTexts;
+    std::vector<std::u16string_view> m_views; // the title's field texts
+    std::vector<std::u16string> m_joined;     // one per field: where Authors and Editors are joined
 };
 
-// The texts of every field of one title, read on first use.
+// The texts of every field of one title (the full field list), read on first use: views of
+// the title's own members (see CTitle::FieldViews), valid while the title is unchanged and
+// until the next title is read through the same cache.
 class TitleFieldTexts {
 public:
-    TitleFieldTexts(const CTitle& title, FieldNameCache& names) : m_title(title), m_names(names) {}
-    const std::vector<std::u16string>& All();
+    TitleFieldTexts(const CTitle& title, FieldTextBuffers& names)
+        : m_title(title), m_names(names) {}
+    const std::vector<std::u16string_view>& All();
 
 private:
     const CTitle& m_title;
-    FieldNameCache& m_names;
-    std::vector<std::u16string> m_texts;
+    FieldTextBuffers& m_names;
     bool m_loaded = false;
 };
 

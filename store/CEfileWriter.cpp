@@ -27,6 +27,9 @@ void PutLittleEndian(unsigned char* out, uint32_t value, size_t bytes) {
     }
 }
 
+// The stored word of a line feed in a version-0 container.
+constexpr uint16_t kStoredLineFeed = static_cast<uint16_t>(u'\n' + kContainerKey);
+
 // The 16-bit little-endian word at `bytes`.
 uint16_t LittleEndianWord(const unsigned char* bytes) {
     if constexpr (std::endian::native == std::endian::little) {
@@ -36,6 +39,63 @@ uint16_t LittleEndianWord(const unsigned char* bytes) {
     } else {
         return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
     }
+}
+
+// The index of the first of the `count` little-endian words at `bytes` that equals `word`;
+// `count` when none does. Four words are compared at a time: a line of a title file is
+// searched for its end once for every character it holds.
+size_t FindStoredWord(const unsigned char* bytes, size_t count, uint16_t word) {
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kOnes = 0x0001000100010001ULL;
+        constexpr uint64_t kHighs = 0x8000800080008000ULL;
+        const uint64_t pattern = kOnes * word;
+        for (; i + 4 <= count; i += 4) {
+            uint64_t group;
+            std::memcpy(&group, bytes + 2 * i, sizeof group);
+            const uint64_t diff = group ^ pattern; // a zero lane where the word matches
+            if (((diff - kOnes) & ~diff & kHighs) != 0) {
+                break; // a match among these four (the test can also fire on a lane past one)
+            }
+        }
+    }
+    for (; i < count; ++i) {
+        if (LittleEndianWord(bytes + 2 * i) == word) {
+            return i;
+        }
+    }
+    return count;
+}
+
+// Decodes the `count` version-0 words at `bytes` into `out`; true when a carriage return was
+// among them. Four words at a time, each 16-bit lane less the key without a borrow into the
+// next lane.
+bool DecodeWords(const unsigned char* bytes, size_t count, char16_t* out) {
+    bool carriageReturn = false;
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kOnes = 0x0001000100010001ULL;
+        constexpr uint64_t kHighs = 0x8000800080008000ULL;
+        constexpr uint64_t kKeys = kOnes * kContainerKey;
+        constexpr uint64_t kReturns = kOnes * u'\r';
+        uint64_t returns = 0;
+        for (; i + 4 <= count; i += 4) {
+            uint64_t group;
+            std::memcpy(&group, bytes + 2 * i, sizeof group);
+            const uint64_t text =
+                ((group | kHighs) - (kKeys & ~kHighs)) ^ ((group ^ ~kKeys) & kHighs);
+            std::memcpy(out + i, &text, sizeof text);
+            const uint64_t diff = text ^ kReturns;
+            returns |= (diff - kOnes) & ~diff & kHighs;
+        }
+        carriageReturn = returns != 0;
+    }
+    for (; i < count; ++i) {
+        const char16_t c = static_cast<char16_t>(LittleEndianWord(bytes + 2 * i) - kContainerKey);
+        out[i] = c;
+        carriageReturn |= c == u'\r';
+    }
+    return carriageReturn;
 }
 
 bool WriteAll(int fd, const unsigned char* data, size_t size) {
@@ -344,9 +404,9 @@ bool CEfileReader::ReadLine(std::u16string& line) {
     }
     size_t decoded = 0;
     if (m_version == 0) {
-        // One word a character: decode the buffered words up to the line feed in one pass into
-        // a buffer the thread keeps, carriage returns dropped as they come, then append the run.
-        thread_local std::vector<char16_t> run;
+        // One word a character: find the line feed in the buffered words, then decode the words
+        // before it straight into the line in one pass, dropping carriage returns afterwards
+        // (they are rare). Both passes are plain loops over the buffer.
         while (true) {
             if (m_available - m_position < 2 && !Fill()) {
                 return decoded > 0;
@@ -354,26 +414,21 @@ bool CEfileReader::ReadLine(std::u16string& line) {
             decoded += 1; // at least one group is in the buffer
             const unsigned char* bytes = m_buffer.get() + m_position;
             const size_t words = (m_available - m_position) / 2;
-            if (run.size() < words) {
-                run.resize(words);
+            const size_t end = FindStoredWord(bytes, words, kStoredLineFeed);
+            // Decoded into a buffer the thread keeps, then appended: growing the line itself
+            // would fill it with zeros first, one character at a time.
+            thread_local std::vector<char16_t> units;
+            if (units.size() < end) {
+                units.resize(end);
             }
-            char16_t* out = run.data();
-            size_t kept = 0;
-            size_t i = 0;
-            bool lineEnd = false;
-            for (; i < words; ++i) {
-                const char16_t c =
-                    static_cast<char16_t>(LittleEndianWord(bytes + 2 * i) - kContainerKey);
-                if (c == u'\n') {
-                    lineEnd = true;
-                    break;
-                }
-                out[kept] = c;
-                kept += c != u'\r';
+            size_t kept = end;
+            if (DecodeWords(bytes, end, units.data())) {
+                const auto last = units.begin() + static_cast<std::ptrdiff_t>(end);
+                kept = static_cast<size_t>(std::remove(units.begin(), last, u'\r') - units.begin());
             }
-            line.append(out, kept);
-            m_position += 2 * i;
-            if (lineEnd) {
+            line.append(units.data(), kept);
+            m_position += 2 * end;
+            if (end < words) {
                 m_position += 2; // past the line feed
                 return true;
             }

@@ -8,6 +8,9 @@
 #include "styles/text/stan_tools.h"
 #include "styles/text/string_tools.h"
 
+#include <algorithm>
+#include <typeindex>
+#include <typeinfo>
 #include <utility>
 
 namespace vellox {
@@ -326,6 +329,54 @@ std::u16string CTitle::GetField(std::u16string_view name) const {
     return StoredText(name);
 }
 
+std::u16string_view CTitle::FieldView(std::u16string_view name, std::u16string& joined) const {
+    if (Is(name, field::kTitle)) {
+        // Trimmed as Trim trims, without the copy.
+        std::u16string_view title = m_title;
+        while (!title.empty() && IsSpaceChar(title.front())) {
+            title.remove_prefix(1);
+        }
+        while (!title.empty() && IsSpaceChar(title.back())) {
+            title.remove_suffix(1);
+        }
+        return title;
+    }
+    if (Is(name, field::kUuid)) {
+        return m_uuid;
+    }
+    // Joined in place, so that a buffer kept from record to record is allocated once.
+    auto join = [&joined](const std::vector<std::u16string>& names) {
+        joined.clear();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i > 0) {
+                joined += u'\n';
+            }
+            joined += names[i];
+        }
+        return std::u16string_view(joined);
+    };
+    if (Is(name, field::kAuthors)) {
+        return join(m_authors);
+    }
+    if (Is(name, field::kEditors)) {
+        return join(m_editors);
+    }
+    if (Is(name, field::kYear)) {
+        return m_year;
+    }
+    if (Is(name, field::kAffiliations)) {
+        return m_affiliations;
+    }
+    if (Is(name, field::kNotes)) {
+        return m_notes;
+    }
+    if (Is(name, field::kPdf)) {
+        return m_pdf;
+    }
+    const std::u16string* own = FindOwnField(name);
+    return own ? std::u16string_view(*own) : std::u16string_view();
+}
+
 std::u16string CTitle::StoredText(std::u16string_view name) const {
     if (Is(name, field::kUuid)) {
         return m_uuid;
@@ -396,6 +447,187 @@ bool CTitle::TakeStoredText(std::u16string_view name, std::u16string&& value) {
     }
     *target = std::move(value);
     return true;
+}
+
+namespace {
+
+// The places of the common members; a kind's own member at index i is kOwnPlace + i.
+enum StoredPlaces : int {
+    kUuidPlace,
+    kTitlePlace,
+    kAuthorsPlace,
+    kEditorsPlace,
+    kYearPlace,
+    kAffiliationsPlace,
+    kNotesPlace,
+    kPdfPlace,
+    kOwnPlace = 100,
+};
+
+} // namespace
+
+int CTitle::StoredPlace(std::u16string_view name) const {
+    static constexpr std::pair<std::u16string_view, int> kCommon[] = {
+        {field::kAuthors, kAuthorsPlace}, {field::kEditors, kEditorsPlace},
+        {field::kUuid, kUuidPlace},       {field::kTitle, kTitlePlace},
+        {field::kYear, kYearPlace},       {field::kAffiliations, kAffiliationsPlace},
+        {field::kNotes, kNotesPlace},     {field::kPdf, kPdfPlace},
+    };
+    for (const auto& [fieldName, place] : kCommon) {
+        if (EqualsNoCase(name, fieldName)) {
+            return place;
+        }
+    }
+    std::u16string_view fieldName;
+    for (std::size_t i = 0; OwnFieldAt(i, &fieldName) != nullptr; ++i) {
+        if (EqualsNoCase(fieldName, name)) {
+            return kOwnPlace + static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool CTitle::TakeStoredTextAt(int place, std::u16string&& value) {
+    std::u16string* target = nullptr;
+    switch (place) {
+    case kUuidPlace:
+        target = &m_uuid;
+        break;
+    case kTitlePlace:
+        target = &m_title;
+        break;
+    case kAuthorsPlace:
+        m_authors = SplitNames(value);
+        return true;
+    case kEditorsPlace:
+        m_editors = SplitNames(value);
+        return true;
+    case kYearPlace:
+        target = &m_year;
+        break;
+    case kAffiliationsPlace:
+        target = &m_affiliations;
+        break;
+    case kNotesPlace:
+        target = &m_notes;
+        break;
+    case kPdfPlace:
+        target = &m_pdf;
+        break;
+    default:
+        if (place >= kOwnPlace) {
+            target = MutableOwnFieldAt(static_cast<std::size_t>(place - kOwnPlace), nullptr);
+        }
+        break;
+    }
+    if (!target) {
+        return false;
+    }
+    *target = std::move(value);
+    return true;
+}
+
+namespace {
+
+// The places (CTitle::StoredPlace) of the full field list of each kind, found once.
+struct KindPlaces {
+    std::type_index kind;
+    std::vector<int> places;
+};
+
+const std::vector<KindPlaces>& FullListPlaces() {
+    static const std::vector<KindPlaces> table = [] {
+        std::vector<KindPlaces> kinds;
+        for (std::size_t i = 0; i < std::size(kKinds); ++i) {
+            const std::unique_ptr<CTitle> title = CreateKind(i);
+            const CTitle& kind = *title;
+            KindPlaces entry{typeid(kind), {}};
+            for (const std::u16string& name : title->GetFieldNames(false)) {
+                entry.places.push_back(title->StoredPlace(name));
+            }
+            kinds.push_back(std::move(entry));
+        }
+        return kinds;
+    }();
+    return table;
+}
+
+} // namespace
+
+void CTitle::FieldViews(std::vector<std::u16string_view>& views,
+                        std::vector<std::u16string>& joined) const {
+    views.clear();
+    const std::type_index kind(typeid(*this));
+    const auto& table = FullListPlaces();
+    const auto found = std::find_if(table.begin(), table.end(), [&kind](const KindPlaces& entry) {
+        return entry.kind == kind;
+    });
+    if (found == table.end()) {
+        // Not one of the seven kinds: by name.
+        const std::vector<std::u16string> names = GetFieldNames(false);
+        joined.resize(std::max(joined.size(), names.size()));
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            views.push_back(FieldView(names[i], joined[i]));
+        }
+        return;
+    }
+    const std::vector<int>& places = found->places;
+    joined.resize(std::max(joined.size(), places.size()));
+    auto join = [](const std::vector<std::u16string>& names, std::u16string& into) {
+        into.clear();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i > 0) {
+                into += u'\n';
+            }
+            into += names[i];
+        }
+        return std::u16string_view(into);
+    };
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const int place = places[i];
+        std::u16string_view view;
+        switch (place) {
+        case kUuidPlace:
+            view = m_uuid;
+            break;
+        case kTitlePlace:
+            view = m_title;
+            while (!view.empty() && IsSpaceChar(view.front())) {
+                view.remove_prefix(1);
+            }
+            while (!view.empty() && IsSpaceChar(view.back())) {
+                view.remove_suffix(1);
+            }
+            break;
+        case kAuthorsPlace:
+            view = join(m_authors, joined[i]);
+            break;
+        case kEditorsPlace:
+            view = join(m_editors, joined[i]);
+            break;
+        case kYearPlace:
+            view = m_year;
+            break;
+        case kAffiliationsPlace:
+            view = m_affiliations;
+            break;
+        case kNotesPlace:
+            view = m_notes;
+            break;
+        case kPdfPlace:
+            view = m_pdf;
+            break;
+        default:
+            if (place >= kOwnPlace) {
+                if (const std::u16string* own =
+                        OwnFieldAt(static_cast<std::size_t>(place - kOwnPlace), nullptr)) {
+                    view = *own;
+                }
+            }
+            break;
+        }
+        views.push_back(view);
+    }
 }
 
 // ---- Texts made from the record -----------------------------------------------------------------

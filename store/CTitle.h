@@ -72,6 +72,17 @@ public:
     // The value of a field by display name (case ignored); "" for names the kind does not
     // have. Title comes trimmed; Authors and Editors come as the stored names joined by "\n".
     std::u16string GetField(std::u16string_view name) const;
+    // GetField without the copy, for readers of many fields of many records (the local
+    // search): a view of the member that holds the text, valid while the record is unchanged.
+    // Authors and Editors, which are held as lists, are joined into `joined` and the view
+    // shows that string.
+    std::u16string_view FieldView(std::u16string_view name, std::u16string& joined) const;
+    // FieldView of every field of the full field list (GetFieldNames(false)), in that order,
+    // into `views`, without a lookup by name: the places of a kind's fields are found once.
+    // `joined` holds one string per field (Authors and Editors are joined into theirs); the
+    // caller keeps it from record to record, so it is allocated once.
+    void FieldViews(std::vector<std::u16string_view>& views,
+                    std::vector<std::u16string>& joined) const;
 
     // Two or more lines for the preview and lists: authors ("; "), " (Year)", a line feed, the
     // title shortened to `maxTitleLength` (3 or less: not shortened), then one line per set
@@ -116,6 +127,13 @@ public:
     bool SetStoredText(std::u16string_view name, std::u16string_view value);
     // The same, taking over `value` (the title file loader's path).
     bool TakeStoredText(std::u16string_view name, std::u16string&& value);
+    // The place of a stored field among the members of this kind, for readers that store the
+    // same fields into many records of one kind (the title file loader): found once by name
+    // (case ignored), it stands for that field in every record of the kind. -1 for names the
+    // kind does not have.
+    int StoredPlace(std::u16string_view name) const;
+    // TakeStoredText by the place StoredPlace gave for this kind. False for -1.
+    bool TakeStoredTextAt(int place, std::u16string&& value);
 
     // Record identifier "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", set when the record is saved
     // into a library (see NewUuid in platform/system.h).

@@ -6,6 +6,8 @@
 #include "styles/text/string_tools.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace vellox {
 
@@ -35,6 +37,31 @@ void AppendCode(std::u16string& out, char16_t c) {
     out += kDigits[c & 0xF];
 }
 
+// Whether `text` holds an '@'. Every value of every title file is asked this when a library
+// loads, so four units are compared at a time (a zero 16-bit lane of the difference).
+bool HoldsEscape(std::u16string_view text) {
+    size_t i = 0;
+    if constexpr (sizeof(char16_t) == 2) {
+        constexpr uint64_t kOnes = 0x0001000100010001ULL;
+        constexpr uint64_t kHighs = 0x8000800080008000ULL;
+        constexpr uint64_t kAts = kOnes * u'@';
+        for (; i + 4 <= text.size(); i += 4) {
+            uint64_t group;
+            std::memcpy(&group, text.data() + i, sizeof group);
+            const uint64_t diff = group ^ kAts;
+            if (((diff - kOnes) & ~diff & kHighs) != 0) {
+                return true;
+            }
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (text[i] == u'@') {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::u16string EscapeFieldText(std::u16string_view text) {
@@ -55,7 +82,7 @@ std::u16string EscapeFieldText(std::u16string_view text) {
 }
 
 std::u16string UnescapeFieldText(std::u16string_view text) {
-    if (text.find(u'@') == std::u16string_view::npos) {
+    if (!HoldsEscape(text)) {
         return std::u16string(text); // most values hold no escape
     }
     std::u16string out;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,17 +25,33 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace vellox {
 namespace {
 
+// One entry of a folder listing. Its sort text and its name as on disk are kept in the
+// listing's two pools (one allocation per folder rather than two per file); the name as the
+// library shows it is a string of its own, as it goes to the title loaded from the file.
 struct Entry {
-    std::u16string sortText; // folded
-    std::string name;        // as on disk
-    std::u16string name16;   // the name as the library shows it
+    size_t sortAt = 0; // the folded sort text in Listing::sortTexts
+    size_t sortSize = 0;
+    size_t nameAt = 0; // the name as on disk in Listing::names
+    size_t nameSize = 0;
+    std::u16string name16; // the name as the library shows it
     bool directory = false;
+};
+
+struct Listing {
+    std::vector<Entry> entries; // sorted by sort text
+    std::u16string sortTexts;
+    std::string names;
+    std::string_view Name(const Entry& entry) const {
+        return std::string_view(names).substr(entry.nameAt, entry.nameSize);
+    }
 };
 
 // Appends the part after the first "_" without "@0022" (nothing without "_") to `key`, which
@@ -47,6 +64,73 @@ void AppendSortKey(std::u16string_view name, std::u16string& key) {
     key.append(name.substr(underscore + 1));
     ReplaceAll(key, u"@0022", u"");
 }
+
+// The Uuids of the titles loaded so far, asked only when a cut-short replacement is repaired.
+// Every title adds its Uuid, so the usual form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with
+// upper-case digits is kept as its 128 bits, without a string of its own; any other text is
+// kept as it is. Compared exactly, as the texts themselves would be.
+class UuidSet {
+public:
+    void Add(std::u16string_view uuid) {
+        Bits bits;
+        if (!Pack(uuid, bits)) {
+            m_others.emplace(uuid);
+        } else if (m_sorted) {
+            m_packed.insert(std::lower_bound(m_packed.begin(), m_packed.end(), bits), bits);
+        } else {
+            m_packed.push_back(bits);
+        }
+    }
+
+    bool Contains(std::u16string_view uuid) {
+        Bits bits;
+        if (!Pack(uuid, bits)) {
+            return m_others.contains(std::u16string(uuid));
+        }
+        if (!m_sorted) {
+            std::sort(m_packed.begin(), m_packed.end());
+            m_sorted = true;
+        }
+        return std::binary_search(m_packed.begin(), m_packed.end(), bits);
+    }
+
+private:
+    using Bits = std::pair<uint64_t, uint64_t>;
+
+    static bool Pack(std::u16string_view uuid, Bits& bits) {
+        if (uuid.size() != 38 || uuid.front() != u'{' || uuid.back() != u'}') {
+            return false;
+        }
+        uint64_t halves[2] = {0, 0};
+        int digits = 0;
+        for (size_t i = 1; i + 1 < uuid.size(); ++i) {
+            const char16_t c = uuid[i];
+            if (i == 9 || i == 14 || i == 19 || i == 24) {
+                if (c != u'-') {
+                    return false;
+                }
+                continue;
+            }
+            unsigned value = 0;
+            if (c >= u'0' && c <= u'9') {
+                value = c - u'0';
+            } else if (c >= u'A' && c <= u'F') {
+                value = c - u'A' + 10;
+            } else {
+                return false;
+            }
+            uint64_t& half = halves[digits / 16];
+            half = half << 4 | value;
+            ++digits;
+        }
+        bits = {halves[0], halves[1]};
+        return true;
+    }
+
+    std::vector<Bits> m_packed;
+    bool m_sorted = false;
+    std::unordered_set<std::u16string> m_others;
+};
 
 class Walker {
 public:
@@ -63,21 +147,26 @@ public:
         if (!relative.empty() && !m_target.EnsureFolder(relative)) {
             return false;
         }
-        std::vector<Entry> entries = List(full);
-        for (const Entry& entry : entries) {
+        Listing listing = List(full);
+        for (const Entry& entry : listing.entries) {
             if (!entry.directory) {
                 continue;
             }
-            if (!LoadFolder(full + entry.name + "/", relative + entry.name16 + u"\\")) {
+            std::string folder = full;
+            folder.append(listing.Name(entry)).append("/");
+            if (!LoadFolder(folder, relative + entry.name16 + u"\\")) {
                 return false;
             }
         }
-        for (const Entry& entry : entries) {
+        // One path buffer for every file of the folder; each file's name goes to its title.
+        std::string path;
+        for (Entry& entry : listing.entries) {
             if (m_slot.CancelRequested()) {
                 return false;
             }
             if (!entry.directory) {
-                LoadFile(full + entry.name, &relative, &entry.name16);
+                path.assign(full).append(listing.Name(entry));
+                LoadFile(path, &relative, &entry.name16);
             }
         }
         return Flush();
@@ -94,9 +183,10 @@ public:
         const std::vector<Backup> backups = std::move(m_backups);
         m_backups.clear();
         for (const Backup& backup : backups) {
-            for (const Entry& entry : List(backup.dir)) {
+            const Listing listing = List(backup.dir);
+            for (const Entry& entry : listing.entries) {
                 if (!entry.directory) {
-                    RecoverFile(backup, entry.name);
+                    RecoverFile(backup, std::string(listing.Name(entry)));
                 }
             }
             rmdir(backup.dir.c_str());
@@ -120,7 +210,7 @@ private:
                                             : CreateTitleByKeyword(FromUtf8(name.substr(dot + 1)));
         std::u16string error;
         if (title && title->Load(m_root, fs::path(from), error) && !title->Uuid().empty() &&
-            m_uuids.contains(title->Uuid())) {
+            m_uuids.Contains(title->Uuid())) {
             unlink(from.c_str());
             return;
         }
@@ -135,14 +225,15 @@ private:
     }
 
     std::vector<Backup> m_backups;
-    std::unordered_set<std::u16string> m_uuids;
+    UuidSet m_uuids;
 
-    std::vector<Entry> List(const std::string& full) {
-        std::vector<Entry> entries;
+    Listing List(const std::string& full) {
+        Listing listing;
         DIR* dir = opendir(full.c_str());
         if (!dir) {
-            return entries;
+            return listing;
         }
+        std::u16string key; // one entry's sort text while it is made
         while (dirent* item = readdir(dir)) {
             const char* name = item->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 ||
@@ -176,30 +267,40 @@ private:
             if (directory && EqualsNoCase(name16, u"TEMP")) {
                 continue;
             }
+            key.clear();
+            AppendSortKey(name16, key);
+            key += u'^';
+            key += name16;
+            key += directory ? u"^dir" : u"^file";
             Entry entry;
-            entry.sortText.reserve(2 * name16.size() + 6);
-            AppendSortKey(name16, entry.sortText);
-            entry.sortText += u'^';
-            entry.sortText += name16;
-            entry.sortText += directory ? u"^dir" : u"^file";
-            for (char16_t& c : entry.sortText) {
+            for (char16_t& c : key) {
                 c = FoldCaseChar(c);
             }
-            entry.name = name;
+            entry.sortAt = listing.sortTexts.size();
+            entry.sortSize = key.size();
+            listing.sortTexts += key;
+            entry.nameAt = listing.names.size();
+            entry.nameSize = std::strlen(name);
+            listing.names.append(name, entry.nameSize);
             entry.name16 = std::move(name16);
             entry.directory = directory;
-            entries.push_back(std::move(entry));
+            listing.entries.push_back(std::move(entry));
         }
         closedir(dir);
-        std::sort(entries.begin(), entries.end(),
-                  [](const Entry& a, const Entry& b) { return a.sortText < b.sortText; });
-        return entries;
+        const std::u16string_view texts = listing.sortTexts;
+        std::sort(listing.entries.begin(), listing.entries.end(),
+                  [texts](const Entry& a, const Entry& b) {
+                      return texts.substr(a.sortAt, a.sortSize) <
+                             texts.substr(b.sortAt, b.sortSize);
+                  });
+        return listing;
     }
 
     // `folder` and `name`, when given, are the file's folder member and its name as the walk
     // has them already (the same texts the path gives).
+    // `name` is taken over by the title.
     void LoadFile(const std::string& full, const std::u16string* folder = nullptr,
-                  const std::u16string* name = nullptr) {
+                  std::u16string* name = nullptr) {
         size_t dot = full.rfind('.');
         size_t slash = full.rfind('/');
         if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
@@ -211,14 +312,15 @@ private:
             return;
         }
         std::u16string error;
-        const bool loaded = folder && name ? LoadTitleFileIn(*title, full, *folder, *name, error)
-                                           : LoadTitleFileBelow(*title, full, m_rootLength, error);
+        const bool loaded = folder && name
+                                ? LoadTitleFileIn(*title, full, *folder, std::move(*name), error)
+                                : LoadTitleFileBelow(*title, full, m_rootLength, error);
         if (!loaded) {
             m_target.ReportLoadError(error);
             return;
         }
         if (!title->Uuid().empty()) {
-            m_uuids.insert(title->Uuid());
+            m_uuids.Add(title->Uuid());
         }
         m_batch.push_back(std::move(title));
         if (m_batch.size() >= kBatchSize) {

@@ -34,15 +34,22 @@ struct Layout {
     std::u16string_view keyword;
     std::vector<std::u16string_view> items; // field names or the markers above; end line follows
     std::u16string header = {};             // the first line, made once (see HeaderLine)
+    std::vector<int> places = {};           // per item, CTitle::StoredPlace in the kind
 };
 
 std::u16string HeaderLine(std::u16string_view keyword) {
     return u"Vellox ." + std::u16string(keyword) + u" File Specification 1.0";
 }
 
+// The header lines and the places of the fields are worked out once: every title file a
+// library holds is read through them.
 std::vector<Layout> WithHeaders(std::vector<Layout> layouts) {
     for (Layout& layout : layouts) {
         layout.header = HeaderLine(layout.keyword);
+        const std::unique_ptr<CTitle> kind = CreateTitleByKeyword(layout.keyword);
+        for (std::u16string_view item : layout.items) {
+            layout.places.push_back(kind ? kind->StoredPlace(item) : -1);
+        }
     }
     return layouts;
 }
@@ -200,7 +207,7 @@ bool FolderBelow(const fs::path& filesRoot, const fs::path& path, std::u16string
 // LoadTitleFile once the file's place is known: `folder` is its folder member, or nullptr when
 // the file does not lie below the files folder (which refuses it as corrupt).
 bool LoadTitleFileAt(CTitle& title, const std::string& path, std::u16string* folder,
-                     std::u16string& error, const std::u16string* fileName = nullptr) {
+                     std::u16string& error, std::u16string* fileName = nullptr) {
     error.clear();
     CEfileReader reader;
     if (!reader.OpenNative(path, error)) {
@@ -275,7 +282,7 @@ bool LoadTitleFileAt(CTitle& title, const std::string& path, std::u16string* fol
                 if (item == kUuidItem) {
                     title.SetUuid(std::move(value));
                 } else {
-                    title.TakeStoredText(item, std::move(value));
+                    title.TakeStoredTextAt(layout->places[i], std::move(value));
                 }
             }
         }
@@ -291,7 +298,7 @@ bool LoadTitleFileAt(CTitle& title, const std::string& path, std::u16string* fol
         return false;
     }
     title.SetFolder(std::move(*folder));
-    title.SetFileName(fileName ? *fileName : FileNamePart(path));
+    title.SetFileName(fileName ? std::move(*fileName) : FileNamePart(path));
     return true;
 }
 
@@ -468,7 +475,7 @@ bool LoadTitleFileBelow(CTitle& title, const std::string& path, size_t rootLengt
 }
 
 bool LoadTitleFileIn(CTitle& title, const std::string& path, const std::u16string& folder,
-                     const std::u16string& fileName, std::u16string& error) {
+                     std::u16string fileName, std::u16string& error) {
     std::u16string member = folder;
     return LoadTitleFileAt(title, path, &member, error, &fileName);
 }

@@ -76,9 +76,10 @@ bool LoadTitleFile(CTitle& title, const std::filesystem::path& filesRoot,
 // native path and its first `rootLength` bytes are the files folder ending in "/".
 bool LoadTitleFileBelow(CTitle& title, const std::string& path, std::size_t rootLength,
                         std::u16string& error);
-// The same when the walk knows the file's folder member ("A\B\") and name already.
+// The same when the walk knows the file's folder member ("A\B\") and name already; the name
+// becomes the title's.
 bool LoadTitleFileIn(CTitle& title, const std::string& path, const std::u16string& folder,
-                     const std::u16string& fileName, std::u16string& error);
+                     std::u16string fileName, std::u16string& error);
 
 // A folder member in the library's form ("Reviews\2001\") as a relative file-system path.
 std::filesystem::path FolderToPath(std::u16string_view folder);

@@ -313,6 +313,14 @@ private:
             if (w == u"f") {
                 m_fontNumber = p;
                 m_fontName.clear();
+            } else if (w == u"u" && token.hasParameter) {
+                // A font name outside ASCII, as RunsToRtf and word processors write it.
+                const long long unit = p < 0 ? p + 65536 : p;
+                FontTableCharacter(
+                    static_cast<char16_t>(static_cast<unsigned long long>(unit) & 0xFFFF));
+                m_pendingSkip = m_state.unicodeSkip;
+            } else if (w == u"uc") {
+                m_state.unicodeSkip = ClampInt(p, 0, kMaxUnicodeSkip);
             }
             return;
         }

@@ -102,6 +102,26 @@ std::u16string ConvertCase(std::u16string_view text, int mode);
 std::u16string MakeTitleCase(std::u16string_view text);
 // Capitalises one word in place; `wholeText` tells whether the whole text is in capitals.
 void CapitaliseWord(std::u16string& word, std::u16string_view wholeText);
+// MakeTitleCase word by word, for callers that need the title-case spelling of few of the
+// words of many texts (the hot terms of a whole library). Told each word of a text in order,
+// as MakeTitleCase delimits them.
+class TitleCaseWords {
+public:
+    virtual ~TitleCaseWords() = default;
+    // Asked for each word without capital letters (one title-casing learns nothing from):
+    // whether its spelling is wanted.
+    virtual bool WantsSpelling(std::u16string_view word) = 0;
+    // Each word in order, with its spelling in MakeTitleCase(text) when it was wanted or the
+    // word has a capital letter, else null.
+    virtual void Word(std::u16string_view word, const std::u16string* spelling) = 0;
+};
+// Tells `words` the words of `text`. Every word with a capital letter is converted, so the
+// technical-words list learns what MakeTitleCase(text) would teach it; the spelling of a word
+// is worked out at its place in the text, as MakeTitleCase does.
+void VisitTitleCaseWords(std::u16string_view text, TitleCaseWords& words);
+// Whether every word of the technical-words list is ASCII, so that no word of an ASCII text
+// can be spelled with other characters by title-casing.
+bool TechnicalWordsAreAscii();
 // Empties the technical-words list and puts back the 23 initial words.
 void ResetTechnicalWords();
 // A copy of the technical-words list, in order.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <iterator>
 #include <mutex>
@@ -77,7 +78,12 @@ public:
             m_words.pop_back();
             throw;
         }
+        if (!IsAscii(word)) {
+            m_allAscii.store(false, std::memory_order_relaxed);
+        }
     }
+
+    bool AllAscii() const { return m_allAscii.load(std::memory_order_relaxed); }
 
     std::vector<std::u16string> Copy() {
         std::lock_guard lock(m_mutex);
@@ -85,7 +91,12 @@ public:
     }
 
 private:
+    static bool IsAscii(std::u16string_view word) {
+        return std::all_of(word.begin(), word.end(), [](char16_t c) { return c < 0x80; });
+    }
+
     void ResetLocked() {
+        m_allAscii.store(true, std::memory_order_relaxed); // the initial words are
         m_words.assign(kInitialTechnicalWords.begin(), kInitialTechnicalWords.end());
         m_index.clear();
         for (size_t i = 0; i < m_words.size(); ++i) {
@@ -102,6 +113,7 @@ private:
     };
 
     std::mutex m_mutex;
+    std::atomic<bool> m_allAscii{true};
     std::vector<std::u16string> m_words;
     std::unordered_map<std::u16string, size_t, KeyHash, std::equal_to<>> m_index;
 };
@@ -323,6 +335,41 @@ void CapitaliseWord(std::u16string& word, std::u16string_view wholeText) {
 
 std::u16string ConvertCase(std::u16string_view text, int mode) {
     return mode == 1 ? std::u16string(text) : MakeTitleCase(text);
+}
+
+bool TechnicalWordsAreAscii() {
+    return TechnicalWordTable().AllAscii();
+}
+
+void VisitTitleCaseWords(std::u16string_view text, TitleCaseWords& visitor) {
+    thread_local Scratch shared;
+    Scratch own;
+    Scratch& scratch = shared.busy ? own : shared;
+    scratch.busy = true;
+    struct Release {
+        Scratch& scratch;
+        ~Release() { scratch.busy = false; }
+    } release{scratch};
+    Tokenise(text, scratch.tokens);
+    std::vector<std::u16string_view>& words = scratch.words;
+    words.clear();
+    for (const Token& token : scratch.tokens) {
+        if (token.word) {
+            words.push_back(text.substr(token.start, token.length));
+        }
+    }
+    const bool wholeTextUpper = IsUpperCaseWord(text);
+    std::u16string spelling;
+    for (size_t j = 0; j < words.size(); ++j) {
+        // A word without capitals takes no branch of ConvertWord that learns.
+        if (IsLowerCaseWord(words[j]) && !visitor.WantsSpelling(words[j])) {
+            visitor.Word(words[j], nullptr);
+            continue;
+        }
+        spelling.clear();
+        ConvertWord(words, j, wholeTextUpper, spelling);
+        visitor.Word(words[j], &spelling);
+    }
 }
 
 std::u16string MakeTitleCase(std::u16string_view text) {

@@ -279,6 +279,66 @@ TEST(HotTerms, CountsAndAlphabeticalOrder) {
     EXPECT_EQ(list.CountOf(u"gamma"), 0u);
 }
 
+// A library loads in bulk, where words already counted are not title-cased again: the list,
+// the spelling of each entry (that of its first word) and what the technical-words list
+// learns must be those of counting title by title, also around acronyms that are learned
+// half-way, words seen first in lower case, text in capitals, and titles (or learned words)
+// with other than ASCII, which take the title-by-title way.
+TEST(HotTerms, BulkCountingMatchesCountingTitleByTitle) {
+    ColdFile cold(kColdWords);
+    const std::u16string titles[] = {
+        u"dna repair in mice",
+        u"The role of DNA in mice",
+        u"Mice and DNA and dna",
+        u"mrna vaccines, mRNA and MRNA",
+        u"HEART FAILURE IN THE UK",
+        u"uk heart failure; Uk care",
+        u"iphone apps for health",
+        u"iPhone apps and the iphone",
+        u"Cancer, cancer, 1990s data and COVID-19 in covid-19 wards",
+        u"\u00c9conomie de la sant\u00e9 and health",
+        u"economie and sante",
+        u"",
+        u"the \u00c9COLE study of health in the \u00e9cole",
+        u"ecole and dna",
+    };
+    const std::vector<std::u16string> authors[] = {{u"Smith, J."}, {}, {u"\"World Health\", x"}};
+    struct Counted {
+        std::vector<std::pair<std::u16string, std::size_t>> entries;
+        std::vector<std::u16string> technical;
+    };
+    auto count = [&](bool bulk, bool takeSomeBack) {
+        ResetTechnicalWords();
+        HotTermList list(cold.list);
+        if (bulk) {
+            list.BeginBulk();
+        }
+        std::vector<std::unique_ptr<CTitle>> records;
+        for (std::size_t i = 0; i < std::size(titles); ++i) {
+            records.push_back(MakeTitle(titles[i], u"", authors[i % std::size(authors)]));
+            list.TitleEntered(static_cast<int>(i), *records.back());
+        }
+        if (takeSomeBack) {
+            list.TitleLeft(1);
+            list.TitleLeft(4);
+            list.TitleChanged(6, *MakeTitle(u"android apps"));
+        }
+        if (bulk) {
+            list.EndBulk();
+        }
+        return Counted{Entries(list), TechnicalWords()};
+    };
+    for (const bool takeSomeBack : {false, true}) {
+        SCOPED_TRACE(takeSomeBack ? "some titles taken back" : "every title counted");
+        const Counted one = count(false, takeSomeBack);
+        const Counted bulk = count(true, takeSomeBack);
+        EXPECT_EQ(bulk.entries, one.entries);
+        EXPECT_EQ(bulk.technical, one.technical);
+        EXPECT_GT(one.entries.size(), 10u);
+    }
+    ResetTechnicalWords();
+}
+
 TEST(HotTerms, AddAndRemoveTitleTermsApplyEveryTerm) {
     ColdFile cold(kColdWords);
     HotTermList list(cold.list);

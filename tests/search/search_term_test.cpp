@@ -2,6 +2,7 @@
 // The query model: field tags, both parsers, the hot-term entry, counting, the query text and
 // the term edits.
 #include "search/search_term.h"
+#include "search/search_text.h"
 #include "store/CTitle.h"
 #include "support/test_support.h"
 
@@ -192,6 +193,47 @@ TEST(CountMatches, CountsInOneFieldOrInAll) {
     }
     EXPECT_EQ(CountFolded(u"aaaa", u"aa"), 2); // not overlapping
     EXPECT_EQ(CountFolded(u"ÄRGER ärger", u"ärger"), 2);
+}
+
+// CountFolded looks at several units at a time for where a match may start; it must count
+// what a unit-by-unit comparison of folded text counts, wherever the matches lie, next to
+// units beyond ASCII, including ones that fold to an ASCII letter (KELVIN SIGN, LONG S).
+TEST(CountMatches, CountFoldedCountsWhatAFoldedComparisonCounts) {
+    auto reference = [](std::u16string_view text, std::u16string_view needle) {
+        long count = 0;
+        for (size_t i = 0; i + needle.size() <= text.size();) {
+            size_t k = 0;
+            while (k < needle.size() && FoldUnit(text[i + k]) == needle[k]) {
+                ++k;
+            }
+            if (k == needle.size()) {
+                ++count;
+                i += needle.size();
+            } else {
+                ++i;
+            }
+        }
+        return count;
+    };
+    const std::u16string pieces[] = {u"heart", u"HEART",      u"Heart", u"hEART", u"\u212Aey",
+                                     u"kEY",   u"\u017Fun",   u"Sun",   u"s",     u"x",
+                                     u" ",     u"\u00C4rger", u"1a",    u"\uFFFF"};
+    const std::u16string needles[] = {u"heart", u"key",        u"sun",    u"s",
+                                      u"1a",    u"\u00E4rger", u"\uFFFF", u"art h"};
+    unsigned state = 7;
+    for (int round = 0; round < 400; ++round) {
+        std::u16string text;
+        const int count = static_cast<int>(state % 12);
+        for (int i = 0; i < count; ++i) {
+            state = state * 1103515245u + 12345u;
+            text += pieces[(state >> 16) % std::size(pieces)];
+        }
+        state = state * 1103515245u + 12345u;
+        for (const std::u16string& needle : needles) {
+            SCOPED_TRACE(Utf8(text) + " / " + Utf8(needle));
+            ASSERT_EQ(CountFolded(text, needle), reference(text, needle));
+        }
+    }
 }
 
 TEST(TermEdits, FindWordsByTextAndRank) {

@@ -182,6 +182,12 @@ TEST(Container, LineEndsAndEmptyBodies) {
         {u"one\n", {u"one"}},
         {u"\n", {u""}},
         {u"", {}},
+        // Characters whose stored words wrap around 16 bits (at and above 0x10000 less the key)
+        // next to ones that do not, a NUL, and carriage returns at every place of a group of
+        // four characters.
+        {std::u16string(u"\uFFFF\uD1A5a") + u'\0' + u"x\uD1A4\u2E5B\uFFFE\rz\n\r\r\r\rend\r",
+         {std::u16string(u"\uFFFF\uD1A5a") + u'\0' + u"x\uD1A4\u2E5B\uFFFEz", u"end"}},
+        {u"ab\rcdefg\rhijk\r\nlmnopqrs", {u"abcdefghijk", u"lmnopqrs"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Utf8(c.text));

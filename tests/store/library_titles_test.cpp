@@ -9,8 +9,10 @@
 #include "store/CTitle.h"
 #include "store/save_title.h"
 #include "store/title_file.h"
+#include "store/title_files.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -224,6 +226,54 @@ TEST_F(LibraryTitlesTest, LoadingReportsFoldersTitlesBatchesAndBadFiles) {
     titles.Reset({});
     loop.RunPending();
     EXPECT_EQ(titles.Titles().GetCount(), 0);
+}
+
+// The backups of cut-short replacements are put right by the load: a backup whose title (by
+// its Uuid, compared exactly) is in the library goes, any other goes back and is loaded. The
+// usual Uuid form and other texts (lower-case digits, no braces) are told apart alike.
+TEST_F(LibraryTitlesTest, LoadingRepairsReplacementsByTheirUuids) {
+    const std::u16string uuids[] = {u"{0F8FAD5B-D9CB-469F-A165-70867728950E}",
+                                    u"{0f8fad5b-d9cb-469f-a165-70867728950e}", u"legacy-17"};
+    for (const std::u16string& uuid : uuids) {
+        SCOPED_TRACE(Utf8(uuid));
+        fs::remove_all(Root());
+        fs::create_directories(Root());
+        std::u16string report;
+        bool hasError = false;
+        // The replacement was written: the library holds it under the old title's Uuid.
+        auto written = Article(u"Written revision");
+        written->SetUuid(uuid);
+        ASSERT_TRUE(written->Save(Root(), report, hasError)) << Utf8(report);
+        auto old = Article(u"Old text");
+        old->SetUuid(uuid);
+        ASSERT_TRUE(old->Save(Root() / "scratch", report, hasError)) << Utf8(report);
+        // Another title whose replacement never got written: its Uuid differs from the loaded
+        // one in the case of its letters only, so it must come back.
+        auto lost = Article(u"Lost edit");
+        std::u16string other = uuid;
+        for (char16_t& c : other) {
+            if (c >= u'a' && c <= u'z') {
+                c = static_cast<char16_t>(c - 32);
+            } else if (c >= u'A' && c <= u'Z') {
+                c = static_cast<char16_t>(c + 32);
+            }
+        }
+        lost->SetUuid(other);
+        ASSERT_TRUE(lost->Save(Root() / "scratch", report, hasError)) << Utf8(report);
+        const fs::path backup = Root() / (std::string(kReplacingPrefix) + "abc123");
+        fs::rename(Root() / "scratch", backup);
+
+        Load();
+        std::vector<std::u16string> loaded;
+        for (int i = 0; i < titles.Titles().GetCount(); ++i) {
+            loaded.push_back(titles.Titles().GetAt(i)->GetField(u"Title"));
+        }
+        std::sort(loaded.begin(), loaded.end());
+        EXPECT_EQ(loaded, (std::vector<std::u16string>{u"Lost edit", u"Written revision"}));
+        EXPECT_FALSE(fs::exists(backup));
+        EXPECT_TRUE(fs::exists(FileOf(*lost)));
+        EXPECT_FALSE(fs::exists(FileOf(*old)));
+    }
 }
 
 // A bulk import defers the flush of its own title files to its end; a title stored by hand

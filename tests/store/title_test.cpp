@@ -154,6 +154,71 @@ TEST_F(TitleTest, FieldNamesMatchWithoutRegardToCase) {
     EXPECT_EQ(article->GetField(u"TITLE"), u"Heart failure");
 }
 
+// The local search reads fields through FieldView and FieldViews: they must give what GetField
+// gives for every name (any case, unknown names, the Title trimmed, the name lists joined),
+// also when the joining buffers are reused from longer lists of another record.
+TEST_F(TitleTest, FieldViewShowsWhatGetFieldGives) {
+    std::u16string joined = u"a longer list left over from the record read before";
+    for (const TitleKindInfo& kind : TitleKinds()) {
+        SCOPED_TRACE(Utf8(kind.keyword));
+        std::unique_ptr<CTitle> title = Make(kind.keyword);
+        std::vector<std::u16string> names = title->GetFieldNames(false);
+        for (size_t i = 0; i < names.size(); ++i) {
+            title->SetStoredText(names[i], u"value " + FromNumber(static_cast<long long>(i)) +
+                                               u" of " + names[i]);
+        }
+        title->SetStoredText(u"Title", u" \t Heart failure \n");
+        title->SetAuthors({u"Smith, J. A.", u"Brown, C."});
+        title->SetEditors({u"Jones, A."});
+        title->SetUuid(u"{0F8FAD5B-D9CB-469F-A165-70867728950E}");
+        // Every field of the full list at once, by place.
+        std::vector<std::u16string_view> views;
+        std::vector<std::u16string> buffers(1, u"left over");
+        title->FieldViews(views, buffers);
+        ASSERT_EQ(views.size(), names.size());
+        for (size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(views[i], title->GetField(names[i])) << Utf8(names[i]);
+        }
+        names.insert(names.end(), {u"Uuid", u"TITLE", u"authors", u"Nonsense", u""});
+        for (const std::u16string& name : names) {
+            EXPECT_EQ(title->FieldView(name, joined), title->GetField(name)) << Utf8(name);
+        }
+        title->SetAuthors({});
+        EXPECT_EQ(title->FieldView(u"Authors", joined), u"");
+    }
+}
+
+// The title file loader finds each field's place once per kind and stores by place: that
+// must store exactly where storing by name does, for every field of every kind.
+TEST_F(TitleTest, StoringByPlaceStoresWhereStoringByNameDoes) {
+    for (const TitleKindInfo& kind : TitleKinds()) {
+        SCOPED_TRACE(Utf8(kind.keyword));
+        std::unique_ptr<CTitle> byName = Make(kind.keyword);
+        std::unique_ptr<CTitle> byPlace = Make(kind.keyword);
+        std::vector<std::u16string> names = byName->GetFieldNames(false);
+        names.insert(names.end(), {u"Uuid", u"AUTHORS"});
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::u16string value = names[i] + u" " + FromNumber(static_cast<long long>(i)) +
+                                         (i % 2 ? u"\nsecond line" : u"");
+            const int place = byPlace->StoredPlace(names[i]);
+            EXPECT_GE(place, 0) << Utf8(names[i]);
+            EXPECT_TRUE(byName->TakeStoredText(names[i], std::u16string(value)));
+            EXPECT_TRUE(byPlace->TakeStoredTextAt(place, std::u16string(value)));
+        }
+        for (const std::u16string& name : names) {
+            EXPECT_EQ(byPlace->StoredText(name), byName->StoredText(name)) << Utf8(name);
+        }
+        EXPECT_EQ(byPlace->Uuid(), byName->Uuid());
+        EXPECT_EQ(byPlace->Authors(), byName->Authors());
+        EXPECT_EQ(byPlace->StoredPlace(u"Nonsense"), -1);
+        EXPECT_FALSE(byPlace->TakeStoredTextAt(-1, u"x"));
+        EXPECT_FALSE(byPlace->TakeStoredTextAt(99, u"x"));
+    }
+    // A place past the kind's own fields stores nothing.
+    std::unique_ptr<CTitle> generic = Make(u"title");
+    EXPECT_FALSE(generic->TakeStoredTextAt(100, u"x"));
+}
+
 TEST_F(TitleTest, UnknownAndForeignFieldsAreRefused) {
     std::unique_ptr<CTitle> book = Make(u"book");
     std::u16string error;

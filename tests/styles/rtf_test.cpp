@@ -173,6 +173,8 @@ TEST(RtfWrite, RunsWrittenAndParsedAgainAreTheSame) {
         u"\\u-10179?\\u-8704? \\'e9 \\u0?\\u10?\\u127?",
         u"{\\qr a}\\par {\\b b\\par}c",
         u"  leading spaces\\par  \\par",
+        // Font names outside ASCII are written as \\uN escapes and read back.
+        u"{\\fonttbl{\\f0 Times N\\u2661?w Roman;}{\\f1\\uc2 \\u23435??\\u20307??;}}\\f0 a\\f1 b",
     };
     // NOLINTEND(bugprone-suspicious-missing-comma)
     for (const std::u16string& rtf : cases) {
@@ -182,6 +184,18 @@ TEST(RtfWrite, RunsWrittenAndParsedAgainAreTheSame) {
         EXPECT_EQ(ParseRtf(written), parsed) << test::Utf8(written);
         EXPECT_EQ(RtfToPlainText(written), RtfToPlainText(parsed));
     }
+}
+
+// Font names are read with their \\uN characters (and without the characters standing in for
+// them), as word processors write names outside ASCII.
+TEST(RtfParse, FontNamesOutsideAscii) {
+    const RtfDocument document = ParseRtf(
+        u"{\\fonttbl{\\f0 Times N\\u2661?w Roman;}{\\f1\\uc2 \\u23435??\\u20307??;}}\\f0 a\\f1 b");
+    ASSERT_EQ(document.paragraphs.size(), 1u);
+    ASSERT_EQ(document.paragraphs[0].runs.size(), 2u);
+    EXPECT_EQ(document.paragraphs[0].runs[0].format.fontName, u"Times N\u0A65w Roman");
+    EXPECT_EQ(document.paragraphs[0].runs[1].format.fontName, u"\u5B8B\u4F53");
+    EXPECT_EQ(RtfToPlainText(document), u"ab");
 }
 
 // Rich text for files holds only ASCII: raw letters outside it would be read in the header's
