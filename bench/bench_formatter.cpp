@@ -13,6 +13,9 @@
 // RTF; its start-up alone (an empty bibliography) is printed for reference. Every list timed must
 // hold one entry per title (a line of its plain text with the entry's year in brackets); the exit
 // status is non-zero when one does not or a goal is missed.
+// The heap keeps its pages between rounds, as it does in the running program: otherwise the
+// allocator hands the large list's memory back after each round and only the larger size pays
+// the kernel for touching fresh pages again, which measured the page faults, not the formatter.
 //   bench_formatter [ROUNDS] [--no-pandoc]   (each list is made ROUNDS times, 5 by default,
 //                                            and the best round counts)
 #include "bench_clock.h"
@@ -23,6 +26,8 @@
 #include "styles/Style.h"
 #include "styles/formatter.h"
 #include "styles/rtf.h"
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -365,6 +370,9 @@ PandocRun TimePandoc(const std::vector<BenchTitle>& titles, int rounds, const fs
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // lines appear as they are printed, also in a pipe
+    constexpr int kKeptHeap = 1 << 30;
+    mallopt(M_TRIM_THRESHOLD, kKeptHeap);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20); // the largest it takes
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const bool withPandoc =
         OnPath("pandoc") && !(argc > 2 && std::string(argv[2]) == "--no-pandoc");
