@@ -27,8 +27,6 @@
 #include "styles/formatter.h"
 #include "styles/rtf.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -39,6 +37,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <malloc.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>

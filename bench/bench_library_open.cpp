@@ -153,7 +153,8 @@ int main(int argc, char** argv) {
         measured.main = bench::ThreadProcessorSeconds() - mainStart;
         measured.loader = bench::ProcessProcessorSeconds() - processStart - measured.main;
         open.wall = std::min(open.wall, measured.wall);
-        std::printf("round %d: raw %.3f, loader %.3f, main %.3f, wall %.3f\n", round, raw, measured.loader, measured.main, measured.wall);
+        std::printf("round %d: raw %.3f, loader %.3f, main %.3f, wall %.3f\n", round, raw,
+                    measured.loader, measured.main, measured.wall);
         if (round == 0 || measured.Critical() < open.Critical()) {
             open.main = measured.main;
             open.loader = measured.loader;
