@@ -10,7 +10,8 @@
 #   --dir DIR  where the tree is made (default /var/tmp/bibliant-fresh; emptied first)
 #   --keep     leave the tree in place afterwards (a second run of COMMAND can then use it with
 #              --reuse, for example to time a second .ci/run)
-#   --reuse    use the tree of an earlier --keep run as it is (no new tree, no new clone)
+#   --reuse    use the tree of an earlier --keep run (no new tree, no new clone); its clone is
+#              brought to this repository's HEAD, as a machine that ran CI before gets new commits
 #   --fresh    debootstrap anew even when a base tree from an earlier run is cached
 #
 # The tree debootstrap made (before anything else) is cached as a tarball under
@@ -33,7 +34,7 @@ while (($#)); do
     --keep) keep=1 ;;
     --reuse) reuse=1; keep=1 ;;
     --fresh) fresh=1 ;;
-    -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) awk 'NR > 1 && !/^#/ { exit } NR > 1' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) break ;;
     esac
     shift
@@ -90,6 +91,10 @@ if ((!reuse)); then
     git clone -q --no-local "$repo" "$dir/work/bibliant"
     git -C "$dir/work/bibliant" checkout -q "$(git -C "$repo" rev-parse HEAD)"
     echo "tree ready after $((SECONDS - start)) s"
+else
+    echo "== the clone of the earlier run brought to $(git -C "$repo" rev-parse --short HEAD)"
+    git -C "$dir/work/bibliant" fetch -q --no-tags "$repo" HEAD
+    git -C "$dir/work/bibliant" checkout -q --detach FETCH_HEAD
 fi
 cp /etc/resolv.conf "$dir/etc/resolv.conf"
 mount -t proc proc "$dir/proc" && mounts+=("$dir/proc")

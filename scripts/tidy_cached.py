@@ -12,6 +12,7 @@
 import hashlib
 import json
 import os
+import shutil
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
@@ -60,6 +61,11 @@ class Hasher:
         return self.memo[full]
 
 
+# clang-tidy 22 (Debian 12 has it beside the default 14) checks only the code of the project, not
+# the system headers it includes: several times faster on files that include Qt or GoogleTest.
+TIDY = os.environ.get("CLANG_TIDY") or shutil.which("clang-tidy-22") or "clang-tidy"
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__ or "usage: tidy_cached.py BUILD_DIR FILE...", file=sys.stderr)
@@ -73,7 +79,7 @@ def main():
             commands[os.path.abspath(entry["file"])] = entry
     deps = header_lists(build)
     hasher = Hasher(build)
-    version = subprocess.run(["clang-tidy", "--version"], capture_output=True, text=True).stdout
+    version = subprocess.run([TIDY, "--version"], capture_output=True, text=True).stdout
     with open(os.path.join(root, ".clang-tidy"), "rb") as f:
         config = f.read()
     folder = cache_folder()
@@ -111,8 +117,7 @@ def main():
 
     def check(item):
         path, key = item
-        run = subprocess.run(["clang-tidy", "-p", build, "--quiet", path], capture_output=True,
-                             text=True)
+        run = subprocess.run([TIDY, "-p", build, "--quiet", path], capture_output=True, text=True)
         if run.returncode == 0 and key is not None:
             open(os.path.join(folder, key), "w").close()
         return path, run.returncode, run.stdout
