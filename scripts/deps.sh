@@ -10,6 +10,7 @@ packages=(
   libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  llvm            # llvm-symbolizer: sanitizer reports with names, which the leak suppressions match
   clang-format clang-tidy-22  # make format-check, make tidy (22: skips the system headers)
   python3
   bibutils        # isi2xml, endx2xml, med2xml: the comparisons of bench_import
