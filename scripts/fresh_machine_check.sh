@@ -111,7 +111,19 @@ fi
 echo "== ${command[*]} in the fresh tree"
 run_start=$SECONDS
 status=0
-chroot "$dir" /usr/bin/env -i HOME=/root TERM=dumb PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    LANG=C.UTF-8 bash -c 'cd /work/bibliant && "$@"' bash "${command[@]}" || status=$?
+# The tree becomes the root of a mount namespace of its own (pivot_root) rather than a chroot: the
+# kernel refuses user namespaces inside a chroot, and the tests of a peer of another user need one.
+unshare --mount --propagation private -- /bin/bash -c '
+    set -e
+    mount --rbind "$1" "$1"
+    cd "$1"
+    mkdir -p .old-root
+    pivot_root . .old-root
+    umount -l /.old-root
+    rmdir /.old-root
+    shift
+    exec /usr/bin/env -i HOME=/root TERM=dumb \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+        /bin/bash -c "cd /work/bibliant && \"\$@\"" bash "$@"' bash "$dir" "${command[@]}" || status=$?
 echo "== ${command[*]}: exit $status after $((SECONDS - run_start)) s (all: $((SECONDS - start)) s)"
 exit $status
