@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   llvm            # llvm-symbolizer: sanitizer reports with names, which the leak suppressions match
-  clang-format clang-tidy-22  # make format-check, make tidy (22: skips the system headers)
+  clang-format    # make format-check
   python3
   bibutils        # isi2xml, endx2xml, med2xml: the comparisons of bench_import
   pandoc          # pandoc --citeproc: the comparison of bench_formatter
@@ -29,6 +29,14 @@ packages=(
   zipcmp                    # zipcmp: compares .docx packages in the document tests
   uidmap                    # newuidmap: the tests of a peer of another user, run without root
 )
+
+# make tidy: clang-tidy 22 (from bookworm-security), which skips the system headers and so runs
+# several times faster; Debian's default clang-tidy where a machine has no security sources.
+if apt-cache show clang-tidy-22 >/dev/null 2>&1; then
+  packages+=(clang-tidy-22)
+else
+  packages+=(clang-tidy)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -96,6 +96,13 @@ else
     git -C "$dir/work/bibliant" fetch -q --no-tags "$repo" HEAD
     git -C "$dir/work/bibliant" checkout -q --detach FETCH_HEAD
 fi
+# The sources of a standard Debian 12 installation: the release, its updates and its security
+# updates (debootstrap writes only the first).
+if ! grep -q bookworm-security "$dir/etc/apt/sources.list"; then
+    printf '%s\n' "deb http://deb.debian.org/debian bookworm-updates main" \
+        "deb http://deb.debian.org/debian-security bookworm-security main" >>"$dir/etc/apt/sources.list"
+    chroot "$dir" apt-get update -qq >/dev/null
+fi
 cp /etc/resolv.conf "$dir/etc/resolv.conf"
 mount -t proc proc "$dir/proc" && mounts+=("$dir/proc")
 bind /sys "$dir/sys"
